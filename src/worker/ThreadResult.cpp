@@ -1,0 +1,7 @@
+#include "ThreadResult.h"
+
+void ClearThreadResult(TThreadResult& Result) {
+    Result = TThreadResult{};
+    Result.StartTime = Now();
+    Result.EndTime = Now();
+}

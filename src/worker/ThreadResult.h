@@ -1,0 +1,49 @@
+#pragma once
+// The outcome of one traffic check and the records the check is summed from.
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "DateTime.h"
+
+struct TThreadResult {
+    QString UserName;
+    QString UserType;
+    QString EMail;
+    QString IPAddress;
+    QString ConnectionStart;
+    bool Success = false;
+    QString ErrorText; // one line: every CR LF became a blank
+    TDateTime StartTime = 0;
+    TDateTime EndTime = 0;
+    QString TextDump; // the listing as fetched, CR LF line ends
+    double UploadBytes = 0;
+    double DownloadBytes = 0;
+    std::int32_t ConnectionCount = 0;
+    double OnlineSeconds = 0;
+};
+
+// The empty state; StartTime and EndTime become the moment of clearing.
+void ClearThreadResult(TThreadResult& Result);
+
+struct TTextDumpLine {
+    QString Column1Text;
+    QString Column2Text;
+    double DownloadBytes = 0;
+    double UploadBytes = 0;
+    std::int32_t DurationSeconds = 0;
+    QString RestText;
+};
+using TTextDumpLines = std::vector<TTextDumpLine>;
+
+struct TTrafficSample {
+    double UploadBytes = 0;
+    double DownloadBytes = 0;
+};
+
+constexpr int TrafficHistoryLength = 75;
+// Oldest first: index 0 the oldest, index 74 the newest.
+using TTrafficHistory = std::array<TTrafficSample, TrafficHistoryLength>;

@@ -1,0 +1,74 @@
+#pragma once
+// The four views of a check result: status report, cost sheet, usage chart and tray gauge.
+// Each view is a pure composition (tested on its own) and a thin drawing or writing step.
+
+#include <QColor>
+#include <QImage>
+#include <QLocale>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+#include "Locale.h"
+#include "ThreadResult.h"
+#include "UnitIniFile.h"
+#include "ViewsCompose.h"
+
+class QTextEdit;
+
+namespace Views {
+
+// Status report: the ordered runs, and the thin writer that puts them into RichStatus.
+// WindowText runs take the box's own text colour; their Color is black for plain dumps.
+struct TReportRun {
+    QString Text;
+    QColor Color;
+    bool Bold = false;
+    bool WindowText = false;
+};
+std::vector<TReportRun> StatusReportRuns(const TThreadResult& Result, const TIniPackage& Package,
+                                         const QString& Message,
+                                         const QLocale& Locale = KavriloLocale());
+void ShowStatusReport(QTextEdit* RichStatus, const TThreadResult& Result,
+                      const TIniPackage& Package, const QString& Message);
+
+// Cost page: 280 x 320, magenta made transparent for the window.
+QImage DrawCalculation(const TThreadResult& Result, const TIniPackage& Package,
+                       const TIniBandwidth& Bandwidth, const QString& Message);
+
+// One text drawn on the cost sheet, as kavrilo-render lists them.
+struct TSheetText {
+    int Line = 0;
+    bool RightAligned = false;
+    int X = 0;
+    QString Text;
+};
+// The same sheet with magenta kept, and optionally the texts in drawing order.
+QImage DrawCalculationSheet(const TThreadResult& Result, const TIniPackage& Package,
+                            const TIniBandwidth& Bandwidth, const QString& Message,
+                            std::vector<TSheetText>* Texts = nullptr,
+                            const QLocale& Locale = KavriloLocale());
+
+// Chart of W x H from the result, the package and the history.
+QImage DrawChart(const TThreadResult& Result, const TIniPackage& Package,
+                 const TTrafficHistory& History, QSize Size);
+
+// Tray gauge 16 x 16 (fuchsia fully transparent) and tooltip. IconLineValue of 0 or less
+// is replaced by 512 in the caller's variable.
+struct TTrayView {
+    QImage Icon;
+    QString Tooltip;
+};
+TTrayView DrawTrayIcon(const TThreadResult& Result, const TIniPackage& Package,
+                       const QString& Message, std::int32_t& IconLineValue,
+                       const QLocale& Locale = KavriloLocale());
+// The gauge with fuchsia kept, for looking at it and for pixel checks.
+QImage DrawTrayGauge(const TThreadResult& Result, const TIniPackage& Package,
+                     const QString& Message, std::int32_t& IconLineValue);
+
+QImage MainIcon();             // 32 x 32
+QImage ProgressIcon(int Step); // 0..4, 16 x 16; other steps: a null image
+
+} // namespace Views

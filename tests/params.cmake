@@ -1,0 +1,6 @@
+kavrilo_test(test_params
+  SOURCES params/test_fileversion.cpp
+  LIBS kavrilo_params)
+kavrilo_stamp_version(test_params)
+target_compile_definitions(test_params PRIVATE
+  KAVRILO_PROJECT_VERSION="${Kavrilo_VERSION_MAJOR}.${Kavrilo_VERSION_MINOR}.${Kavrilo_VERSION_PATCH}.${Kavrilo_VERSION_TWEAK}")

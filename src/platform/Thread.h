@@ -1,0 +1,51 @@
+#pragma once
+// A worker thread in the manner the program was designed around: created suspended,
+// started by Resume, Synchronize hands a call to the main thread and waits for it,
+// OnTerminate runs on the main thread once Execute has returned, and the object may free
+// itself afterwards. Needs a QCoreApplication whose event loop runs the handed calls.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+enum class TThreadPriority { Normal, Higher };
+
+class TThread {
+public:
+    explicit TThread(bool CreateSuspended);
+    virtual ~TThread();
+    TThread(const TThread&) = delete;
+    TThread& operator=(const TThread&) = delete;
+
+    void Resume();
+
+    bool FreeOnTerminate = false;
+    TThreadPriority Priority = TThreadPriority::Normal;
+    std::function<void(TThread* Sender)> OnTerminate; // main thread, after Execute returned
+
+    // Ends every thread for program shutdown: releases threads blocked in Synchronize
+    // without running their method, tells running threads to stop (ShutdownRequested),
+    // waits at most Timeout for them, frees the finished self-freeing ones and makes sure
+    // no OnTerminate runs afterwards. Main thread only. Threads created later are unaffected.
+    static void ShutdownAll(std::chrono::milliseconds Timeout);
+
+protected:
+    virtual void Execute() = 0;
+    // Runs Method on the main thread and blocks until it has run; called on the main
+    // thread, it runs Method directly. Returns without running it once shutdown began.
+    void Synchronize(const std::function<void()>& Method);
+    // True once ShutdownAll has been called after this thread was created.
+    bool ShutdownRequested() const;
+
+private:
+    void Run();
+    void Finished();
+
+    std::unique_ptr<QThread> Thread;
+    std::uint64_t Serial = 0;
+    std::uint64_t Generation = 0;
+    bool Started = false;
+};

@@ -1,0 +1,190 @@
+// The portal's pages are read as the bytes it sent (Windows-1250): searches and splits work
+// on bytes, and only the pieces kept are decoded.
+
+#include <charconv>
+#include <cmath>
+
+#include "Cp1250.h"
+#include "UnitThreadKavrilo.h"
+
+namespace {
+
+bool IsBlankOrControl(char C) {
+    return static_cast<unsigned char>(C) <= 32;
+}
+
+QByteArrayView TrimControls(QByteArrayView Text) {
+    while (!Text.isEmpty() && IsBlankOrControl(Text.front()))
+        Text = Text.sliced(1);
+    while (!Text.isEmpty() && IsBlankOrControl(Text.back()))
+        Text.chop(1);
+    return Text;
+}
+
+QByteArray WithoutLineBreaks(QByteArrayView Page) {
+    QByteArray Out;
+    Out.reserve(Page.size());
+    for (const char C : Page)
+        if (C != '\r' && C != '\n')
+            Out.append(C);
+    return Out;
+}
+
+// Removes "<...>" pieces from the front on; a '>' before the next '<' ends the removal and
+// everything from there on stays as it is.
+QByteArray StripMarkup(QByteArrayView Text) {
+    QByteArray Out;
+    Out.reserve(Text.size());
+    qsizetype Pos = 0;
+    for (;;) {
+        const qsizetype Open = Text.indexOf('<', Pos);
+        const qsizetype Close = Text.indexOf('>', Pos);
+        if (Open < 0 || Close < 0 || Close < Open)
+            break;
+        Out.append(Text.sliced(Pos, Open - Pos));
+        Pos = Close + 1;
+    }
+    Out.append(Text.sliced(Pos));
+    return Out;
+}
+
+[[noreturn]] void BadLine(int LineNumber) {
+    throw ETextDumpError(
+        QStringLiteral("Ispis spajanja nije ispravan (redak %1).").arg(LineNumber).toStdString());
+}
+
+QByteArrayView TakeColumn(QByteArrayView& Line) {
+    const qsizetype Tab = Line.indexOf('\t');
+    if (Tab < 0) {
+        const QByteArrayView Column = Line;
+        Line = {};
+        return Column;
+    }
+    const QByteArrayView Column = Line.first(Tab);
+    Line = Line.sliced(Tab + 1);
+    return Column;
+}
+
+// Machine data from the portal: the same under every locale, '.' or ',' as the decimal
+// separator, no grouping, blanks around it allowed.
+std::optional<double> ToDouble(QByteArrayView Column) {
+    const auto Text = TrimControls(Column);
+    if (Text.isEmpty() || Text.size() > 64)
+        return std::nullopt;
+    std::string Buffer(Text.data(), static_cast<std::size_t>(Text.size()));
+    if (Buffer.front() == '+') {
+        Buffer.erase(0, 1);
+        if (Buffer.empty() || Buffer.front() == '+' || Buffer.front() == '-')
+            return std::nullopt;
+    }
+    if (Buffer.find(',') != std::string::npos && Buffer.find('.') != std::string::npos)
+        return std::nullopt;
+    for (char& C : Buffer)
+        if (C == ',')
+            C = '.';
+    double Value = 0;
+    const auto* End = Buffer.data() + Buffer.size();
+    const auto [Ptr, Ec] = std::from_chars(Buffer.data(), End, Value);
+    if (Ec != std::errc() || Ptr != End || !std::isfinite(Value))
+        return std::nullopt;
+    return Value;
+}
+
+// Decimal with an optional sign; blanks before it are allowed, after it not.
+std::optional<std::int32_t> ToInt32(QByteArrayView Column) {
+    while (!Column.isEmpty() && Column.front() == ' ')
+        Column = Column.sliced(1);
+    bool Negative = false;
+    if (!Column.isEmpty() && (Column.front() == '+' || Column.front() == '-')) {
+        Negative = Column.front() == '-';
+        Column = Column.sliced(1);
+    }
+    if (Column.isEmpty() || Column.front() == '-' || Column.front() == '+')
+        return std::nullopt;
+    std::int64_t Magnitude = 0;
+    const auto* End = Column.data() + Column.size();
+    const auto [Ptr, Ec] = std::from_chars(Column.data(), End, Magnitude);
+    if (Ec != std::errc() || Ptr != End)
+        return std::nullopt;
+    const std::int64_t Value = Negative ? -Magnitude : Magnitude;
+    if (Value < INT32_MIN || Value > INT32_MAX)
+        return std::nullopt;
+    return static_cast<std::int32_t>(Value);
+}
+
+TTextDumpLine ParseLine(QByteArrayView Line, int LineNumber) {
+    TTextDumpLine Out;
+    Out.Column1Text = FromCp1250(TakeColumn(Line));
+    Out.Column2Text = FromCp1250(TakeColumn(Line));
+    const auto Download = ToDouble(TakeColumn(Line));
+    const auto Upload = ToDouble(TakeColumn(Line));
+    const auto Duration = ToInt32(TakeColumn(Line));
+    if (!Download || !Upload || !Duration)
+        BadLine(LineNumber);
+    Out.DownloadBytes = *Download;
+    Out.UploadBytes = *Upload;
+    Out.DurationSeconds = *Duration;
+    Out.RestText = FromCp1250(Line);
+    return Out;
+}
+
+} // namespace
+
+QString TThreadKavrilo::ExtractField(QByteArrayView Page, QStringView Label) {
+    const QByteArray Needle = ToCp1250(Label);
+    if (Needle.isEmpty() || Page.indexOf(Needle) < 0)
+        return {};
+    const QByteArray Flat = WithoutLineBreaks(Page);
+    QByteArrayView Text = QByteArrayView(Flat).sliced(Flat.indexOf(Needle));
+    if (const qsizetype RowEnd = Text.indexOf(QByteArrayView("</tr>")); RowEnd >= 0)
+        Text = Text.first(RowEnd);
+    const QByteArray Stripped = StripMarkup(Text);
+    const qsizetype Colon = Stripped.indexOf(':');
+    if (Colon < 0)
+        return {};
+    QByteArrayView Value = TrimControls(QByteArrayView(Stripped).sliced(Colon + 1));
+    if (const qsizetype More = Value.indexOf(QByteArrayView("::")); More >= 0)
+        Value = TrimControls(Value.first(More));
+    return FromCp1250(Value);
+}
+
+QByteArray NormaliseTextDump(QByteArray Listing) {
+    if (!Listing.contains("\r\n"))
+        Listing.replace("\n", "\r\n");
+    return Listing;
+}
+
+TTextDumpLines ParseTextDump(QByteArrayView Text) {
+    if (const qsizetype Nul = Text.indexOf('\0'); Nul >= 0)
+        Text = Text.first(Nul);
+    if (Text.isEmpty())
+        throw ETextDumpError(QStringLiteral("Ispis spajanja je prazan.").toStdString());
+    TTextDumpLines Lines;
+    Lines.reserve(static_cast<std::size_t>(Text.count('\n') + 1));
+    qsizetype Pos = 0;
+    int LineNumber = 0;
+    while (Pos < Text.size()) {
+        qsizetype End = Pos;
+        while (End < Text.size() && Text[End] != '\r' && Text[End] != '\n')
+            ++End;
+        const QByteArrayView Line = Text.sliced(Pos, End - Pos);
+        ++LineNumber;
+        if (LineNumber > 1 && !Line.isEmpty())
+            Lines.push_back(ParseLine(Line, LineNumber));
+        Pos = End + 1; // CR LF, a lone LF and a lone CR each end one line
+        if (End < Text.size() && Text[End] == '\r' && Pos < Text.size() && Text[Pos] == '\n')
+            ++Pos;
+    }
+    return Lines;
+}
+
+void SumTextDump(const TTextDumpLines& Lines, TThreadResult& Result) {
+    Result.ConnectionCount = static_cast<std::int32_t>(Lines.size());
+    Result.UploadBytes = 0;
+    Result.DownloadBytes = 0;
+    for (const auto& Line : Lines) {
+        Result.UploadBytes += Line.UploadBytes;
+        Result.DownloadBytes += Line.DownloadBytes;
+        Result.OnlineSeconds += Line.DurationSeconds;
+    }
+}

@@ -1,0 +1,161 @@
+#include "PortalSession.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+
+struct TPortalSession::TState {
+    struct CurlCleanup {
+        void operator()(CURL* Handle) const { curl_easy_cleanup(Handle); }
+    };
+    struct MimeFree {
+        void operator()(curl_mime* Mime) const { curl_mime_free(Mime); }
+    };
+
+    std::unique_ptr<CURL, CurlCleanup> Handle{curl_easy_init()};
+    std::unique_ptr<curl_mime, MimeFree> Form;
+    char ErrorBuffer[CURL_ERROR_SIZE] = {};
+    QByteArray UserAgent;
+    QByteArray CAFile;
+    TPortalLimits Limits;
+    std::function<bool()> ShouldAbort;
+    QByteArray Body;
+    QByteArray StatusLine; // of the last answer: redirects each bring their own
+    bool TooLarge = false;
+    bool Aborted = false;
+};
+
+namespace {
+
+using TState = TPortalSession::TState;
+
+size_t OnBody(char* Data, size_t Size, size_t Count, void* User) {
+    auto& State = *static_cast<TState*>(User);
+    const auto Bytes = static_cast<std::int64_t>(Size * Count);
+    if (State.Body.size() + Bytes > State.Limits.MaxBodyBytes) {
+        State.TooLarge = true;
+        return 0; // fails the transfer
+    }
+    State.Body.append(Data, static_cast<qsizetype>(Bytes));
+    return Size * Count;
+}
+
+size_t OnHeader(char* Data, size_t Size, size_t Count, void* User) {
+    auto& State = *static_cast<TState*>(User);
+    const QByteArray Line(Data, static_cast<qsizetype>(Size * Count));
+    if (Line.startsWith("HTTP/"))
+        State.StatusLine = Line.trimmed();
+    return Size * Count;
+}
+
+int OnProgress(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& State = *static_cast<TState*>(User);
+    if (State.ShouldAbort && State.ShouldAbort()) {
+        State.Aborted = true;
+        return 1;
+    }
+    return 0;
+}
+
+QString SizeText(std::int64_t Bytes) {
+    constexpr std::int64_t MiB = 1024 * 1024;
+    return Bytes % MiB == 0 ? QStringLiteral("%1 MiB").arg(Bytes / MiB)
+                            : QStringLiteral("%1 bajtova").arg(Bytes);
+}
+
+void Check(CURLcode Code) {
+    if (Code != CURLE_OK)
+        throw ECheckError(curl_easy_strerror(Code));
+}
+
+} // namespace
+
+TPortalSession::TPortalSession(const QString& UserAgent, const QString& CAFile,
+                               const TPortalLimits& Limits, std::function<bool()> ShouldAbort)
+    : State(std::make_unique<TState>()) {
+    State->UserAgent = UserAgent.toUtf8();
+    State->CAFile = CAFile.toLocal8Bit();
+    State->Limits = Limits;
+    State->ShouldAbort = std::move(ShouldAbort);
+    CURL* H = State->Handle.get();
+    if (H == nullptr)
+        throw ECheckError(QStringLiteral("Mrežna biblioteka se nije mogla pokrenuti."));
+    Check(curl_easy_setopt(H, CURLOPT_ERRORBUFFER, State->ErrorBuffer));
+    Check(curl_easy_setopt(H, CURLOPT_NOSIGNAL, 1L));
+    Check(curl_easy_setopt(H, CURLOPT_PROTOCOLS_STR, "https"));
+    Check(curl_easy_setopt(H, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
+    Check(curl_easy_setopt(H, CURLOPT_FOLLOWLOCATION, 1L));
+    Check(curl_easy_setopt(H, CURLOPT_MAXREDIRS, 10L));
+    Check(curl_easy_setopt(H, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
+    Check(curl_easy_setopt(H, CURLOPT_COOKIEFILE, "")); // in-memory cookies, this handle only
+    Check(curl_easy_setopt(H, CURLOPT_USERAGENT, State->UserAgent.constData()));
+    Check(curl_easy_setopt(H, CURLOPT_SSL_VERIFYPEER, 1L));
+    Check(curl_easy_setopt(H, CURLOPT_SSL_VERIFYHOST, 2L));
+    if (!State->CAFile.isEmpty())
+        Check(curl_easy_setopt(H, CURLOPT_CAINFO, State->CAFile.constData()));
+    Check(curl_easy_setopt(H, CURLOPT_CONNECTTIMEOUT_MS,
+                           static_cast<long>(Limits.ConnectTimeout.count())));
+    Check(curl_easy_setopt(H, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    Check(curl_easy_setopt(
+        H, CURLOPT_LOW_SPEED_TIME,
+        static_cast<long>(std::max<std::int64_t>(1, Limits.StallTimeout.count()))));
+    Check(curl_easy_setopt(H, CURLOPT_MAXFILESIZE_LARGE,
+                           static_cast<curl_off_t>(Limits.MaxBodyBytes)));
+    Check(curl_easy_setopt(H, CURLOPT_WRITEFUNCTION, OnBody));
+    Check(curl_easy_setopt(H, CURLOPT_WRITEDATA, State.get()));
+    Check(curl_easy_setopt(H, CURLOPT_HEADERFUNCTION, OnHeader));
+    Check(curl_easy_setopt(H, CURLOPT_HEADERDATA, State.get()));
+    Check(curl_easy_setopt(H, CURLOPT_XFERINFOFUNCTION, OnProgress));
+    Check(curl_easy_setopt(H, CURLOPT_XFERINFODATA, State.get()));
+    Check(curl_easy_setopt(H, CURLOPT_NOPROGRESS, 0L));
+}
+
+TPortalSession::~TPortalSession() = default;
+
+QByteArray TPortalSession::Get(const QString& Url) {
+    CURL* H = State->Handle.get();
+    Check(curl_easy_setopt(H, CURLOPT_HTTPGET, 1L));
+    return Perform(Url);
+}
+
+QByteArray TPortalSession::PostMultipart(const QString& Url, const TFormFields& Fields) {
+    CURL* H = State->Handle.get();
+    State->Form.reset(curl_mime_init(H));
+    for (const auto& [Name, Value] : Fields) {
+        curl_mimepart* Part = curl_mime_addpart(State->Form.get());
+        Check(curl_mime_name(Part, Name.constData()));
+        Check(curl_mime_data(Part, Value.constData(), static_cast<size_t>(Value.size())));
+    }
+    Check(curl_easy_setopt(H, CURLOPT_MIMEPOST, State->Form.get()));
+    return Perform(Url);
+}
+
+QByteArray TPortalSession::Perform(const QString& Url) {
+    CURL* H = State->Handle.get();
+    const QByteArray UrlBytes = Url.toUtf8();
+    Check(curl_easy_setopt(H, CURLOPT_URL, UrlBytes.constData()));
+    const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        State->Limits.Deadline - std::chrono::steady_clock::now());
+    Check(curl_easy_setopt(H, CURLOPT_TIMEOUT_MS,
+                           static_cast<long>(std::max<std::int64_t>(1, Left.count()))));
+    State->Body.clear();
+    State->StatusLine.clear();
+    State->TooLarge = false;
+    State->ErrorBuffer[0] = '\0';
+
+    const CURLcode Code = curl_easy_perform(H);
+    if (State->TooLarge || Code == CURLE_FILESIZE_EXCEEDED)
+        throw ECheckError(QStringLiteral("Odgovor portala je prevelik (više od %1).")
+                              .arg(SizeText(State->Limits.MaxBodyBytes)));
+    if (State->Aborted)
+        throw ECheckError(QStringLiteral("Provjera je prekinuta."));
+    if (Code != CURLE_OK)
+        throw ECheckError(State->ErrorBuffer[0] != '\0' ? State->ErrorBuffer
+                                                        : curl_easy_strerror(Code));
+    long Status = 0;
+    curl_easy_getinfo(H, CURLINFO_RESPONSE_CODE, &Status);
+    if (Status < 200 || Status > 299)
+        throw ECheckError(State->StatusLine.isEmpty() ? QStringLiteral("HTTP/1.1 %1").arg(Status)
+                                                      : QString::fromLatin1(State->StatusLine));
+    return std::move(State->Body);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The worker that performs one traffic check against the provider's portal, and the
+// extraction of the figures from the portal's user page and connection listing.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include "AppInfo.h"
+#include "FileVersion.h"
+#include "Thread.h"
+#include "ThreadResult.h"
+
+// The step the next progress report hands to the main thread; one worker runs at a time.
+extern int ProgressStep;
+
+class TThreadKavrilo : public TThread {
+public:
+    TThreadKavrilo(); // suspended, frees itself, runs one step above normal priority
+
+    QString Username, Password;
+    QString PortalAddress = DefaultPortalAddress; // scheme and host, no trailing slash
+    QString CAFile;                               // extra CA bundle, empty for none
+    std::function<void(int Step)> OnProgress;     // main thread, through SyncProgress
+    TThreadResult ThreadResult;
+
+    // Limits that keep a check from hanging or exhausting memory; tests shorten them.
+    std::chrono::milliseconds ConnectTimeout{30'000};
+    std::chrono::seconds StallTimeout{60};           // no byte at all for this long aborts
+    std::chrono::milliseconds CheckTimeout{300'000}; // the whole conversation
+    std::int64_t MaxBodyBytes = 16 * 1024 * 1024;
+
+    // The value after Label in the portal's user page, or empty. Searches the page's own
+    // Windows-1250 bytes; the value is decoded afterwards.
+    static QString ExtractField(QByteArrayView Page, QStringView Label);
+
+    // The whole conversation; false with ThreadResult.ErrorText set when it stopped.
+    bool CheckTraffic(const QString& Username, const QString& Password);
+
+protected:
+    void Execute() override;
+
+private:
+    void SyncProgress();
+    void ReportStep(int Step);
+};
+
+// A listing that does not parse; what() is a Croatian message (UTF-8) naming the line.
+class ETextDumpError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// CR LF line ends unless the listing already uses them somewhere.
+QByteArray NormaliseTextDump(QByteArray Listing);
+
+// The lines after the header; empty lines are skipped. Throws ETextDumpError when there
+// is not even a header or a line does not convert.
+TTextDumpLines ParseTextDump(QByteArrayView Text);
+
+// ConnectionCount, UploadBytes, DownloadBytes and OnlineSeconds from the parsed lines.
+void SumTextDump(const TTextDumpLines& Lines, TThreadResult& Result);
+
+// "Mozilla/3.0 (compatible; <title>; <major>.<minor>)"; no version gives 65535.65535.
+QString UserAgentText(const std::optional<TFileVersion>& Version);
+
+// Called once when the program ends: aborts a running check's transfer, releases a worker
+// blocked in Synchronize without running its method, waits at most Timeout for it to
+// finish; no OnTerminate runs after this returns.
+void ShutdownWorkers(std::chrono::milliseconds Timeout);

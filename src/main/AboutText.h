@@ -1,0 +1,6 @@
+#pragma once
+// The letter on the About page.
+
+#include <QString>
+
+QString AboutLetter();

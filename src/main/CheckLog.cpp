@@ -1,0 +1,72 @@
+#include "CheckLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "Cp1250.h"
+
+namespace {
+
+const QString LogHeader =
+    QStringLiteral("# System DateTime,System Username,Kavrilo Username,Status,Description");
+
+bool FolderWritable(const QString& Folder)
+{
+    const QFileInfo Info(Folder);
+    return Info.isDir() && Info.isWritable();
+}
+
+} // namespace
+
+QString LogStateFolder()
+{
+    QString Base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (Base.isEmpty() || QDir::isRelativePath(Base))
+        Base = QDir::homePath() + QStringLiteral("/.local/state");
+    return Base + QStringLiteral("/kavrilo");
+}
+
+QString LogFileName(const QString& ProgramPath, TDateTime When, const QString& StateFolder)
+{
+    const QFileInfo Program(ProgramPath);
+    const QString Name = Program.completeBaseName() + QLatin1Char('_') +
+                         FormatDateTime(QStringLiteral("yyyymm"), When) + QStringLiteral(".log");
+    const QString Folder = Program.absolutePath();
+    if (FolderWritable(Folder))
+        return Folder + QLatin1Char('/') + Name;
+    return StateFolder + QLatin1Char('/') + Name;
+}
+
+QByteArray LogRecord(TDateTime When, const QString& SystemUser, const QString& Description,
+                     bool Header)
+{
+    QString Text;
+    if (Header)
+        Text = LogHeader + QStringLiteral("\r\n");
+    Text += FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), When) + QLatin1Char(',') +
+            SystemUser + QLatin1Char(',') + Description + QStringLiteral("\r\n");
+    return ToCp1250(Text);
+}
+
+void AppendLogRecord(const QString& FileName, TDateTime When, const QString& SystemUser,
+                     const QString& Description)
+{
+    QDir().mkpath(QFileInfo(FileName).absolutePath());
+    QFile File(FileName);
+    const bool Header = !File.exists();
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    File.write(LogRecord(When, SystemUser, Description, Header));
+}
+
+QString SystemUserName()
+{
+    const passwd* Entry = getpwuid(geteuid());
+    if (Entry == nullptr || Entry->pw_name == nullptr)
+        return {};
+    return QString::fromLocal8Bit(Entry->pw_name);
+}

@@ -1,0 +1,56 @@
+// The program entry: one tray program per user, hidden at start, ended by its exit item,
+// by SIGTERM or by the session manager.
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSessionManager>
+#include <QTranslator>
+
+#include "AppInfo.h"
+#include "SingleInstance.h"
+#include "TerminationWatch.h"
+#include "UnitMain.h"
+#include "Views.h"
+
+namespace {
+
+// The window speaks Croatian, so the standard buttons of message boxes do as well.
+void LoadCroatianButtons(QApplication& App, QTranslator& Translator)
+{
+    if (Translator.load(QLocale(QLocale::Croatian, QLocale::Croatia), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        App.installTranslator(&Translator);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication App(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kavrilo"));
+    QApplication::setApplicationDisplayName(ApplicationTitle);
+    QApplication::setDesktopFileName(QStringLiteral("kavrilo"));
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(Views::MainIcon())));
+    // The window only hides when closed; the program ends when it closes for good.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    TSingleInstance Instance(TSingleInstance::DefaultFolder(), QStringLiteral("kavrilo"));
+    if (!Instance.Claim())
+        return 0;
+
+    QTranslator Translator;
+    LoadCroatianButtons(App, Translator);
+
+    TFormMain FormMain;
+    QObject::connect(&FormMain, &TFormMain::Closed, &App, &QApplication::quit,
+                     Qt::QueuedConnection);
+    QObject::connect(&Instance, &TSingleInstance::ShowRequested, &FormMain,
+                     &TFormMain::ShowWindow);
+    TTerminationWatch Termination;
+    QObject::connect(&Termination, &TTerminationWatch::TerminationRequested, &FormMain,
+                     &TFormMain::MnuExitClick);
+    QObject::connect(&App, &QGuiApplication::commitDataRequest, &FormMain,
+                     [&FormMain](QSessionManager&) { FormMain.MnuExitClick(); });
+    return QApplication::exec();
+}

@@ -1,0 +1,41 @@
+#include "TrayIcon.h"
+
+#include <QSystemTrayIcon>
+
+TTrayIcon::TTrayIcon(QObject* Parent)
+    : QObject(Parent), Tray(std::make_unique<QSystemTrayIcon>())
+{
+    connect(Tray.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason Reason) {
+                if (Reason == QSystemTrayIcon::Trigger || Reason == QSystemTrayIcon::DoubleClick)
+                    emit ShowRequested();
+            });
+}
+
+TTrayIcon::~TTrayIcon() = default;
+
+void TTrayIcon::Add(const QIcon& Icon, const QString& Tip)
+{
+    IsAdded = true;
+    Modify(Icon, Tip);
+    Tray->show();
+}
+
+void TTrayIcon::Modify(const QIcon& Icon, const QString& Tip)
+{
+    CurrentIcon = Icon;
+    CurrentTip = Tip.left(TipLength);
+    Tray->setIcon(CurrentIcon);
+    Tray->setToolTip(CurrentTip);
+}
+
+void TTrayIcon::Delete()
+{
+    IsAdded = false;
+    Tray->hide();
+}
+
+void TTrayIcon::SetMenu(QMenu* Menu)
+{
+    Tray->setContextMenu(Menu);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The one notification-area icon: add, modify, delete, as the program was designed around,
+// over QSystemTrayIcon. The tooltip holds at most 63 characters.
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+class TTrayIcon : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int TipLength = 63;
+
+    explicit TTrayIcon(QObject* Parent = nullptr);
+    ~TTrayIcon() override;
+
+    void Add(const QIcon& Icon, const QString& Tip);
+    void Modify(const QIcon& Icon, const QString& Tip);
+    void Delete();
+
+    void SetMenu(QMenu* Menu); // opened by the right button
+
+    bool Added() const { return IsAdded; }
+    QString Tip() const { return CurrentTip; }
+    QIcon Icon() const { return CurrentIcon; }
+
+signals:
+    void ShowRequested(); // a left click or a double click
+
+private:
+    std::unique_ptr<QSystemTrayIcon> Tray;
+    QIcon CurrentIcon;
+    QString CurrentTip;
+    bool IsAdded = false;
+};

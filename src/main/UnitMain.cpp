@@ -1,0 +1,660 @@
+#include "UnitMain.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QFileInfo>
+#include <QFont>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <random>
+#include <stdexcept>
+
+#include "AboutText.h"
+#include "AppInfo.h"
+#include "CheckLog.h"
+#include "FileVersion.h"
+#include "NumberFormat.h"
+#include "ProgressText.h"
+#include "TrayIcon.h"
+#include "UnitThreadKavrilo.h"
+#include "Views.h"
+#include "ui_UnitMain.h"
+
+TParamData ParamData;
+TThreadResult CurrentResult;
+QString StatusMessage;
+TTrafficHistory TrafficHistory;
+TIniBandwidths IniBandwidths;
+TIniPackages IniPackages;
+bool SettingsComplete = true;
+bool ExitRequested = false;
+
+namespace {
+
+const QString NoDataMessage = QStringLiteral("Nema podataka.");
+const QString RefreshingMessage = QStringLiteral("Osvježavam podatke...");
+const QString RefreshQuestion = QStringLiteral("Želite li osvježiti podatke?");
+const QString CloseQuestion = QStringLiteral("Želite li zatvoriti program?");
+constexpr double BytesPerMB = 1048576.0;
+constexpr int DesignPointSize = 8;
+// Bounded so that ending the program during a check is over within two seconds.
+constexpr std::chrono::milliseconds WorkerShutdownTimeout{1500};
+
+enum TPage { PageStatus = 0, PageSettings = 1, PageCalc = 2, PageAbout = 3 };
+
+void PushSample(TTrafficHistory& History, double UploadBytes, double DownloadBytes)
+{
+    std::shift_left(History.begin(), History.end(), 1);
+    History.back() = TTrafficSample{UploadBytes, DownloadBytes};
+}
+
+QIcon IconOf(const QImage& Image)
+{
+    return QIcon(QPixmap::fromImage(Image));
+}
+
+QString SiblingFile(const QString& ProgramPath, const QString& Extension)
+{
+    const QFileInfo Program(ProgramPath);
+    return Program.absolutePath() + QLatin1Char('/') + Program.completeBaseName() + Extension;
+}
+
+} // namespace
+
+QString IconLineText(int MB)
+{
+    if (MB < 1024)
+        return QString::number(MB) + QStringLiteral(" MB");
+    return QString::number(MB / 1024) + QStringLiteral(" GB");
+}
+
+std::optional<int> IconLineValueOf(const QString& Text)
+{
+    const qsizetype Blank = Text.indexOf(QLatin1Char(' '));
+    bool Ok = false;
+    const int Number = Text.left(Blank < 0 ? Text.size() : Blank).toInt(&Ok, 10);
+    if (!Ok)
+        return std::nullopt;
+    if (Blank >= 0 && Text.mid(Blank + 1, 2) == QStringLiteral("GB"))
+        return Number * 1024;
+    return Number;
+}
+
+QString LogDescription(const QString& Username, const TThreadResult& Result)
+{
+    if (!Result.ErrorText.isEmpty())
+        return Username + QStringLiteral(",ERROR,") + Result.ErrorText;
+    return Username + QStringLiteral(",OK,") +
+           FormatFloat(QStringLiteral("0"), Result.UploadBytes + Result.DownloadBytes);
+}
+
+TFormOptions TFormOptions::FromEnvironment()
+{
+    TFormOptions Options;
+    Options.ProgramPath = QCoreApplication::applicationFilePath();
+    Options.TrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    Options.StateFolder = LogStateFolder();
+    return Options;
+}
+
+TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
+    : QWidget(Parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      Options(Options), Ui(std::make_unique<Ui::FormMain>()),
+      TrayIcon(std::make_unique<TTrayIcon>())
+{
+    AskYesNo = [this](const QString& Question) {
+        return QMessageBox::question(this, QApplication::applicationDisplayName(), Question,
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    ShowError = [this](const QString& Text) {
+        QMessageBox::critical(this, QApplication::applicationDisplayName(), Text);
+    };
+
+    QFont Font = QApplication::font();
+    Font.setPointSize(DesignPointSize);
+    setFont(Font);
+    Ui->setupUi(this);
+    setWindowTitle(ApplicationTitle);
+    setWindowIcon(IconOf(Views::MainIcon()));
+    Ui->MemoAbout->setPlainText(AboutLetter());
+    Ui->SplitterStatus->setSizes({234, 50});
+    Ui->RichStatus->setBackgroundRole(QPalette::Window);
+    Ui->MemoAbout->setBackgroundRole(QPalette::Window);
+    Ui->PageControlMain->setCurrentIndex(PageStatus);
+    Ui->PageControlMain->tabBar()->installEventFilter(this);
+    Ui->PageControlMain->installEventFilter(this);
+    Ui->ImageChart->installEventFilter(this);
+    layout()->activate();
+    setFixedSize(sizeHint().expandedTo(QSize(317, 381)));
+    if (const QScreen* Screen = QApplication::primaryScreen())
+        move(Screen->availableGeometry().center() - rect().center());
+
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("TimerRefresh"));
+    Timer->setInterval(900000);
+    connect(Timer, &QTimer::timeout, this, &TFormMain::ThreadInitiate);
+    BuildPopupMenu();
+    TrayIcon->SetMenu(Menu.get());
+    connect(TrayIcon.get(), &TTrayIcon::ShowRequested, this, &TFormMain::ShowWindow);
+    connect(Ui->BtnRefresh, &QPushButton::clicked, this, &TFormMain::ThreadInitiate);
+    connect(Ui->BtnApply, &QPushButton::clicked, this, &TFormMain::BtnApplyClick);
+    connect(Ui->SplitterStatus, &QSplitter::splitterMoved, this, &TFormMain::SplitterStatusMoved);
+    connect(Ui->TrackBarDownload, &QSlider::valueChanged, this, &TFormMain::TrackBarChange);
+    connect(Ui->TrackBarUpload, &QSlider::valueChanged, this, &TFormMain::TrackBarChange);
+    connect(Ui->SpeedSimulate, &QToolButton::clicked, this, &TFormMain::SpeedSimulateClick);
+    ConnectSettingsControls();
+
+    PortalSettings = LoadPortalSettings();
+    if (PortalSettings.PortalAddress.isEmpty())
+        PortalSettings.PortalAddress = DefaultPortalAddress;
+    FormCreate();
+}
+
+TFormMain::~TFormMain()
+{
+    // A check still running is aborted and its outcome dropped: no handler may reach a
+    // window that is gone.
+    ShutdownWorkers(WorkerShutdownTimeout);
+    TrayIcon->Delete();
+}
+
+void TFormMain::BuildPopupMenu()
+{
+    Menu = std::make_unique<QMenu>();
+    Menu->setObjectName(QStringLiteral("PopupMenu1"));
+    auto Add = [this](const char* Name, const QString& Caption, int Tag) {
+        QAction* Item = Menu->addAction(Caption);
+        Item->setObjectName(QLatin1String(Name));
+        Item->setData(Tag);
+        if (Tag >= 0)
+            connect(Item, &QAction::triggered, this, [this, Tag] { MnuShowClick(Tag); });
+        return Item;
+    };
+    MnuRefresh = Add("MnuRefresh", QStringLiteral("&Osvježi"), -1);
+    connect(MnuRefresh, &QAction::triggered, this, &TFormMain::ThreadInitiate);
+    Menu->addSeparator()->setObjectName(QStringLiteral("N1"));
+    Add("MnuStatus", QStringLiteral("&Status"), PageStatus);
+    Add("MnuSettings", QStringLiteral("&Podešavanja"), PageSettings);
+    Add("MnuCalc", QStringLiteral("&Izračun"), PageCalc);
+    Add("MnuAbout", QStringLiteral("O p&rogramu"), PageAbout);
+    Menu->addSeparator()->setObjectName(QStringLiteral("N2"));
+    QAction* MnuExit = Add("MnuExit", QStringLiteral("Izlaz"), -1);
+    connect(MnuExit, &QAction::triggered, this, &TFormMain::MnuExitClick);
+}
+
+void TFormMain::ConnectSettingsControls()
+{
+    // Only the user's choice in a list counts as a change; selecting from code does not.
+    for (QLineEdit* Edit : {Ui->EditUserName, Ui->EditPassword})
+        connect(Edit, &QLineEdit::textChanged, this, [this, Edit] { ComponentSettingsChange(Edit); });
+    for (QComboBox* Combo : {Ui->ComboADSLBandwidth, Ui->ComboADSLPackage, Ui->ComboIconLine})
+        connect(Combo, &QComboBox::activated, this, [this, Combo] { ComponentSettingsChange(Combo); });
+    for (QCheckBox* Check : {Ui->CheckCheck, Ui->CheckLogFile, Ui->CheckAutostart})
+        connect(Check, &QCheckBox::toggled, this, [this, Check] { ComponentSettingsChange(Check); });
+    connect(Ui->SpinCheck, &QSpinBox::valueChanged, this,
+            [this] { ComponentSettingsChange(Ui->SpinCheck); });
+}
+
+void TFormMain::FormCreate()
+{
+    ExitRequested = false;
+    SettingsComplete = true;
+    TrayIcon->Add(IconOf(Views::MainIcon()), ApplicationTitle);
+    if (const QString Version = GetVersionText(ExecutablePath()); !Version.isEmpty())
+        Ui->LabelVersion->setText(QStringLiteral("Verzija: ") + Version);
+    LoadTariffs();
+    ParamData = LoadParams();
+    SettingsSetOnForm();
+    StatusMessage = NoDataMessage;
+    ClearThreadResult(CurrentResult);
+    TrafficHistory.fill(TTrafficSample{});
+    ShowResult(CurrentResult, StatusMessage);
+    // Without a tray the window is the only way in, so it must not start hidden.
+    if (!Options.TrayAvailable)
+        ShowWindow();
+    if (SettingsComplete && ParamData.CheckFlag)
+        ThreadInitiate();
+}
+
+void TFormMain::LoadTariffs()
+{
+    IniBandwidths.clear();
+    IniPackages.clear();
+    const QString FileName = SiblingFile(Options.ProgramPath, QStringLiteral(".ini"));
+    if (!QFileInfo::exists(FileName))
+        return;
+    QString ErrorText;
+    LoadIniFile(FileName, IniBandwidths, IniPackages, ErrorText);
+    for (const TIniBandwidth& Bandwidth : IniBandwidths)
+        Ui->ComboADSLBandwidth->addItem(Bandwidth.Name);
+    for (const TIniPackage& Package : IniPackages)
+        Ui->ComboADSLPackage->addItem(Package.Name);
+    Ui->ComboADSLBandwidth->setCurrentIndex(-1);
+    Ui->ComboADSLPackage->setCurrentIndex(-1);
+}
+
+// ---- Check cycle ----
+
+void TFormMain::EnableTriggers(bool Enabled)
+{
+    Ui->BtnRefresh->setEnabled(Enabled);
+    MnuRefresh->setEnabled(Enabled);
+    SetTimerEnabled(Enabled && ParamData.CheckFlag);
+}
+
+void TFormMain::SetTimerInterval(int Milliseconds)
+{
+    // The same interval again leaves a running countdown alone.
+    if (Timer->interval() != Milliseconds)
+        Timer->setInterval(Milliseconds);
+}
+
+void TFormMain::SetTimerEnabled(bool Enabled)
+{
+    if (!Enabled)
+        Timer->stop();
+    else if (!Timer->isActive())
+        Timer->start();
+}
+
+void TFormMain::ThreadInitiate()
+{
+    if (Running) {
+        Pending = true;
+        return;
+    }
+    EnableTriggers(false);
+    ShowResult(CurrentResult, RefreshingMessage);
+    StartWorker();
+}
+
+void TFormMain::StartWorker()
+{
+    try {
+        auto Worker = std::make_unique<TThreadKavrilo>();
+        Worker->Username = ParamData.Username;
+        Worker->Password = ParamData.Password;
+        Worker->PortalAddress = PortalSettings.PortalAddress;
+        Worker->CAFile = PortalSettings.PortalCAFile;
+        Worker->OnProgress = [this](int Step) { ThreadSync(Step); };
+        Worker->OnTerminate = [this](TThread* Sender) { ThreadTerminated(Sender); };
+        Running = true;
+        Worker->Resume();
+        Worker.release(); // frees itself once its OnTerminate has run
+    } catch (const std::exception& Error) {
+        // A check that cannot even start is shown as a failed one, and the triggers come back.
+        Running = false;
+        StatusMessage.clear();
+        ClearThreadResult(CurrentResult);
+        CurrentResult.ErrorText = QString::fromUtf8(Error.what());
+        ShowResult(CurrentResult, StatusMessage);
+        EnableTriggers(true);
+    }
+}
+
+void TFormMain::ThreadSync(int Step)
+{
+    try {
+        const QString Text = ProgressText(Step, PortalSettings.PortalAddress);
+        Ui->StatusBarMain->showMessage(Text);
+        const QImage Icon = Views::ProgressIcon(Step);
+        TrayIcon->Modify(Icon.isNull() ? TrayIcon->Icon() : IconOf(Icon), Text);
+    } catch (...) {
+        // Progress is decoration: the check goes on regardless.
+    }
+}
+
+void TFormMain::ThreadTerminated(TThread* Sender)
+{
+    Ui->StatusBarMain->clearMessage();
+    StatusMessage.clear();
+    ClearThreadResult(CurrentResult);
+    QString Description;
+    try {
+        const auto* Worker = dynamic_cast<const TThreadKavrilo*>(Sender);
+        if (Worker == nullptr)
+            throw std::runtime_error("Neispravna nit provjere.");
+        CurrentResult = Worker->ThreadResult;
+        Description = LogDescription(Worker->Username, CurrentResult);
+    } catch (const std::exception& Error) {
+        Description = QStringLiteral("Application,ERROR,") + QString::fromUtf8(Error.what());
+    }
+    if (ParamData.LogFileFlag)
+        WriteLog(Description);
+    PushSample(TrafficHistory, CurrentResult.UploadBytes, CurrentResult.DownloadBytes);
+    ShowResult(CurrentResult, StatusMessage);
+    Running = false;
+    EnableTriggers(true);
+    if (Pending) {
+        Pending = false;
+        ThreadInitiate();
+    }
+}
+
+TIniPackage TFormMain::ChosenPackage() const
+{
+    TIniPackage Package;
+    FindIniPackage(ParamData.Package, IniPackages, Package);
+    return Package;
+}
+
+TIniBandwidth TFormMain::ChosenBandwidth() const
+{
+    TIniBandwidth Bandwidth;
+    FindIniBandwidth(ParamData.Bandwidth, IniBandwidths, Bandwidth);
+    return Bandwidth;
+}
+
+void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message)
+{
+    const TIniPackage Package = ChosenPackage();
+    const TIniBandwidth Bandwidth = ChosenBandwidth();
+    try {
+        const Views::TTrayView Tray =
+            Views::DrawTrayIcon(Result, Package, Message, ParamData.IconLineValue);
+        TrayIcon->Modify(IconOf(Tray.Icon), Tray.Tooltip);
+    } catch (...) {
+        // The tray keeps what it showed before.
+    }
+    DrawChartInto(Result, Package);
+    try {
+        Ui->ImageCalc->setPixmap(
+            QPixmap::fromImage(Views::DrawCalculation(Result, Package, Bandwidth, Message)));
+    } catch (...) {
+        // The page keeps its previous picture.
+    }
+    Views::ShowStatusReport(Ui->RichStatus, Result, Package, Message);
+}
+
+void TFormMain::DrawChartInto(const TThreadResult& Result, const TIniPackage& Package)
+{
+    try {
+        const QSize Size = Ui->ImageChart->contentsRect().size();
+        if (Size.isEmpty())
+            return;
+        Ui->ImageChart->setPixmap(
+            QPixmap::fromImage(Views::DrawChart(Result, Package, TrafficHistory, Size)));
+    } catch (...) {
+        // The chart keeps its previous picture.
+    }
+}
+
+void TFormMain::SplitterStatusMoved()
+{
+    DrawChartInto(CurrentResult, ChosenPackage());
+}
+
+// ---- Check log ----
+
+void TFormMain::WriteLog(const QString& Description)
+{
+    try {
+        const TDateTime When = Now();
+        AppendLogRecord(LogFileName(Options.ProgramPath, When, Options.StateFolder), When,
+                        SysUserName(), Description);
+    } catch (...) {
+        // A lost record never disturbs a check.
+    }
+}
+
+QString TFormMain::SysUserName() const
+{
+    return SystemUserName();
+}
+
+// ---- Settings page ----
+
+void TFormMain::SettingsSetOnForm()
+{
+    Ui->EditUserName->setText(ParamData.Username);
+    Ui->EditPassword->setText(ParamData.Password);
+    Ui->ComboADSLBandwidth->setCurrentIndex(
+        Ui->ComboADSLBandwidth->findText(ParamData.Bandwidth, Qt::MatchFixedString));
+    Ui->ComboADSLPackage->setCurrentIndex(
+        Ui->ComboADSLPackage->findText(ParamData.Package, Qt::MatchFixedString));
+    Ui->CheckCheck->setChecked(ParamData.CheckFlag);
+    Ui->SpinCheck->setValue(ParamData.CheckInterval);
+    Ui->CheckLogFile->setChecked(ParamData.LogFileFlag);
+    Ui->CheckAutostart->setChecked(ParamData.Autostart);
+    Ui->ComboIconLine->setCurrentIndex(
+        Ui->ComboIconLine->findText(IconLineText(ParamData.IconLineValue), Qt::MatchFixedString));
+    SetTimerInterval(ParamData.CheckInterval * 60 * 1000);
+    SettingsComplete = !Ui->EditUserName->text().isEmpty() &&
+                       !Ui->EditPassword->text().isEmpty() &&
+                       !Ui->ComboADSLBandwidth->currentText().isEmpty() &&
+                       !Ui->ComboADSLPackage->currentText().isEmpty();
+    Ui->BtnApply->setEnabled(false);
+    Ui->PageControlMain->tabBar()->setAttribute(Qt::WA_Hover, SettingsComplete);
+    if (!SettingsComplete) {
+        Ui->PageControlMain->setCurrentIndex(PageSettings);
+        ShowWindow();
+        Ui->EditUserName->setFocus();
+    }
+}
+
+void TFormMain::ComponentSettingsChange(QObject* Sender)
+{
+    if (Sender == Ui->ComboADSLPackage) {
+        TIniPackage Package;
+        FindIniPackage(Ui->ComboADSLPackage->currentText(), IniPackages, Package);
+        const int Index = Ui->ComboIconLine->findText(IconLineText(Package.IconLineMB),
+                                                      Qt::MatchFixedString);
+        if (Index >= 0)
+            Ui->ComboIconLine->setCurrentIndex(Index);
+    }
+    if (Ui->EditUserName->text().isEmpty())
+        Ui->EditPassword->clear();
+    Ui->BtnApply->setEnabled(!Ui->EditUserName->text().isEmpty() &&
+                             !Ui->EditPassword->text().isEmpty() &&
+                             !Ui->ComboADSLBandwidth->currentText().isEmpty() &&
+                             !Ui->ComboADSLPackage->currentText().isEmpty());
+}
+
+void TFormMain::BtnApplyClick()
+{
+    // Applying an offered entry only; without one there is nothing sound to store.
+    const std::optional<int> IconLine = IconLineValueOf(Ui->ComboIconLine->currentText());
+    if (!IconLine) {
+        ShowError(QStringLiteral("Izaberite koliko prometa predstavlja jedna linija na ikoni."));
+        return;
+    }
+    TParamData New;
+    New.Username = Ui->EditUserName->text();
+    New.Password = Ui->EditPassword->text();
+    New.Bandwidth = Ui->ComboADSLBandwidth->currentText();
+    New.Package = Ui->ComboADSLPackage->currentText();
+    New.CheckFlag = Ui->CheckCheck->isChecked();
+    New.CheckInterval = Ui->SpinCheck->value();
+    New.LogFileFlag = Ui->CheckLogFile->isChecked();
+    New.Autostart = Ui->CheckAutostart->isChecked();
+    New.IconLineValue = *IconLine;
+    QString ErrorText;
+    SaveParams(New, ErrorText);
+    if (!ErrorText.isEmpty()) {
+        ShowError(ErrorText);
+        return;
+    }
+    ParamData = New;
+    SettingsSetOnForm();
+    ShowResult(CurrentResult, StatusMessage);
+    if (AskYesNo(RefreshQuestion)) {
+        ThreadInitiate();
+        Ui->PageControlMain->setCurrentIndex(PageStatus);
+    } else if (!Running) {
+        // During a check the timer is armed when the check ends, one full interval later.
+        SetTimerEnabled(ParamData.CheckFlag);
+    }
+}
+
+// ---- Tray and lifecycle ----
+
+void TFormMain::ShowWindow()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFormMain::MnuShowClick(int Tag)
+{
+    if (Tag >= 0)
+        Ui->PageControlMain->setCurrentIndex(Tag);
+    ShowWindow();
+}
+
+void TFormMain::MnuExitClick()
+{
+    ExitRequested = true;
+    close();
+}
+
+bool TFormMain::PageControlMainChanging() const
+{
+    return SettingsComplete;
+}
+
+void TFormMain::closeEvent(QCloseEvent* Event)
+{
+    if (ExitRequested) {
+        Event->accept();
+        emit Closed();
+        return;
+    }
+    if (SettingsComplete) {
+        Event->ignore();
+        if (Options.TrayAvailable)
+            hide();
+        else
+            showMinimized();
+        SettingsSetOnForm();
+        return;
+    }
+    if (AskYesNo(CloseQuestion)) {
+        ExitRequested = true;
+        Event->accept();
+        emit Closed();
+    } else {
+        Event->ignore();
+    }
+}
+
+bool TFormMain::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == Ui->ImageChart && Event->type() == QEvent::Resize) {
+        SplitterStatusMoved();
+        return false;
+    }
+    if (PageControlMainChanging())
+        return false;
+    // The user's own ways of changing the page are refused while the settings are incomplete;
+    // changes made from code (the tray menu) do not pass through here.
+    QTabBar* TabBar = Ui->PageControlMain->tabBar();
+    switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (Watched == TabBar) {
+            const auto* Mouse = static_cast<QMouseEvent*>(Event);
+            const int Tab = TabBar->tabAt(Mouse->position().toPoint());
+            return Tab >= 0 && Tab != TabBar->currentIndex();
+        }
+        return false;
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+        return Watched == TabBar;
+    case QEvent::KeyPress: {
+        const auto* Key = static_cast<QKeyEvent*>(Event);
+        if (Watched == TabBar)
+            return true;
+        const bool PageKey = Key->key() == Qt::Key_Tab || Key->key() == Qt::Key_Backtab ||
+                             Key->key() == Qt::Key_PageUp || Key->key() == Qt::Key_PageDown;
+        return PageKey && (Key->modifiers() & Qt::ControlModifier);
+    }
+    default:
+        return false;
+    }
+}
+
+// ---- Invisible test controls ----
+
+void TFormMain::TrackBarChange()
+{
+    const int DownloadMB = Ui->TrackBarDownload->value();
+    const int UploadMB = Ui->TrackBarUpload->value();
+    TThreadResult Sample;
+    Sample.DownloadBytes = DownloadMB * BytesPerMB;
+    Sample.UploadBytes = UploadMB * BytesPerMB;
+    Sample.EndTime = Now();
+    PushSample(TrafficHistory, Sample.UploadBytes, Sample.DownloadBytes);
+    DrawChartInto(Sample, ChosenPackage());
+    const QPixmap Chart = Ui->ImageChart->pixmap();
+    if (Chart.isNull())
+        return;
+    QImage Labelled = Chart.toImage();
+    QPainter Painter(&Labelled);
+    QFont Bold = font();
+    Bold.setBold(true);
+    Painter.setFont(Bold);
+    Painter.setPen(Qt::white);
+    const QFontMetrics Metrics(Bold);
+    Painter.drawText(QPoint(16, 8 + Metrics.ascent()),
+                     QStringLiteral("DL: %1 MB").arg(DownloadMB));
+    Painter.drawText(QPoint(16, 20 + Metrics.ascent()), QStringLiteral("UL: %1 MB").arg(UploadMB));
+    Painter.end();
+    Ui->ImageChart->setPixmap(QPixmap::fromImage(Labelled));
+}
+
+void TFormMain::SpeedSimulateClick()
+{
+    std::mt19937 Random(
+        static_cast<std::mt19937::result_type>(std::chrono::system_clock::now().time_since_epoch().count()));
+    // A whole number from Low to High - 1 (Low when they are equal).
+    auto Draw = [&Random](int Low, int High) {
+        return High <= Low ? Low : std::uniform_int_distribution<int>(Low, High - 1)(Random);
+    };
+    const int UploadCap = Draw(1, 40);
+    const int DownloadCap = Draw(1, 160);
+    double UploadMB = 0;
+    double DownloadMB = 0;
+    for (TTrafficSample& Sample : TrafficHistory) {
+        UploadMB += Draw(1, UploadCap);
+        DownloadMB += Draw(1, DownloadCap);
+        Sample = TTrafficSample{UploadMB * BytesPerMB, DownloadMB * BytesPerMB};
+    }
+    const QDateTime Moment = QDateTime::currentDateTime();
+    TThreadResult Sample;
+    Sample.UserName = QStringLiteral("netko1");
+    Sample.UserType = QStringLiteral("Kavrilo Super 2 GB");
+    Sample.EMail = QStringLiteral("netko1@example.com");
+    Sample.IPAddress = QStringLiteral("83.84.85.86");
+    Sample.ConnectionStart =
+        FormatDateTime(QStringLiteral("dd.mm.yyyy"), Now()) + QStringLiteral(" 00:00:00");
+    Sample.Success = true;
+    Sample.StartTime = Now();
+    Sample.EndTime = Now();
+    Sample.UploadBytes = UploadMB * BytesPerMB;
+    Sample.DownloadBytes = DownloadMB * BytesPerMB;
+    const int Day = Moment.date().day();
+    Sample.ConnectionCount = Day;
+    Sample.OnlineSeconds = Day * 86400.0 + Moment.time().msecsSinceStartOfDay() / 1000;
+    ShowResult(Sample, QString());
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The main window: the check cycle, the settings page, the tray, the simulation controls and
+// the window's own lifecycle. Everything here runs on the main thread.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "ThreadResult.h"
+#include "UnitIniFile.h"
+#include "UnitParams.h"
+
+class QMenu;
+class QAction;
+class QTimer;
+class QCloseEvent;
+class TThread;
+class TTrayIcon;
+
+namespace Ui {
+class FormMain;
+}
+
+extern TParamData ParamData;
+extern TThreadResult CurrentResult;
+extern QString StatusMessage;
+extern TTrafficHistory TrafficHistory;
+extern TIniBandwidths IniBandwidths;
+extern TIniPackages IniPackages;
+extern bool SettingsComplete;
+extern bool ExitRequested;
+
+// What the window derives from its surroundings; tests point it at temporary folders.
+struct TFormOptions {
+    QString ProgramPath;  // the tariff file and the check log are named after it
+    bool TrayAvailable = true;
+    QString StateFolder;  // the check log's place when ProgramPath's folder is read-only
+    static TFormOptions FromEnvironment();
+};
+
+class TFormMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormMain(const TFormOptions& Options = TFormOptions::FromEnvironment(),
+                       QWidget* Parent = nullptr);
+    ~TFormMain() override;
+
+    // The two confirmation questions and the error box go through these, so that tests
+    // can answer them; by default they are message boxes.
+    std::function<bool(const QString& Question)> AskYesNo;
+    std::function<void(const QString& Text)> ShowError;
+
+    TPortalSettings PortalSettings; // where checks go; read once at start-up
+    TTrayIcon& Tray() { return *TrayIcon; }
+    QMenu* PopupMenu1() const { return Menu.get(); }
+    QTimer* TimerRefresh() const { return Timer; }
+    bool CheckRunning() const { return Running; }
+    bool CheckPending() const { return Pending; }
+
+public slots:
+    // Check cycle.
+    void ThreadInitiate();
+    void ThreadSync(int Step);
+    void ThreadTerminated(TThread* Sender);
+    void ShowResult(const TThreadResult& Result, const QString& Message);
+    void SplitterStatusMoved();
+    // Check log.
+    void WriteLog(const QString& Description);
+    QString SysUserName() const;
+    // Settings page.
+    void SettingsSetOnForm();
+    void ComponentSettingsChange(QObject* Sender);
+    void BtnApplyClick();
+    // Tray and lifecycle.
+    void MnuShowClick(int Tag);
+    void MnuExitClick();
+    void ShowWindow();
+    bool PageControlMainChanging() const;
+    // Invisible test controls.
+    void TrackBarChange();
+    void SpeedSimulateClick();
+
+signals:
+    void Closed(); // the window closed for good: the program ends
+
+protected:
+    void closeEvent(QCloseEvent* Event) override; // the close query
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void FormCreate();
+    void BuildPopupMenu();
+    void ConnectSettingsControls();
+    void LoadTariffs();
+    void SetTimerInterval(int Milliseconds);
+    void SetTimerEnabled(bool Enabled);
+    void EnableTriggers(bool Enabled);
+    void StartWorker();
+    void DrawChartInto(const TThreadResult& Result, const TIniPackage& Package);
+    TIniPackage ChosenPackage() const;
+    TIniBandwidth ChosenBandwidth() const;
+
+    TFormOptions Options;
+    std::unique_ptr<Ui::FormMain> Ui;
+    std::unique_ptr<TTrayIcon> TrayIcon;
+    std::unique_ptr<QMenu> Menu;
+    QTimer* Timer = nullptr;
+    QAction* MnuRefresh = nullptr;
+    bool Running = false; // a worker runs: never a second one
+    bool Pending = false; // a check asked for while one ran starts right after it
+};
+
+// Icon-line text: below 1024 MB "<n> MB", from 1024 on "<n div 1024> GB".
+QString IconLineText(int MB);
+// "128 MB" gives 128, "1 GB" 1024; text that does not start with a number gives nothing.
+std::optional<int> IconLineValueOf(const QString& Text);
+// The tray menu's and the log's description of a finished check.
+QString LogDescription(const QString& Username, const TThreadResult& Result);

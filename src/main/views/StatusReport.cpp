@@ -1,0 +1,124 @@
+#include "Views.h"
+
+#include <QFontMetrics>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include "DateTime.h"
+#include "NumberFormat.h"
+
+namespace Views {
+
+namespace {
+class TRunList {
+public:
+    void Plain(const QString& Text) { Runs.push_back({Text, Palette::Black, false, true}); }
+    void Bold(const QString& Text, QColor Color, bool WindowText = false) {
+        Runs.push_back({Text, Color, true, WindowText});
+    }
+    void Row(const QString& Label, const QString& Value) {
+        Plain(Label);
+        Plain(Value + Crlf);
+    }
+    void BoldRow(const QString& Label, const QString& Value, QColor Color, bool WindowText) {
+        Plain(Label);
+        Bold(Value + Crlf, Color, WindowText);
+    }
+
+    std::vector<TReportRun> Runs;
+    const QString Crlf = QStringLiteral("\r\n");
+};
+
+QString MB(double Bytes, const QLocale& Locale) {
+    return FormatFloat(QStringLiteral("#,###,##0.00"), Bytes / BytesPerMB, Locale) +
+           QStringLiteral(" MB");
+}
+
+QString Stamp(TDateTime Value, const QLocale& Locale) {
+    return FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), Value, Locale);
+}
+
+void AddReport(TRunList& L, const TThreadResult& R, const TIniPackage& Package,
+               const QLocale& Locale) {
+    L.Row(QStringLiteral(" Korisničko ime:    \t"), R.UserName);
+    L.Row(QStringLiteral(" Tip korisnika:     \t"), R.UserType);
+    L.Row(QStringLiteral(" Primarna adresa:   \t"), R.EMail);
+    L.Plain(L.Crlf);
+    L.BoldRow(QStringLiteral(" Ukupni promet: \t"), MB(R.DownloadBytes + R.UploadBytes, Locale),
+              Palette::Black, true);
+    L.BoldRow(QStringLiteral(" Dolazni promet: \t"), MB(R.DownloadBytes, Locale), Palette::Blue,
+              false);
+    L.BoldRow(QStringLiteral(" Odlazni promet: \t"), MB(R.UploadBytes, Locale), Palette::Red,
+              false);
+    if (const auto Left = MBToNextPackage(R, Package))
+        L.BoldRow(QStringLiteral(" Do novog paketa: \t"),
+                  FormatFloat(QStringLiteral("#,###,##0.00"), *Left, Locale) +
+                      QStringLiteral(" MB"),
+                  Palette::Green, false);
+    L.Plain(L.Crlf);
+    L.Plain(QStringLiteral(" Rezultat provjere: \tOK\r\n"));
+    L.Row(QStringLiteral(" Početak:           \t"), Stamp(R.StartTime, Locale));
+    L.Row(QStringLiteral(" Završetak:         \t"), Stamp(R.EndTime, Locale));
+    if (R.ConnectionCount <= 0)
+        return;
+    L.Plain(L.Crlf);
+    if (!R.IPAddress.isEmpty() && !R.ConnectionStart.isEmpty()) {
+        L.Row(QStringLiteral(" Zadnja IP adresa:  \t"), R.IPAddress);
+        L.Row(QStringLiteral(" Početak veze:      \t"), R.ConnectionStart);
+    }
+    L.Row(QStringLiteral(" Ukupno spajanja:   \t"), QString::number(R.ConnectionCount));
+    L.Row(QStringLiteral(" Ukupno vrijeme:    \t"),
+          FormatFloat(QStringLiteral("0.00"), R.OnlineSeconds / 3600.0, Locale) +
+              QStringLiteral(" sati (") +
+              FormatFloat(QStringLiteral("0.00"), R.OnlineSeconds / 86400.0, Locale) +
+              QStringLiteral(" dana)"));
+}
+} // namespace
+
+std::vector<TReportRun> StatusReportRuns(const TThreadResult& Result, const TIniPackage& Package,
+                                         const QString& Message, const QLocale& Locale) {
+    TRunList L;
+    if (!Message.isEmpty()) {
+        L.Bold(Message, Palette::Navy);
+    } else if (!Result.ErrorText.isEmpty()) {
+        L.Plain(QStringLiteral("Pri zadnjoj provjeri došlo je do greške:"));
+        L.Plain(QStringLiteral("\r\n\r\n"));
+        L.Bold(Result.ErrorText, Palette::Red);
+    } else {
+        AddReport(L, Result, Package, Locale);
+    }
+    return L.Runs;
+}
+
+void ShowStatusReport(QTextEdit* RichStatus, const TThreadResult& Result,
+                      const TIniPackage& Package, const QString& Message) {
+    if (RichStatus == nullptr)
+        return;
+    const auto Runs = StatusReportRuns(Result, Package, Message);
+    RichStatus->clear();
+    // One stop past the widest label, so every value starts in the same column.
+    const QFontMetrics Metrics(RichStatus->font());
+    QFont BoldFont = RichStatus->font();
+    BoldFont.setBold(true);
+    int Widest = 0;
+    for (const TReportRun& Run : Runs)
+        if (Run.Text.endsWith(QLatin1Char('\t')))
+            Widest = std::max(Widest, Metrics.horizontalAdvance(Run.Text.chopped(1)));
+    RichStatus->setTabStopDistance(Widest + QFontMetrics(BoldFont).averageCharWidth() * 2);
+
+    QTextCursor Cursor(RichStatus->document());
+    const QColor WindowText = RichStatus->palette().color(QPalette::Text);
+    for (const TReportRun& Run : Runs) {
+        QTextCharFormat Format;
+        Format.setForeground(Run.WindowText ? WindowText : Run.Color);
+        Format.setFontWeight(Run.Bold ? QFont::Bold : QFont::Normal);
+        QString Text = Run.Text;
+        Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        Cursor.insertText(Text, Format);
+    }
+    Cursor.movePosition(QTextCursor::Start);
+    RichStatus->setTextCursor(Cursor);
+    RichStatus->ensureCursorVisible();
+}
+
+} // namespace Views

@@ -1,7 +1,130 @@
 #include "UnitParams.h"
 
-TParamData LoadParams() { return {}; }
+#include "AppInfo.h"
+#include "Autostart.h"
+#include "Cp1250.h"
+#include "DataPair.h"
+#include "FileVersion.h"
+#include "SettingsStore.h"
+#include "VersionText.h"
 
-void SaveParams(const TParamData&, QString& ErrorText) { ErrorText = QStringLiteral("not built yet"); }
+#include <QUrl>
 
-TPortalSettings LoadPortalSettings() { return {}; }
+#include <algorithm>
+
+namespace {
+
+const QString User = QStringLiteral("User");
+const QString Application = QStringLiteral("Application");
+
+TParamData DefaultParams() {
+    TParamData P;
+    P.Bandwidth = QStringLiteral("[unknown]");
+    P.Package = QStringLiteral("[unknown]");
+    P.CheckFlag = true;
+    P.CheckInterval = 60;
+    P.LogFileFlag = false;
+    P.Autostart = false;
+    P.IconLineValue = 512;
+    return P;
+}
+
+// Reads field by field, so that a failure leaves the fields after it at their defaults.
+void ReadParams(const TRegistryFile& Reg, TParamData& P) {
+    P.Bandwidth = ReadIniString(Reg, User, QStringLiteral("Bandwidth"), P.Bandwidth);
+    P.Package = ReadIniString(Reg, User, QStringLiteral("Package"), P.Package);
+    P.CheckFlag = ReadIniBool(Reg, Application, QStringLiteral("CheckFlag"), P.CheckFlag);
+    P.CheckInterval = std::min(
+        std::max(ReadIniInteger(Reg, Application, QStringLiteral("CheckInterval"), P.CheckInterval),
+                 15),
+        1440);
+    P.LogFileFlag = ReadIniBool(Reg, Application, QStringLiteral("LogFileFlag"), P.LogFileFlag);
+    P.Autostart = ReadIniBool(Reg, Application, QStringLiteral("Autostart"), P.Autostart);
+    P.IconLineValue =
+        ReadIniInteger(Reg, Application, QStringLiteral("IconLineValue"), P.IconLineValue);
+    const TDataPair Stored{ReadIniString(Reg, User, QStringLiteral("Username"), {}),
+                           ReadIniString(Reg, User, QStringLiteral("Password"), {})};
+    const TDataPair Plain = DecodeDataPair(Stored);
+    P.Username = Plain.First;
+    P.Password = Plain.Second;
+}
+
+void WriteParams(TRegistryFile& Reg, const TParamData& P, const TDataPair& Stored) {
+    const QString Program = ExecutablePath();
+    WriteIniString(Reg, {}, QStringLiteral("Version"), GetShortVersionText(Program));
+    WriteIniString(Reg, {}, QStringLiteral("Build"), GetVersionText(Program));
+    WriteIniString(Reg, User, QStringLiteral("Username"), Stored.First);
+    WriteIniString(Reg, User, QStringLiteral("Password"), Stored.Second);
+    WriteIniString(Reg, User, QStringLiteral("Bandwidth"), P.Bandwidth);
+    WriteIniString(Reg, User, QStringLiteral("Package"), P.Package);
+    WriteIniBool(Reg, Application, QStringLiteral("CheckFlag"), P.CheckFlag);
+    WriteIniInteger(Reg, Application, QStringLiteral("CheckInterval"), P.CheckInterval);
+    WriteIniBool(Reg, Application, QStringLiteral("LogFileFlag"), P.LogFileFlag);
+    WriteIniBool(Reg, Application, QStringLiteral("Autostart"), P.Autostart);
+    WriteIniInteger(Reg, Application, QStringLiteral("IconLineValue"), P.IconLineValue);
+}
+
+// Only an https address with a host: the account is sent there.
+QString CheckedPortalAddress(QString Address) {
+    Address = Address.trimmed();
+    while (Address.endsWith(QLatin1Char('/')))
+        Address.chop(1);
+    const QUrl Url(Address, QUrl::StrictMode);
+    if (!Url.isValid() || Url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
+        Url.host().isEmpty() || !Url.userInfo().isEmpty() || Url.hasQuery() || Url.hasFragment())
+        return DefaultPortalAddress;
+    return Address;
+}
+
+} // namespace
+
+TParamData LoadParams() {
+    TParamData P = DefaultParams();
+    try {
+        // The key is only created in memory: loading never writes the settings file.
+        TRegistryFile Reg(SettingsFileName());
+        Reg.CreateKey(SettingsKeyPath());
+        ReadParams(Reg, P);
+    } catch (const TRegistryError&) {
+        // Fields read before the failure keep their stored values, the rest their defaults.
+    }
+    QString Ignored;
+    SetAutostart(P.Autostart, Ignored);
+    return P;
+}
+
+void SaveParams(const TParamData& Params, QString& ErrorText) {
+    ErrorText.clear();
+    if (ToCp1250(Params.Username).size() > MaxDataPairText ||
+        ToCp1250(Params.Password).size() > MaxDataPairText) {
+        ErrorText = QStringLiteral("The account name and the password may have at most %1 "
+                                   "characters each.")
+                        .arg(MaxDataPairText);
+    } else {
+        const TDataPair Stored = EncodeDataPair({Params.Username, Params.Password});
+        try {
+            TRegistryFile Reg(SettingsFileName());
+            Reg.CreateKey(SettingsKeyPath());
+            WriteParams(Reg, Params, Stored);
+            ErrorText = Reg.Save();
+        } catch (const TRegistryError& Error) {
+            ErrorText = Error.Text;
+        }
+    }
+    QString Ignored;
+    SetAutostart(Params.Autostart, Ignored);
+}
+
+TPortalSettings LoadPortalSettings() {
+    TPortalSettings S{DefaultPortalAddress, {}};
+    try {
+        const TRegistryFile Reg(SettingsFileName());
+        S.PortalAddress = CheckedPortalAddress(
+            ReadIniString(Reg, Application, QStringLiteral("PortalAddress"), DefaultPortalAddress));
+        S.PortalCAFile =
+            ReadIniString(Reg, Application, QStringLiteral("PortalCAFile"), {}).trimmed();
+    } catch (const TRegistryError&) {
+        // A value of the wrong type leaves the default.
+    }
+    return S;
+}

@@ -2,3 +2,6 @@
 target_sources(kavrilo_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FileVersion.cpp
 )
+target_sources(kavrilo_platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Registry.cpp
+)

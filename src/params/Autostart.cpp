@@ -82,6 +82,8 @@ void SetAutostart(bool Enable, QString& ErrorText) {
     }
     QSaveFile File(FileName);
     const QByteArray Content = DesktopEntryText(ApplicationTitle, ExecutablePath()).toUtf8();
-    if (!File.open(QIODevice::WriteOnly) || File.write(Content) != Content.size() || !File.commit())
+    // Unbuffered: a short write (full disk, size limit) must show here, not vanish in a flush.
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        File.write(Content) != Content.size() || !File.commit())
         ErrorText = File.errorString();
 }

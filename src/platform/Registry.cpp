@@ -517,7 +517,8 @@ QString TRegistryFile::Save() {
 
     QSaveFile File(Name);
     const QByteArray Content = FormatRegFile(Keys);
-    if (!File.open(QIODevice::WriteOnly) ||
+    // Unbuffered: a short write (full disk, size limit) must show here, not vanish in a flush.
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
         !File.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
         File.write(Content) != Content.size() || !File.commit())
         return QStringLiteral("Cannot save the settings file '%1': %2")

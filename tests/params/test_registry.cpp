@@ -1,0 +1,245 @@
+#include "ConfigHome.h"
+
+#include "Registry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringEncoder>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+TRegValue Text(const QString& Name, const QString& Value) {
+    return {Name, RegType::Sz, RegTextData(Value)};
+}
+TRegValue Dword(const QString& Name, quint32 V) {
+    QByteArray D;
+    for (int i = 0; i < 4; ++i)
+        D.append(static_cast<char>(V >> (8 * i)));
+    return {Name, RegType::Dword, D};
+}
+
+TRegDocument Sample() {
+    TRegDocument Doc;
+    auto Add = [&](const QString& Path, std::vector<TRegValue> Values) {
+        Doc[RegKeySortKey(Path)] = TRegKeyData{Path, std::move(Values)};
+    };
+    Add("Software", {});
+    Add("Software\\Dravik", {});
+    Add("Software\\Dravik X", {Dword("n", 7)});
+    Add("Software\\Dravik\\App", {Text("Version", "1.0"),
+                                  Text("Quote \"and\" \\", "C:\\Dir\\\"x\""),
+                                  Dword("Interval", 60),
+                                  {"Expand", RegType::ExpandSz, RegTextData("%HOME%")},
+                                  {"", RegType::Sz, RegTextData(QString::fromUtf8("Čćž"))}});
+    return Doc;
+}
+
+TEST(RegFormat, WritesAWindowsExportInTreeOrder) {
+    const QByteArray Expected = "Windows Registry Editor Version 5.00\r\n"
+                                "\r\n"
+                                "[HKEY_CURRENT_USER\\Software]\r\n"
+                                "\r\n"
+                                "[HKEY_CURRENT_USER\\Software\\Dravik]\r\n"
+                                "\r\n"
+                                "[HKEY_CURRENT_USER\\Software\\Dravik\\App]\r\n"
+                                "\"Version\"=\"1.0\"\r\n"
+                                "\"Quote \\\"and\\\" \\\\\"=\"C:\\\\Dir\\\\\\\"x\\\"\"\r\n"
+                                "\"Interval\"=dword:0000003c\r\n"
+                                "\"Expand\"=hex(2):25,00,48,00,4f,00,4d,00,45,00,25,00,00,00\r\n"
+                                "@=\"\xc4\x8c\xc4\x87\xc5\xbe\"\r\n"
+                                "\r\n"
+                                "[HKEY_CURRENT_USER\\Software\\Dravik X]\r\n"
+                                "\"n\"=dword:00000007\r\n"
+                                "\r\n";
+    EXPECT_EQ(FormatRegFile(Sample()), Expected);
+}
+
+TEST(RegFormat, ValuesWithoutATextFormSurviveAsHex) {
+    TRegDocument Doc;
+    const QString Path = "Software\\K";
+    Doc[RegKeySortKey(Path)] =
+        TRegKeyData{Path,
+                    {
+                        Text("Two lines", "a\r\nb"),
+                        {"Inner NUL", RegType::Sz, QByteArray("a\0b\0\0\0c\0\0\0", 12)},
+                        {"No NUL", RegType::Sz, QByteArray("a\0", 2)},
+                        {"Short dword", RegType::Dword, QByteArray("\x01\x02", 2)},
+                        {"Long binary", RegType::Binary, QByteArray(100, '\xab')},
+                        {"Multi", 7, QByteArray("x\0\0\0\0\0", 6)},
+                        {"Empty", RegType::None, {}},
+                    }};
+    const QByteArray Bytes = FormatRegFile(Doc);
+    EXPECT_TRUE(Bytes.contains("\"Two lines\"=hex(1):61,00,0d,00,0a,00,62,00,00,00\r\n"));
+    EXPECT_TRUE(Bytes.contains("\"Multi\"=hex(7):78,00,00,00,00,00\r\n"));
+    EXPECT_TRUE(Bytes.contains("\"Empty\"=hex(0):\r\n"));
+    for (const QByteArray& Line : Bytes.split('\n'))
+        EXPECT_LE(Line.size(), 80) << Line.toStdString();
+    const auto Parsed = ParseRegFile(Bytes);
+    ASSERT_TRUE(Parsed.has_value());
+    EXPECT_EQ(Parsed->at(RegKeySortKey(Path)), Doc.at(RegKeySortKey(Path)));
+}
+
+TEST(RegParse, ReadsWhatWindowsAndEditorsWrite) {
+    const QString Export = QString::fromUtf8("Windows Registry Editor Version 5.00\r\n\r\n"
+                                             "; a comment\r\n"
+                                             "[HKEY_CURRENT_USER\\Software\\Dravik\\App]\r\n"
+                                             "\"Name\"=\"Čvor\"\r\n"
+                                             "\"Bin\"=hex:01,02,\\\r\n"
+                                             "  03,ff\r\n"
+                                             "\"Gone\"=\"x\"\r\n"
+                                             "\"Gone\"=-\r\n"
+                                             "[hkey_current_user\\software\\dravik\\APP]\r\n"
+                                             "\"name\" = dword:1F\r\n"
+                                             "[HKEY_CURRENT_USER\\Software\\Old]\r\n"
+                                             "\"x\"=\"y\"\r\n"
+                                             "[-HKEY_CURRENT_USER\\Software\\Old]\r\n");
+    QByteArray Utf16("\xff\xfe");
+    Utf16 += QStringEncoder(QStringConverter::Utf16LE).encode(Export);
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } Cases[] = {
+        {"UTF-8", Export.toUtf8()},
+        {"UTF-8 with BOM", "\xef\xbb\xbf" + Export.toUtf8()},
+        {"UTF-16LE with BOM", Utf16},
+        {"LF line ends", Export.toUtf8().replace("\r\n", "\n")},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const auto Doc = ParseRegFile(C.Bytes);
+        ASSERT_TRUE(Doc.has_value());
+        const TRegKeyData& App = Doc->at(RegKeySortKey("Software\\Dravik\\App"));
+        EXPECT_EQ(App.Path, "Software\\Dravik\\App");
+        ASSERT_EQ(App.Values.size(), 2u);
+        EXPECT_EQ(App.Values[0], Dword("Name", 0x1F)); // later line wins, first spelling kept
+        EXPECT_EQ(App.Values[1],
+                  (TRegValue{"Bin", RegType::Binary, QByteArray("\x01\x02\x03\xff")}));
+        EXPECT_TRUE(Doc->contains(RegKeySortKey("Software\\Dravik")));
+        EXPECT_FALSE(Doc->contains(RegKeySortKey("Software\\Old")));
+    }
+}
+
+TEST(RegParse, RejectsWhatItCannotRead) {
+    const QByteArray H = "Windows Registry Editor Version 5.00\r\n";
+    const QByteArray K = "[HKEY_CURRENT_USER\\Software\\A]\r\n";
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } Cases[] = {
+        {"empty", ""},
+        {"no header", K + "\"a\"=\"b\"\r\n"},
+        {"old header", "REGEDIT4\r\n" + K},
+        {"value before a key", H + "\"a\"=\"b\"\r\n"},
+        {"other root", H + "[HKEY_LOCAL_MACHINE\\Software]\r\n"},
+        {"unclosed section", H + "[HKEY_CURRENT_USER\\Software\r\n"},
+        {"unclosed quote", H + K + "\"a\"=\"b\r\n"},
+        {"unknown escape", H + K + "\"a\"=\"C:\\dir\"\r\n"},
+        {"text after the quote", H + K + "\"a\"=\"b\" c\r\n"},
+        {"dword too long", H + K + "\"a\"=dword:123456789\r\n"},
+        {"dword not hex", H + K + "\"a\"=dword:12g4\r\n"},
+        {"hex byte too long", H + K + "\"a\"=hex:123\r\n"},
+        {"hex type not closed", H + K + "\"a\"=hex(2:00\r\n"},
+        {"no equals sign", H + K + "\"a\" \"b\"\r\n"},
+        {"stray line", H + K + "garbage\r\n"},
+        {"invalid UTF-8", H + K + "\"a\"=\"\xff\xfe\xfd\"\r\n"},
+    };
+    for (const auto& C : Cases)
+        EXPECT_FALSE(ParseRegFile(C.Bytes).has_value()) << C.Name;
+    EXPECT_TRUE(ParseRegFile(H + K + "\"a\"=\"b\"\r\n").has_value());
+}
+
+class RegistryFileTest : public ConfigHomeTest {
+protected:
+    QString Name() const { return RegistryFileName("Vendor", "App"); }
+};
+
+TEST_F(RegistryFileTest, TypedReadsAndTheirFailures) {
+    TRegistryFile Reg(Name());
+    Reg.WriteString("Software\\A", "s", "tekst");
+    Reg.WriteExpandString("Software\\A", "e", "%x%");
+    Reg.WriteInteger("Software\\A", "n", -2);
+    Reg.WriteValue("Software\\A", {"b", RegType::Binary, "\x01"});
+    EXPECT_EQ(Reg.ReadString("software\\a", "S"), "tekst");
+    EXPECT_EQ(Reg.ReadString("Software\\A", "e"), "%x%");
+    EXPECT_EQ(Reg.ReadInteger("Software\\A", "n"), -2);
+    EXPECT_THROW(Reg.ReadString("Software\\A", "n"), TRegistryError);
+    EXPECT_THROW(Reg.ReadString("Software\\A", "b"), TRegistryError);
+    EXPECT_THROW(Reg.ReadInteger("Software\\A", "s"), TRegistryError);
+    EXPECT_THROW(Reg.ReadInteger("Software\\A", "b"), TRegistryError);
+    EXPECT_THROW(Reg.ReadInteger("Software\\A", "missing"), TRegistryError);
+    EXPECT_TRUE(Reg.DeleteValue("Software\\A", "S"));
+    EXPECT_FALSE(Reg.DeleteValue("Software\\A", "s"));
+    EXPECT_FALSE(Reg.ValueExists("Software\\A", "s"));
+}
+
+TEST_F(RegistryFileTest, SaveIsPrivateAndReadsBack) {
+    TRegistryFile Reg(Name());
+    Reg.WriteString("Software\\A", "s", "tekst");
+    ASSERT_EQ(Reg.Save(), "");
+    struct stat File {};
+    struct stat Folder {};
+    ASSERT_EQ(stat(QFile::encodeName(Name()).constData(), &File), 0);
+    ASSERT_EQ(stat(QFile::encodeName(QFileInfo(Name()).path()).constData(), &Folder), 0);
+    EXPECT_EQ(File.st_mode & 0777, 0600u);
+    EXPECT_EQ(Folder.st_mode & 0777, 0700u);
+    EXPECT_EQ(TRegistryFile(Name()).ReadString("Software\\A", "s"), "tekst");
+    EXPECT_EQ(QDir(QFileInfo(Name()).path()).entryList(QDir::Files), QStringList{"App.reg"});
+}
+
+TEST_F(RegistryFileTest, UnreadableFileReadsEmptyAndIsKeptAsideAtTheNextSave) {
+    QDir().mkpath(QFileInfo(Name()).path());
+    const QByteArray Broken = "this is no registry file\n";
+    WriteAll(Name(), Broken);
+    TRegistryFile Reg(Name());
+    EXPECT_TRUE(Reg.Unreadable());
+    EXPECT_FALSE(Reg.KeyExists("Software"));
+    EXPECT_EQ(ReadAll(Name()), Broken); // reading alone changes nothing
+
+    Reg.WriteString("Software\\A", "s", "x");
+    ASSERT_EQ(Reg.Save(), "");
+    const QStringList Aside =
+        QDir(QFileInfo(Name()).path()).entryList({"App.reg.unreadable-*"}, QDir::Files);
+    ASSERT_EQ(Aside.size(), 1);
+    EXPECT_TRUE(
+        QRegularExpression("^App\\.reg\\.unreadable-\\d{8}-\\d{6}$").match(Aside[0]).hasMatch());
+    EXPECT_EQ(ReadAll(QFileInfo(Name()).path() + "/" + Aside[0]), Broken);
+    EXPECT_FALSE(TRegistryFile(Name()).Unreadable());
+}
+
+// A write that runs out of room (as on a full disk) must leave the old file as it was.
+TEST_F(RegistryFileTest, FailedSaveLeavesTheOldFileUntouched) {
+    TRegistryFile First(Name());
+    First.WriteString("Software\\A", "s", "old");
+    ASSERT_EQ(First.Save(), "");
+    const QByteArray Old = ReadAll(Name());
+
+    TRegistryFile Second(Name());
+    Second.WriteString("Software\\A", "s", QString(4000, 'n'));
+    const auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit Saved{};
+    getrlimit(RLIMIT_FSIZE, &Saved);
+    rlimit Small = Saved;
+    Small.rlim_cur = 1000;
+    setrlimit(RLIMIT_FSIZE, &Small);
+    const QString Error = Second.Save();
+    setrlimit(RLIMIT_FSIZE, &Saved);
+    std::signal(SIGXFSZ, OldHandler);
+
+    EXPECT_TRUE(Error.startsWith("Cannot save the settings file")) << Error.toStdString();
+    EXPECT_EQ(ReadAll(Name()), Old);
+    EXPECT_EQ(QDir(QFileInfo(Name()).path()).entryList(QDir::Files), QStringList{"App.reg"});
+}
+
+TEST_F(RegistryFileTest, FolderThatCannotBeMadeIsReported) {
+    WriteAll(Home.filePath("Vendor"), "a file where the folder should be");
+    TRegistryFile Reg(Name());
+    Reg.WriteString("Software\\A", "s", "x");
+    EXPECT_TRUE(Reg.Save().startsWith("Cannot create the settings folder"));
+}
+
+} // namespace

@@ -9,7 +9,8 @@ namespace {
 
 // A tariff file is a few hundred bytes; anything this large is the wrong file, and
 // reading it whole could exhaust memory.
-constexpr qint64 MaxIniFileSize = 16 * 1024 * 1024;
+constexpr qint64 MaxIniFileMB = 16;
+constexpr qint64 MaxIniFileSize = MaxIniFileMB * 1024 * 1024;
 
 std::int32_t ReadInteger(const TIniSection& Section, QStringView Key, std::int32_t Default) {
     const std::optional<QString> Value = FindIniValue(Section, Key);
@@ -71,9 +72,8 @@ void LoadIniFile(const QString& FileName, TIniBandwidths& Bandwidths, TIniPackag
         return;
     }
     if (File.size() > MaxIniFileSize) {
-        ErrorText = ReadError(
-            FileName,
-            QStringLiteral("it is larger than %1 MB").arg(MaxIniFileSize / (1024 * 1024)));
+        ErrorText =
+            ReadError(FileName, QStringLiteral("it is larger than %1 MB").arg(MaxIniFileMB));
         return;
     }
     const QByteArray Bytes = File.readAll();

@@ -23,6 +23,7 @@ TTables Load(QByteArrayView Bytes) {
 
 std::vector<QString> NamesOf(const auto& Table) {
     std::vector<QString> Names;
+    Names.reserve(Table.size());
     for (const auto& Entry : Table)
         Names.push_back(Entry.Name);
     return Names;
@@ -360,7 +361,7 @@ TEST(IniFile, OversizedFileIsRefused) {
     QFile File(Path);
     ASSERT_TRUE(File.open(QIODevice::WriteOnly));
     File.write("[Paket]\n");
-    ASSERT_TRUE(File.resize(17 * 1024 * 1024)); // sparse: no real 17 MB written
+    ASSERT_TRUE(File.resize(qint64{17} * 1024 * 1024)); // sparse: no real 17 MB written
     File.close();
 
     TTables Tables;

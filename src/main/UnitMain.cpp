@@ -34,6 +34,7 @@
 #include "ProgressText.h"
 #include "TrayIcon.h"
 #include "UnitThreadKavrilo.h"
+#include "VersionText.h"
 #include "Views.h"
 #include "ui_UnitMain.h"
 
@@ -162,7 +163,7 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     connect(Ui->SpeedSimulate, &QToolButton::clicked, this, &TFormMain::SpeedSimulateClick);
     ConnectSettingsControls();
 
-    PortalSettings = LoadPortalSettings();
+    PortalSettings = Options.Portal ? *Options.Portal : LoadPortalSettings();
     if (PortalSettings.PortalAddress.isEmpty())
         PortalSettings.PortalAddress = DefaultPortalAddress;
     FormCreate();

@@ -38,6 +38,7 @@ struct TFormOptions {
     QString ProgramPath;  // the tariff file and the check log are named after it
     bool TrayAvailable = true;
     QString StateFolder;  // the check log's place when ProgramPath's folder is read-only
+    std::optional<TPortalSettings> Portal; // instead of the stored one
     static TFormOptions FromEnvironment();
 };
 

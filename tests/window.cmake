@@ -1,0 +1,16 @@
+# Widget tests of the main window (offscreen), its log and single-instance guard, and the
+# smoke test of the real program under Xvfb with a tray host.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+kavrilo_test(test_window
+  SOURCES window/window_main.cpp window/WindowFixture.h window/test_window.cpp
+          window/test_check.cpp window/test_support.cpp
+  LIBS kavrilo_window kavrilo_testportal Qt6::Test
+  OWN_MAIN)
+
+find_program(KAVRILO_XVFB Xvfb)
+find_program(KAVRILO_TRAYER trayer)
+if(KAVRILO_XVFB AND KAVRILO_TRAYER AND TARGET kavrilo)
+  add_test(NAME smoke_kavrilo
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/smoke.sh $<TARGET_FILE:kavrilo>)
+  set_tests_properties(smoke_kavrilo PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+endif()

@@ -1,0 +1,255 @@
+// The window without a running portal conversation: first run, settings page, lifecycle,
+// tray menu and the invisible test controls.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "TrayIcon.h"
+#include "WindowFixture.h"
+
+namespace {
+
+void Choose(QComboBox* Combo, const QString& Text)
+{
+    const int Index = Combo->findText(Text);
+    ASSERT_GE(Index, 0) << Text.toStdString();
+    Combo->setCurrentIndex(Index);
+    emit Combo->activated(Index); // what a user's choice raises
+}
+
+} // namespace
+
+TEST_F(WindowTest, FirstRunOpensOnSettingsAndKeepsTheUserThere)
+{
+    auto Form = MakeForm();
+    auto* Pages = Find<QTabWidget>(*Form, "PageControlMain");
+    EXPECT_FALSE(SettingsComplete);
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_EQ(Pages->currentIndex(), 1);
+    EXPECT_EQ(Form->focusWidget(), Find<QLineEdit>(*Form, "EditUserName"));
+    EXPECT_EQ(Find<QComboBox>(*Form, "ComboADSLBandwidth")->currentIndex(), -1);
+    EXPECT_EQ(Find<QComboBox>(*Form, "ComboADSLPackage")->currentIndex(), -1);
+    EXPECT_FALSE(Form->CheckRunning());
+    EXPECT_EQ(Form->Tray().Tip(), QStringLiteral("Nema podataka."));
+
+    // A click on another tab is refused; the tray menu still opens any page.
+    QTabBar* Tabs = Pages->tabBar();
+    QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(0).center());
+    EXPECT_EQ(Pages->currentIndex(), 1);
+    Form->MnuShowClick(2);
+    EXPECT_EQ(Pages->currentIndex(), 2);
+
+    // Closing asks; No keeps the window.
+    Answer = false;
+    QSignalSpy Closed(Form.get(), &TFormMain::Closed);
+    EXPECT_FALSE(Form->close());
+    EXPECT_EQ(Questions, QStringList{QStringLiteral("Želite li zatvoriti program?")});
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_EQ(Closed.count(), 0);
+    Answer = true;
+    EXPECT_TRUE(Form->close());
+    EXPECT_EQ(Closed.count(), 1);
+}
+
+TEST_F(WindowTest, ExitItemEndsWithoutAQuestion)
+{
+    auto Form = MakeForm();
+    QSignalSpy Closed(Form.get(), &TFormMain::Closed);
+    Form->PopupMenu1()->findChild<QAction*>(QStringLiteral("MnuExit"))->trigger();
+    EXPECT_TRUE(ExitRequested);
+    EXPECT_TRUE(Questions.isEmpty());
+    EXPECT_EQ(Closed.count(), 1);
+}
+
+TEST_F(WindowTest, TrayMenuHoldsTheItemsInOrder)
+{
+    auto Form = MakeForm();
+    QStringList Names;
+    for (const QAction* Item : Form->PopupMenu1()->actions())
+        Names << Item->objectName() + QLatin1Char('=') + Item->text();
+    EXPECT_EQ(Names, (QStringList{"MnuRefresh=&Osvježi", "N1=", "MnuStatus=&Status",
+                                  "MnuSettings=&Podešavanja", "MnuCalc=&Izračun",
+                                  "MnuAbout=O p&rogramu", "N2=", "MnuExit=Izlaz"}));
+    Form->PopupMenu1()->findChild<QAction*>(QStringLiteral("MnuCalc"))->trigger();
+    EXPECT_EQ(Find<QTabWidget>(*Form, "PageControlMain")->currentIndex(), 2);
+}
+
+TEST_F(WindowTest, CompleteSettingsWithoutAutomaticCheckStayHiddenAndIdle)
+{
+    Store(CompleteSettings(false));
+    auto Form = MakeForm();
+    EXPECT_TRUE(SettingsComplete);
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_FALSE(Form->CheckRunning());
+    EXPECT_FALSE(Form->TimerRefresh()->isActive());
+    EXPECT_EQ(Form->TimerRefresh()->interval(), 15 * 60000);
+    EXPECT_EQ(Find<QComboBox>(*Form, "ComboADSLPackage")->currentText(), "Mali 1 GB");
+
+    // The close box hides the window and drops edits that were not applied.
+    Form->MnuShowClick(1);
+    auto* User = Find<QLineEdit>(*Form, "EditUserName");
+    User->setText(QStringLiteral("netko.drugi"));
+    EXPECT_TRUE(Find<QPushButton>(*Form, "BtnApply")->isEnabled());
+    EXPECT_FALSE(Form->close());
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_TRUE(Questions.isEmpty());
+    EXPECT_EQ(User->text(), QStringLiteral("ivančica"));
+    EXPECT_FALSE(Find<QPushButton>(*Form, "BtnApply")->isEnabled());
+}
+
+TEST_F(WindowTest, WithoutATrayTheWindowShowsAtStartAndMinimisesOnClose)
+{
+    Store(CompleteSettings(false));
+    auto Form = MakeForm(false);
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_FALSE(Form->close());
+    EXPECT_TRUE(Form->isMinimized());
+    EXPECT_FALSE(Form->isHidden());
+}
+
+TEST_F(WindowTest, ClearingTheUserNameClearsThePasswordAndDisablesApply)
+{
+    Store(CompleteSettings(false));
+    auto Form = MakeForm();
+    auto* Apply = Find<QPushButton>(*Form, "BtnApply");
+    Find<QCheckBox>(*Form, "CheckLogFile")->click();
+    Find<QCheckBox>(*Form, "CheckLogFile")->click();
+    EXPECT_TRUE(Apply->isEnabled()) << "any change enables Apply, even back to the stored value";
+    Find<QLineEdit>(*Form, "EditUserName")->clear();
+    EXPECT_TRUE(Find<QLineEdit>(*Form, "EditPassword")->text().isEmpty());
+    EXPECT_FALSE(Apply->isEnabled());
+}
+
+TEST_F(WindowTest, PackageChoiceSuggestsTheIconLine)
+{
+    auto Form = MakeForm();
+    auto* Package = Find<QComboBox>(*Form, "ComboADSLPackage");
+    auto* IconLine = Find<QComboBox>(*Form, "ComboIconLine");
+    EXPECT_EQ(IconLine->currentText(), "512 MB");
+    Choose(Package, "Srednji 2 GB"); // 768: no such entry, the choice stays
+    EXPECT_EQ(IconLine->currentText(), "512 MB");
+    Choose(Package, "Mali 1 GB"); // 1024
+    EXPECT_EQ(IconLine->currentText(), "1 GB");
+    Choose(IconLine, "2 GB");
+    Choose(Package, "Veliki 5 GB"); // 1536 reads as 1 GB
+    EXPECT_EQ(IconLine->currentText(), "1 GB");
+}
+
+TEST_F(WindowTest, StoredNamesAreSelectedIgnoringCaseAndOddIconLinesShowNoChoice)
+{
+    TParamData Params = CompleteSettings(false);
+    Params.Package = QStringLiteral("mali 1 GB");
+    Params.IconLineValue = 1536;
+    Store(Params);
+    auto Form = MakeForm();
+    EXPECT_EQ(Find<QComboBox>(*Form, "ComboADSLPackage")->currentText(), "Mali 1 GB");
+    EXPECT_EQ(Find<QComboBox>(*Form, "ComboIconLine")->currentText(), "1 GB");
+}
+
+TEST_F(WindowTest, ApplyAnsweredNoStoresAndArmsTheTimer)
+{
+    auto Form = MakeForm();
+    Find<QLineEdit>(*Form, "EditUserName")->setText(QStringLiteral("novi"));
+    Find<QLineEdit>(*Form, "EditPassword")->setText(QStringLiteral("lozinka"));
+    Choose(Find<QComboBox>(*Form, "ComboADSLBandwidth"), "ADSL 4096/512");
+    auto* Apply = Find<QPushButton>(*Form, "BtnApply");
+    EXPECT_FALSE(Apply->isEnabled());
+    Choose(Find<QComboBox>(*Form, "ComboADSLPackage"), "Veliki 5 GB");
+    EXPECT_TRUE(Apply->isEnabled());
+    Find<QSpinBox>(*Form, "SpinCheck")->setValue(30);
+
+    Answer = false;
+    Apply->click();
+    EXPECT_EQ(Questions, QStringList{QStringLiteral("Želite li osvježiti podatke?")});
+    const TParamData Stored = LoadParams();
+    EXPECT_EQ(Stored.Username, QStringLiteral("novi"));
+    EXPECT_EQ(Stored.Password, QStringLiteral("lozinka"));
+    EXPECT_EQ(Stored.Bandwidth, QStringLiteral("ADSL 4096/512"));
+    EXPECT_EQ(Stored.Package, QStringLiteral("Veliki 5 GB"));
+    EXPECT_EQ(Stored.CheckInterval, 30);
+    EXPECT_EQ(Stored.IconLineValue, 1024); // suggested 1536 shows and stores as 1 GB
+    EXPECT_EQ(ParamData.Username, QStringLiteral("novi"));
+    EXPECT_TRUE(SettingsComplete);
+    EXPECT_FALSE(Apply->isEnabled());
+    EXPECT_FALSE(Form->CheckRunning());
+    EXPECT_TRUE(Form->TimerRefresh()->isActive());
+    EXPECT_EQ(Form->TimerRefresh()->interval(), 30 * 60000);
+
+    // Now the tabs answer clicks again.
+    QTabBar* Tabs = Find<QTabWidget>(*Form, "PageControlMain")->tabBar();
+    QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(3).center());
+    EXPECT_EQ(Tabs->currentIndex(), 3);
+
+    // Unticked automatic checking and No: the timer stops.
+    Find<QCheckBox>(*Form, "CheckCheck")->setChecked(false);
+    Apply->click();
+    EXPECT_FALSE(Form->TimerRefresh()->isActive());
+}
+
+TEST_F(WindowTest, ApplyWithoutAnIconLineChoiceSavesNothing)
+{
+    TParamData Params = CompleteSettings(false);
+    Params.IconLineValue = 300;
+    Store(Params);
+    auto Form = MakeForm();
+    EXPECT_EQ(Find<QComboBox>(*Form, "ComboIconLine")->currentIndex(), -1);
+    Find<QLineEdit>(*Form, "EditPassword")->setText(QStringLiteral("druga"));
+    Find<QPushButton>(*Form, "BtnApply")->click();
+    EXPECT_EQ(Errors.size(), 1);
+    EXPECT_TRUE(Questions.isEmpty());
+    EXPECT_EQ(LoadParams().Password, QStringLiteral("tajna"));
+    EXPECT_EQ(ParamData.Password, QStringLiteral("tajna"));
+    EXPECT_TRUE(Find<QPushButton>(*Form, "BtnApply")->isEnabled());
+}
+
+TEST_F(WindowTest, ProgressShowsInStatusBarAndTrayWithTheTooltipCut)
+{
+    auto Form = MakeForm();
+    Form->PortalSettings.PortalAddress =
+        QStringLiteral("https://a-very-long-portal-host-name.example.com");
+    Form->ThreadSync(1);
+    const QString Text = Find<QStatusBar>(*Form, "StatusBarMain")->currentMessage();
+    EXPECT_TRUE(Text.startsWith(QStringLiteral("Spajam se na https://a-very-long")));
+    EXPECT_GT(Text.size(), TTrayIcon::TipLength);
+    EXPECT_EQ(Form->Tray().Tip(), Text.left(TTrayIcon::TipLength));
+    Form->ThreadSync(4);
+    EXPECT_EQ(Form->Tray().Tip(), QStringLiteral("Gotovo."));
+}
+
+TEST_F(WindowTest, SimulationShowsSampleDataWithoutTouchingTheResult)
+{
+    Store(CompleteSettings(false));
+    auto Form = MakeForm();
+    Form->show();
+    Find<QTabWidget>(*Form, "PageControlMain")->setCurrentIndex(0);
+    EXPECT_FALSE(Find<QToolButton>(*Form, "SpeedSimulate")->isVisible());
+    Form->SpeedSimulateClick();
+    const QString Report = Find<QTextEdit>(*Form, "RichStatus")->toPlainText();
+    EXPECT_TRUE(Report.contains(QStringLiteral("netko1")));
+    EXPECT_TRUE(Report.contains(QStringLiteral("83.84.85.86")));
+    for (int K = 1; K < TrafficHistoryLength; ++K)
+        EXPECT_GT(TrafficHistory[K].DownloadBytes, TrafficHistory[K - 1].DownloadBytes);
+    EXPECT_EQ(CurrentResult.UploadBytes, 0);
+    EXPECT_TRUE(Form->Tray().Tip().startsWith(QStringLiteral("Iskorišteno: ")));
+
+    // Each slider change appends one sample.
+    const TTrafficSample Newest = TrafficHistory.back();
+    Find<QSlider>(*Form, "TrackBarDownload")->setValue(5);
+    EXPECT_EQ(TrafficHistory[73].DownloadBytes, Newest.DownloadBytes);
+    EXPECT_EQ(TrafficHistory[74].DownloadBytes, 5 * 1048576.0);
+    EXPECT_EQ(TrafficHistory[74].UploadBytes, 0);
+}

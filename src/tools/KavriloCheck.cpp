@@ -1,0 +1,242 @@
+// kavrilo-check: runs one traffic check exactly as the program does, or parses a saved
+// listing, and prints the outcome as text or JSON. The password comes from standard input
+// only, so it never shows in a process list or the environment.
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <charconv>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+#include "DateTime.h"
+#include "NumberFormat.h"
+#include "ProgressText.h"
+#include "UnitParams.h"
+#include "UnitThreadKavrilo.h"
+
+namespace {
+
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+const char* const Usage = "Usage: kavrilo-check [--user NAME] [--portal URL] [--cacert FILE] "
+                          "[--json] | kavrilo-check --parse FILE [--json]";
+
+void PrintErr(const QString& Text) {
+    std::cerr << Text.toStdString() << '\n';
+}
+void PrintOut(const QString& Text) {
+    std::cout << Text.toStdString() << '\n';
+}
+
+int UsageError(const QString& Why) {
+    if (!Why.isEmpty())
+        PrintErr(QStringLiteral("kavrilo-check: ") + Why);
+    std::cerr << Usage << '\n';
+    return ExitUsage;
+}
+
+// Shortest text that reads back as the same double, whatever the locale.
+QString Number(double Value) {
+    char Buffer[64];
+    const auto End = std::to_chars(Buffer, Buffer + sizeof Buffer, Value).ptr;
+    return QString::fromLatin1(Buffer, static_cast<qsizetype>(End - Buffer));
+}
+
+class TEchoOff {
+public:
+    TEchoOff() {
+        if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &Saved) != 0)
+            return;
+        termios Quiet = Saved;
+        Quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        Active = tcsetattr(STDIN_FILENO, TCSAFLUSH, &Quiet) == 0;
+    }
+    ~TEchoOff() {
+        if (Active) {
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &Saved);
+            std::cerr << '\n';
+        }
+    }
+    TEchoOff(const TEchoOff&) = delete;
+    TEchoOff& operator=(const TEchoOff&) = delete;
+
+private:
+    termios Saved{};
+    bool Active = false;
+};
+
+std::optional<QString> ReadPassword() {
+    if (isatty(STDIN_FILENO) != 0)
+        std::cerr << "Lozinka: " << std::flush;
+    const TEchoOff Quiet;
+    std::string Line;
+    if (!std::getline(std::cin, Line))
+        return std::nullopt;
+    if (!Line.empty() && Line.back() == '\r')
+        Line.pop_back();
+    return QString::fromStdString(Line);
+}
+
+QString Iso(TDateTime Value) {
+    return ToQDateTime(Value).toString(Qt::ISODate);
+}
+
+QJsonObject ResultJson(const TThreadResult& R) {
+    return {{"UserName", R.UserName},
+            {"UserType", R.UserType},
+            {"EMail", R.EMail},
+            {"IPAddress", R.IPAddress},
+            {"ConnectionStart", R.ConnectionStart},
+            {"Success", R.Success},
+            {"ErrorText", R.ErrorText},
+            {"StartTime", Iso(R.StartTime)},
+            {"EndTime", Iso(R.EndTime)},
+            {"UploadBytes", R.UploadBytes},
+            {"DownloadBytes", R.DownloadBytes},
+            {"ConnectionCount", R.ConnectionCount},
+            {"OnlineSeconds", R.OnlineSeconds}};
+}
+
+QString Megabytes(double Bytes) {
+    return FormatFloat(QStringLiteral("#,###,##0.00"), Bytes / 1048576.0) + QStringLiteral(" MB");
+}
+
+void PrintSummary(const TThreadResult& R) {
+    if (!R.ErrorText.isEmpty()) {
+        PrintOut(QStringLiteral("Greška: ") + R.ErrorText);
+        return;
+    }
+    PrintOut(QStringLiteral("Korisničko ime:  ") + R.UserName);
+    PrintOut(QStringLiteral("Tip korisnika:   ") + R.UserType);
+    PrintOut(QStringLiteral("E-mail adresa:   ") + R.EMail);
+    PrintOut(QStringLiteral("IP adresa:       ") + R.IPAddress);
+    PrintOut(QStringLiteral("Početak veze:    ") + R.ConnectionStart);
+    PrintOut(QStringLiteral("Dolazni promet:  ") + Megabytes(R.DownloadBytes));
+    PrintOut(QStringLiteral("Odlazni promet:  ") + Megabytes(R.UploadBytes));
+    PrintOut(QStringLiteral("Ukupni promet:   ") + Megabytes(R.DownloadBytes + R.UploadBytes));
+    PrintOut(QStringLiteral("Broj spajanja:   ") + QString::number(R.ConnectionCount));
+    PrintOut(QStringLiteral("Vrijeme spajanja: ") +
+             FormatFloat(QStringLiteral("#,##0.00"), R.OnlineSeconds / 3600.0) +
+             QStringLiteral(" h"));
+    PrintOut(QStringLiteral("Provjereno:      ") +
+             FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), R.EndTime));
+}
+
+int ParseListing(const QString& FileName, bool Json) {
+    QFile File(FileName);
+    if (!File.open(QIODevice::ReadOnly)) {
+        PrintErr(QStringLiteral("kavrilo-check: %1: %2").arg(FileName, File.errorString()));
+        return ExitFailed;
+    }
+    TThreadResult Totals;
+    try {
+        SumTextDump(ParseTextDump(NormaliseTextDump(File.readAll())), Totals);
+    } catch (const ETextDumpError& Error) {
+        PrintErr(QStringLiteral("kavrilo-check: ") + QString::fromUtf8(Error.what()));
+        return ExitFailed;
+    }
+    if (Json) {
+        const QJsonObject Out{{"ConnectionCount", Totals.ConnectionCount},
+                              {"DownloadBytes", Totals.DownloadBytes},
+                              {"UploadBytes", Totals.UploadBytes},
+                              {"OnlineSeconds", Totals.OnlineSeconds}};
+        std::cout << QJsonDocument(Out).toJson(QJsonDocument::Compact).toStdString() << '\n';
+    } else {
+        PrintOut(QStringLiteral("ConnectionCount: %1").arg(Totals.ConnectionCount));
+        PrintOut(QStringLiteral("DownloadBytes: ") + Number(Totals.DownloadBytes));
+        PrintOut(QStringLiteral("UploadBytes: ") + Number(Totals.UploadBytes));
+        PrintOut(QStringLiteral("OnlineSeconds: ") + Number(Totals.OnlineSeconds));
+    }
+    return 0;
+}
+
+struct TCheckRequest {
+    QString Username, Password, PortalAddress, CAFile;
+};
+
+TThreadResult RunCheck(QCoreApplication& App, const TCheckRequest& Request) {
+    TThreadResult Result;
+    auto* Worker = new TThreadKavrilo; // frees itself after OnTerminate
+    Worker->Username = Request.Username;
+    Worker->Password = Request.Password;
+    Worker->PortalAddress = Request.PortalAddress;
+    Worker->CAFile = Request.CAFile;
+    Worker->OnProgress = [Address = Request.PortalAddress](int Step) {
+        PrintErr(ProgressText(Step, Address));
+    };
+    Worker->OnTerminate = [&](TThread* Sender) {
+        Result = static_cast<TThreadKavrilo*>(Sender)->ThreadResult;
+        App.quit();
+    };
+    Worker->Resume();
+    App.exec();
+    return Result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication App(argc, argv);
+    QCommandLineParser Parser;
+    const QCommandLineOption UserOption(QStringLiteral("user"), {}, QStringLiteral("NAME"));
+    const QCommandLineOption PortalOption(QStringLiteral("portal"), {}, QStringLiteral("URL"));
+    const QCommandLineOption CAOption(QStringLiteral("cacert"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption JsonOption(QStringLiteral("json"));
+    const QCommandLineOption ParseOption(QStringLiteral("parse"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption HelpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    Parser.addOptions({UserOption, PortalOption, CAOption, JsonOption, ParseOption, HelpOption});
+    if (!Parser.parse(App.arguments()))
+        return UsageError(Parser.errorText());
+    if (Parser.isSet(HelpOption)) {
+        std::cout << Usage << '\n';
+        return 0;
+    }
+    if (!Parser.positionalArguments().isEmpty())
+        return UsageError(QStringLiteral("unexpected argument: ") +
+                          Parser.positionalArguments().first());
+    const bool Json = Parser.isSet(JsonOption);
+    if (Parser.isSet(ParseOption)) {
+        if (Parser.isSet(UserOption) || Parser.isSet(PortalOption) || Parser.isSet(CAOption))
+            return UsageError(QStringLiteral("--parse takes no account or portal"));
+        return ParseListing(Parser.value(ParseOption), Json);
+    }
+
+    // Whatever the command line leaves out comes from the program's stored settings.
+    const TParamData Stored = LoadParams();
+    const TPortalSettings Portal = LoadPortalSettings();
+    TCheckRequest Request;
+    Request.Username = Parser.isSet(UserOption) ? Parser.value(UserOption) : Stored.Username;
+    if (Request.Username.isEmpty())
+        return UsageError(QStringLiteral("no account: give --user or store one in the program"));
+    Request.PortalAddress =
+        Parser.isSet(PortalOption) ? Parser.value(PortalOption) : Portal.PortalAddress;
+    Request.CAFile = Parser.isSet(CAOption) ? Parser.value(CAOption) : Portal.PortalCAFile;
+    if (!Parser.isSet(UserOption) && !Stored.Password.isEmpty()) {
+        Request.Password = Stored.Password;
+    } else {
+        const auto Password = ReadPassword();
+        if (!Password)
+            return UsageError(QStringLiteral("no password on standard input"));
+        Request.Password = *Password;
+    }
+
+    const TThreadResult Result = RunCheck(App, Request);
+    if (Json)
+        std::cout << QJsonDocument(ResultJson(Result)).toJson(QJsonDocument::Compact).toStdString()
+                  << '\n';
+    else
+        PrintSummary(Result);
+    if (!Result.Success) {
+        PrintErr(QStringLiteral("kavrilo-check: ") + Result.ErrorText);
+        return ExitFailed;
+    }
+    return 0;
+}

@@ -13,3 +13,12 @@ kavrilo_test(test_worker
           worker/worker_main.cpp
   LIBS kavrilo_worker kavrilo_testportal Qt6::Core
   OWN_MAIN)
+
+# Runs the command-line tool as a user would, against the test portal.
+kavrilo_test(test_kavrilo_check
+  SOURCES worker/test_check_tool.cpp worker/worker_main.cpp
+  LIBS kavrilo_testportal kavrilo_params Qt6::Core
+  OWN_MAIN)
+target_compile_definitions(test_kavrilo_check PRIVATE
+  KAVRILO_CHECK_PATH="$<TARGET_FILE:kavrilo-check>")
+add_dependencies(test_kavrilo_check kavrilo-check)

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "TestPortal.h"
+#include "UnitParams.h"
+#include "WorkerTestSupport.h"
+
+namespace {
+
+const QByteArray Password = "tajna-lozinka-42";
+
+struct ToolRun {
+    int Exit = -1;
+    QString Out, Err;
+};
+
+class CheckToolTest : public testing::Test {
+protected:
+    QTemporaryDir Config; // an empty settings store unless a test saves one
+    TTestPortal Portal;
+
+    void SetUp() override { qputenv("XDG_CONFIG_HOME", Config.path().toLocal8Bit()); }
+
+    ToolRun Tool(const QStringList& Arguments, const QByteArray& Input = Password + "\n") {
+        QProcess Process;
+        Process.start(QStringLiteral(KAVRILO_CHECK_PATH), Arguments);
+        Process.write(Input);
+        Process.closeWriteChannel();
+        EXPECT_TRUE(Process.waitForFinished(60000));
+        ToolRun Run{Process.exitCode(), QString::fromUtf8(Process.readAllStandardOutput()),
+                    QString::fromUtf8(Process.readAllStandardError())};
+        EXPECT_FALSE(Run.Out.contains(QString::fromLatin1(Password)));
+        EXPECT_FALSE(Run.Err.contains(QString::fromLatin1(Password)));
+        return Run;
+    }
+
+    QStringList PortalArguments() const {
+        return {QStringLiteral("--portal"), QString::fromStdString(Portal.BaseAddress()),
+                QStringLiteral("--cacert"), QString::fromStdString(Portal.CAFile())};
+    }
+
+    void Configure(const std::function<void(TTestPortalConfig&)>& Change) {
+        auto C = Portal.Config();
+        Change(C);
+        Portal.SetConfig(C);
+    }
+};
+
+TEST_F(CheckToolTest, JsonTotalsAreTheListingSums) {
+    const auto Run = Tool(QStringList{"--user", "ivan.horvat", "--json"} + PortalArguments());
+    ASSERT_EQ(Run.Exit, 0) << Run.Err.toStdString();
+    const auto Json = QJsonDocument::fromJson(Run.Out.toUtf8()).object();
+    EXPECT_EQ(Json.value("Success").toBool(), true);
+    EXPECT_EQ(Json.value("ConnectionCount").toInt(), 3);
+    EXPECT_DOUBLE_EQ(Json.value("DownloadBytes").toDouble(), 6000.5);
+    EXPECT_DOUBLE_EQ(Json.value("UploadBytes").toDouble(), 900.25);
+    EXPECT_DOUBLE_EQ(Json.value("OnlineSeconds").toDouble(), 3660);
+    EXPECT_EQ(Json.value("UserName").toString(), "ivan.horvat");
+    EXPECT_FALSE(Json.contains("TextDump"));
+    EXPECT_TRUE(QDateTime::fromString(Json.value("StartTime").toString(), Qt::ISODate).isValid());
+    EXPECT_TRUE(Run.Err.contains(QStringLiteral("Čekam ispis spajanja...")));
+    EXPECT_TRUE(Run.Err.contains(QStringLiteral("Gotovo.")));
+    const auto Post = Portal.Requests().at(1);
+    EXPECT_EQ(Post.FormFields.at(1).second, Password.toStdString());
+}
+
+TEST_F(CheckToolTest, FailedChecksExitOneWithTheErrorOnStandardError) {
+    struct Case {
+        const char* Name;
+        std::function<void(TTestPortalConfig&)> Change;
+        bool WithCA;
+        QString Expected;
+    };
+    const std::vector<Case> Cases{
+        {"WrongPassword", [](auto& C) { C.LoginPage = "Lozinka je pogre\x9Ana!"; }, true,
+         QStringLiteral("Pogrešna lozinka.")},
+        {"ListingFails", [](auto& C) { C.ListingStatus = 503; }, true,
+         QStringLiteral("HTTP/1.1 503 Service Unavailable")},
+        {"Untrusted", [](auto&) {}, false, QStringLiteral("certificate")}};
+    for (const auto& Case : Cases) {
+        Portal.SetConfig(TTestPortal::DefaultConfig());
+        Configure(Case.Change);
+        QStringList Arguments{"--user", "ivan.horvat", "--portal",
+                              QString::fromStdString(Portal.BaseAddress())};
+        if (Case.WithCA)
+            Arguments << "--cacert" << QString::fromStdString(Portal.CAFile());
+        const auto Run = Tool(Arguments);
+        EXPECT_EQ(Run.Exit, 1) << Case.Name;
+        EXPECT_TRUE(Run.Err.contains(Case.Expected)) << Case.Name << ": " << Run.Err.toStdString();
+    }
+}
+
+TEST_F(CheckToolTest, UsageErrorsExitTwoWithOneUsageLine) {
+    for (const QStringList& Arguments :
+         {QStringList{}, QStringList{"--bogus"}, QStringList{"--user"}, QStringList{"stray"},
+          QStringList{"--parse", "x", "--user", "y"}}) {
+        const auto Run = Tool(Arguments);
+        EXPECT_EQ(Run.Exit, 2) << Arguments.join(' ').toStdString();
+        EXPECT_EQ(Run.Err.count(QStringLiteral("Usage: kavrilo-check")), 1);
+        EXPECT_TRUE(Run.Out.isEmpty());
+    }
+    EXPECT_EQ(Tool(QStringList{"--user", "x"} + PortalArguments(), "").Exit, 2); // no password
+    EXPECT_TRUE(Portal.Requests().empty());
+}
+
+TEST_F(CheckToolTest, StoredAccountIsUsedWithoutUser) {
+    TParamData Params;
+    Params.Username = QStringLiteral("pohranjeni");
+    Params.Password = QString::fromLatin1(Password);
+    QString Error;
+    SaveParams(Params, Error);
+    ASSERT_TRUE(Error.isEmpty()) << Error.toStdString();
+    const auto Run = Tool(PortalArguments(), "");
+    ASSERT_EQ(Run.Exit, 0) << Run.Err.toStdString();
+    const auto Post = Portal.Requests().at(1);
+    EXPECT_EQ(Post.FormFields.at(0).second, "pohranjeni");
+    EXPECT_EQ(Post.FormFields.at(1).second, Password.toStdString());
+}
+
+TEST_F(CheckToolTest, ParsesASavedListingWithoutNetwork) {
+    QTemporaryDir Dir;
+    const auto Write = [&](const char* Name, const QByteArray& Bytes) {
+        QFile File(Dir.filePath(QString::fromLatin1(Name)));
+        EXPECT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(Bytes);
+        return File.fileName();
+    };
+    const auto Good = Tool(
+        {"--parse", Write("good.txt", QByteArray::fromStdString(TTestPortal::DefaultListing())),
+         "--json"});
+    ASSERT_EQ(Good.Exit, 0) << Good.Err.toStdString();
+    const auto Json = QJsonDocument::fromJson(Good.Out.toUtf8()).object();
+    EXPECT_EQ(Json.value("ConnectionCount").toInt(), 3);
+    EXPECT_DOUBLE_EQ(Json.value("DownloadBytes").toDouble(), 6000.5);
+
+    const auto Bad = Tool({"--parse", Write("bad.txt", "h\nx\ty\t1\t2\t3\n\nx\ty\tz\t2\t3\n")});
+    EXPECT_EQ(Bad.Exit, 1);
+    EXPECT_TRUE(Bad.Err.contains(QStringLiteral("Ispis spajanja nije ispravan (redak 4).")));
+
+    EXPECT_EQ(Tool({"--parse", Dir.filePath("missing.txt")}).Exit, 1);
+}
+
+} // namespace

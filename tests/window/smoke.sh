@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Starts the real program under a virtual X display: without a tray host its window shows at
+# start; with one (trayer) it starts hidden with its icon in the tray, a second start shows
+# the first one's window and steps back, and SIGTERM ends it within two seconds.
+set -euo pipefail
+KAVRILO=$1
+STORE_SETTINGS=$2
+TITLE="Kavrilo - Provjera prometa"
+
+WORK=$(mktemp -d)
+PIDS=()
+cleanup() {
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+mkdir -p "$WORK/config" "$WORK/state" "$WORK/run"
+chmod 700 "$WORK/run"
+export XDG_CONFIG_HOME=$WORK/config XDG_STATE_HOME=$WORK/state XDG_RUNTIME_DIR=$WORK/run
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+# Let Xvfb pick a free display number itself.
+exec 3>"$WORK/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+PIDS+=($!)
+exec 3>&-
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+[ -s "$WORK/display" ] || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$WORK/display")
+
+"$STORE_SETTINGS" smoke.user smoke.password
+
+# The program's top-level window: its map state, or "none" before it was ever created.
+window_state() {
+  local id
+  id=$(xwininfo -root -children | awk -v t="\"$TITLE\": (\"kavrilo\"" 'index($0, t) {print $1; exit}')
+  if [ -z "$id" ]; then echo none; return; fi
+  xwininfo -id "$id" | awk '/Map State:/ {print $3}'
+}
+wait_for() { # seconds, command...
+  local limit=$1; shift
+  for _ in $(seq $((limit * 10))); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+window_viewable() { [ "$(window_state)" = IsViewable ]; }
+# The icon is a window of ours embedded in the tray host's panel.
+tray_icon_present() {
+  local panel
+  panel=$(xwininfo -root -children | awk '/\("panel" "trayer"\)/ {print $1; exit}')
+  [ -n "$panel" ] && xwininfo -id "$panel" -tree | grep -q '("kavrilo" "kavrilo")'
+}
+stop_within_two_seconds() { # pid
+  local start end
+  start=$(date +%s%N)
+  kill -TERM "$1"
+  local rc=0
+  wait "$1" || rc=$?
+  end=$(date +%s%N)
+  local ms=$(((end - start) / 1000000))
+  echo "ended ${ms} ms after SIGTERM, exit code $rc"
+  [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM"
+  [ "$ms" -lt 2000 ] || fail "took ${ms} ms to end"
+}
+
+# 1. No tray host: the window is the only way in, so it shows at start.
+"$KAVRILO" >"$WORK/first.log" 2>&1 &
+FIRST=$!
+PIDS+=($FIRST)
+wait_for 15 window_viewable || fail "without a tray the window did not show"
+echo "no tray host: window shown at start"
+stop_within_two_seconds "$FIRST"
+
+# 2. With a tray host: hidden at start, icon in the tray.
+trayer --edge top --align right --widthtype request --height 24 >"$WORK/trayer.log" 2>&1 &
+PIDS+=($!)
+wait_for 10 sh -c 'xwininfo -root -children | grep -q "\"panel\" \"trayer\""' || fail "no tray host"
+"$KAVRILO" >"$WORK/second.log" 2>&1 &
+FIRST=$!
+PIDS+=($FIRST)
+wait_for 15 tray_icon_present || fail "the tray icon did not appear"
+echo "tray host: icon appeared"
+window_viewable && fail "the window showed at start although the settings are complete"
+
+# 3. A second start shows the first one's window and ends by itself.
+START=$(date +%s)
+timeout 10 "$KAVRILO" >"$WORK/again.log" 2>&1 || fail "second start did not end cleanly"
+echo "second start ended after $(($(date +%s) - START)) s"
+wait_for 5 window_viewable || fail "the second start did not show the first one's window"
+kill -0 "$FIRST" || fail "the first program ended"
+echo "second start: first window shown"
+
+# 4. SIGTERM ends it as the exit item does, also with the window open.
+stop_within_two_seconds "$FIRST"
+wait_for 5 sh -c '! xwininfo -root -tree | grep -q "(\"kavrilo\" \"kavrilo\")"' ||
+  fail "a window of the program outlived it"
+echo "smoke test passed"

@@ -4,14 +4,15 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <mutex>
 
 void RegisterFontSubstitutes() {
     static std::once_flag Once;
     std::call_once(Once, [] {
         // Only consulted when the named family itself is missing.
-        QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"),
-                                   {QStringLiteral("Comic Neue")});
+        QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"), {QStringLiteral("Comic Neue")});
         QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans")});
     });
 }
@@ -70,16 +71,48 @@ void TCanvas::PreparePainter(QPainter& Painter) const {
     Painter.setPen(Pen);
 }
 
-void TCanvas::MoveTo(int X, int Y) { PenPos_ = QPoint(X, Y); }
+void TCanvas::MoveTo(int X, int Y) {
+    PenPos_ = QPoint(X, Y);
+}
 
 void TCanvas::LineTo(int X, int Y) {
     const QPoint To(X, Y);
-    if (To != PenPos_) {
+    if (To == PenPos_) {
+        return;
+    } else if (PenWidth_ == 1) {
+        DrawThinLine(PenPos_, To);
+    } else {
         QPainter Painter(&Bitmap_);
         PreparePainter(Painter);
         Painter.drawLine(PenPos_, To);
     }
     PenPos_ = To;
+}
+
+// Bresenham from From towards To, To itself left out whichever way the line runs (the
+// painter's own stroker leaves out the start of lines that run up or left).
+void TCanvas::DrawThinLine(QPoint From, QPoint To) {
+    const std::int64_t Dx = std::abs(std::int64_t{To.x()} - From.x());
+    const std::int64_t Dy = -std::abs(std::int64_t{To.y()} - From.y());
+    const int Sx = From.x() < To.x() ? 1 : -1;
+    const int Sy = From.y() < To.y() ? 1 : -1;
+    const QRgb Rgb = PenColor_.rgb();
+    std::int64_t Err = Dx + Dy;
+    int X = From.x();
+    int Y = From.y();
+    while (X != To.x() || Y != To.y()) {
+        if (Bitmap_.valid(X, Y))
+            reinterpret_cast<QRgb*>(Bitmap_.scanLine(Y))[X] = Rgb;
+        const std::int64_t E2 = 2 * Err;
+        if (E2 >= Dy) {
+            Err += Dy;
+            X += Sx;
+        }
+        if (E2 <= Dx) {
+            Err += Dx;
+            Y += Sy;
+        }
+    }
 }
 
 void TCanvas::Rectangle(int Left, int Top, int Right, int Bottom) {
@@ -134,9 +167,13 @@ int TCanvas::TextWidth(const QString& Text) const {
     return QFontMetrics(Font_).horizontalAdvance(Text);
 }
 
-int TCanvas::TextHeight(const QString&) const { return QFontMetrics(Font_).height(); }
+int TCanvas::TextHeight(const QString&) const {
+    return QFontMetrics(Font_).height();
+}
 
-void TCanvas::SetTransparentColor(std::optional<QColor> Color) { Transparent_ = Color; }
+void TCanvas::SetTransparentColor(std::optional<QColor> Color) {
+    Transparent_ = Color;
+}
 
 QImage KeyedTransparent(const QImage& Image, QColor Key) {
     QImage Result = Image.convertToFormat(QImage::Format_ARGB32);

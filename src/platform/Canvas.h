@@ -47,6 +47,7 @@ public:
 
 private:
     void PreparePainter(QPainter& Painter) const;
+    void DrawThinLine(QPoint From, QPoint To);
 
     QImage Bitmap_;
     QColor PenColor_ = Qt::black;

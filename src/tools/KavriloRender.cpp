@@ -28,7 +28,9 @@ struct TCase {
     QLocale Locale{QStringLiteral("hr_HR")};
 };
 
-[[noreturn]] void Fail(const QString& Message) { throw std::runtime_error(Message.toStdString()); }
+[[noreturn]] void Fail(const QString& Message) {
+    throw std::runtime_error(Message.toStdString());
+}
 
 QString Text(const QJsonValue& V, const QString& Key) {
     if (!V.isString())
@@ -72,21 +74,36 @@ void ReadResult(const QJsonObject& O, TThreadResult& R) {
     for (auto It = O.begin(); It != O.end(); ++It) {
         const QString K = It.key();
         const QString Where = QStringLiteral("result.") + K;
-        if (K == "UserName") R.UserName = Text(*It, Where);
-        else if (K == "UserType") R.UserType = Text(*It, Where);
-        else if (K == "EMail") R.EMail = Text(*It, Where);
-        else if (K == "IPAddress") R.IPAddress = Text(*It, Where);
-        else if (K == "ConnectionStart") R.ConnectionStart = Text(*It, Where);
-        else if (K == "Success") R.Success = Flag(*It, Where);
-        else if (K == "ErrorText") R.ErrorText = Text(*It, Where);
-        else if (K == "StartTime") R.StartTime = Moment(*It, Where);
-        else if (K == "EndTime") R.EndTime = Moment(*It, Where);
-        else if (K == "TextDump") R.TextDump = Text(*It, Where);
-        else if (K == "UploadBytes") R.UploadBytes = Number(*It, Where);
-        else if (K == "DownloadBytes") R.DownloadBytes = Number(*It, Where);
-        else if (K == "ConnectionCount") R.ConnectionCount = Int32(*It, Where);
-        else if (K == "OnlineSeconds") R.OnlineSeconds = Number(*It, Where);
-        else Fail(Where + QStringLiteral(": unknown field"));
+        if (K == "UserName")
+            R.UserName = Text(*It, Where);
+        else if (K == "UserType")
+            R.UserType = Text(*It, Where);
+        else if (K == "EMail")
+            R.EMail = Text(*It, Where);
+        else if (K == "IPAddress")
+            R.IPAddress = Text(*It, Where);
+        else if (K == "ConnectionStart")
+            R.ConnectionStart = Text(*It, Where);
+        else if (K == "Success")
+            R.Success = Flag(*It, Where);
+        else if (K == "ErrorText")
+            R.ErrorText = Text(*It, Where);
+        else if (K == "StartTime")
+            R.StartTime = Moment(*It, Where);
+        else if (K == "EndTime")
+            R.EndTime = Moment(*It, Where);
+        else if (K == "TextDump")
+            R.TextDump = Text(*It, Where);
+        else if (K == "UploadBytes")
+            R.UploadBytes = Number(*It, Where);
+        else if (K == "DownloadBytes")
+            R.DownloadBytes = Number(*It, Where);
+        else if (K == "ConnectionCount")
+            R.ConnectionCount = Int32(*It, Where);
+        else if (K == "OnlineSeconds")
+            R.OnlineSeconds = Number(*It, Where);
+        else
+            Fail(Where + QStringLiteral(": unknown field"));
     }
 }
 
@@ -95,15 +112,24 @@ void ReadPackage(const QJsonObject& O, TIniPackage& P) {
     for (auto It = O.begin(); It != O.end(); ++It) {
         const QString K = It.key();
         const QString Where = QStringLiteral("package.") + K;
-        if (K == "Name") P.Name = Text(*It, Where);
-        else if (K == "LimitBlock") P.LimitBlock = Int32(*It, Where);
-        else if (K == "LimitPrice") P.LimitPrice = Int32(*It, Where);
-        else if (K == "ExtraBlock") P.ExtraBlock = Int32(*It, Where);
-        else if (K == "ExtraPrice") P.ExtraPrice = Int32(*It, Where);
-        else if (K == "ExtraFairPlay") P.ExtraFairPlay = Flag(*It, Where);
-        else if (K == "IconLineMB") P.IconLineMB = Int32(*It, Where);
-        else if (K == "Valid") P.Valid = Flag(*It, Where);
-        else Fail(Where + QStringLiteral(": unknown field"));
+        if (K == "Name")
+            P.Name = Text(*It, Where);
+        else if (K == "LimitBlock")
+            P.LimitBlock = Int32(*It, Where);
+        else if (K == "LimitPrice")
+            P.LimitPrice = Int32(*It, Where);
+        else if (K == "ExtraBlock")
+            P.ExtraBlock = Int32(*It, Where);
+        else if (K == "ExtraPrice")
+            P.ExtraPrice = Int32(*It, Where);
+        else if (K == "ExtraFairPlay")
+            P.ExtraFairPlay = Flag(*It, Where);
+        else if (K == "IconLineMB")
+            P.IconLineMB = Int32(*It, Where);
+        else if (K == "Valid")
+            P.Valid = Flag(*It, Where);
+        else
+            Fail(Where + QStringLiteral(": unknown field"));
     }
 }
 
@@ -112,10 +138,14 @@ void ReadBandwidth(const QJsonObject& O, TIniBandwidth& B) {
     for (auto It = O.begin(); It != O.end(); ++It) {
         const QString K = It.key();
         const QString Where = QStringLiteral("bandwidth.") + K;
-        if (K == "Name") B.Name = Text(*It, Where);
-        else if (K == "Price") B.Price = Int32(*It, Where);
-        else if (K == "Valid") B.Valid = Flag(*It, Where);
-        else Fail(Where + QStringLiteral(": unknown field"));
+        if (K == "Name")
+            B.Name = Text(*It, Where);
+        else if (K == "Price")
+            B.Price = Int32(*It, Where);
+        else if (K == "Valid")
+            B.Valid = Flag(*It, Where);
+        else
+            Fail(Where + QStringLiteral(": unknown field"));
     }
 }
 
@@ -148,13 +178,20 @@ TCase ReadCase(const QString& FileName) {
     const QJsonObject O = Doc.object();
     for (auto It = O.begin(); It != O.end(); ++It) {
         const QString K = It.key();
-        if (K == "result") ReadResult(Object(*It, K), C.Result);
-        else if (K == "package") ReadPackage(Object(*It, K), C.Package);
-        else if (K == "bandwidth") ReadBandwidth(Object(*It, K), C.Bandwidth);
-        else if (K == "message") C.Message = Text(*It, K);
-        else if (K == "history") ReadHistory(*It, C.History);
-        else if (K == "iconLineValue") C.IconLineValue = Int32(*It, K);
-        else if (K == "locale") C.Locale = QLocale(Text(*It, K));
+        if (K == "result")
+            ReadResult(Object(*It, K), C.Result);
+        else if (K == "package")
+            ReadPackage(Object(*It, K), C.Package);
+        else if (K == "bandwidth")
+            ReadBandwidth(Object(*It, K), C.Bandwidth);
+        else if (K == "message")
+            C.Message = Text(*It, K);
+        else if (K == "history")
+            ReadHistory(*It, C.History);
+        else if (K == "iconLineValue")
+            C.IconLineValue = Int32(*It, K);
+        else if (K == "locale")
+            C.Locale = QLocale(Text(*It, K));
         else if (K == "chartSize") {
             const QJsonArray S = It->toArray();
             if (!It->isArray() || S.size() != 2)
@@ -164,7 +201,8 @@ TCase ReadCase(const QString& FileName) {
             if (W < 1 || H < 1 || W > 10000 || H > 10000)
                 Fail(QStringLiteral("chartSize: W and H must lie between 1 and 10000"));
             C.ChartSize = {W, H};
-        } else Fail(K + QStringLiteral(": unknown key"));
+        } else
+            Fail(K + QStringLiteral(": unknown key"));
     }
     return C;
 }
@@ -179,8 +217,7 @@ QString Escaped(QString Text) {
 
 void WriteText(const QDir& Dir, const QString& Name, const QString& Content) {
     QFile File(Dir.filePath(Name));
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        File.write(Content.toUtf8()) < 0)
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate) || File.write(Content.toUtf8()) < 0)
         Fail(File.fileName() + QStringLiteral(": ") + File.errorString());
 }
 
@@ -203,9 +240,9 @@ void Render(const TCase& C, const QDir& Dir) {
                Views::DrawChart(C.Result, C.Package, C.History, C.ChartSize));
 
     std::vector<Views::TSheetText> Texts;
-    WriteImage(Dir, QStringLiteral("sheet.png"),
-               Views::DrawCalculationSheet(C.Result, C.Package, C.Bandwidth, C.Message, &Texts,
-                                           C.Locale));
+    WriteImage(
+        Dir, QStringLiteral("sheet.png"),
+        Views::DrawCalculationSheet(C.Result, C.Package, C.Bandwidth, C.Message, &Texts, C.Locale));
     QString Sheet;
     for (const Views::TSheetText& T : Texts)
         Sheet += QStringLiteral("%1\t%2\t%3\t%4\n")
@@ -219,8 +256,8 @@ void Render(const TCase& C, const QDir& Dir) {
     for (const Views::TReportRun& Run :
          Views::StatusReportRuns(C.Result, C.Package, C.Message, C.Locale))
         Report += Run.Color.name(QColor::HexRgb).toUpper() +
-                  (Run.Bold ? QStringLiteral(" B\t") : QStringLiteral(" R\t")) +
-                  Escaped(Run.Text) + QLatin1Char('\n');
+                  (Run.Bold ? QStringLiteral(" B\t") : QStringLiteral(" R\t")) + Escaped(Run.Text) +
+                  QLatin1Char('\n');
     WriteText(Dir, QStringLiteral("report.txt"), Report);
 }
 

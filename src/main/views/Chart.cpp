@@ -5,12 +5,13 @@
 namespace Views {
 
 namespace {
-void DrawDataLine(TCanvas& Canvas, const TTrafficHistory& History, double (*Value)(const TTrafficSample&),
-                  int ScaleMB, int W, int H) {
+void DrawDataLine(TCanvas& Canvas, const TTrafficHistory& History,
+                  double (*Value)(const TTrafficSample&), int ScaleMB, int W, int H) {
     Canvas.MoveTo(0, ChartValueY(Value(History[0]), ScaleMB, H));
     for (int K = 1; K < TrafficHistoryLength; ++K) {
         // Sample 0 sits on the left edge and sample 74 on the right one.
-        const int X = static_cast<int>(static_cast<std::int64_t>(W) * (K + 1) / TrafficHistoryLength);
+        const int X =
+            static_cast<int>(static_cast<std::int64_t>(W) * (K + 1) / TrafficHistoryLength);
         if (Value(History[K]) == 0 && Value(History[K - 1]) == 0)
             Canvas.MoveTo(X, H);
         else
@@ -48,12 +49,15 @@ QImage DrawChart(const TThreadResult& Result, const TIniPackage& Package,
     }
 
     Canvas.SetPen(Palette::Red, 1);
-    DrawDataLine(Canvas, History, [](const TTrafficSample& S) { return S.UploadBytes; }, ScaleMB, W, H);
+    DrawDataLine(
+        Canvas, History, [](const TTrafficSample& S) { return S.UploadBytes; }, ScaleMB, W, H);
     Canvas.SetPen(Palette::Blue, 1);
-    DrawDataLine(Canvas, History, [](const TTrafficSample& S) { return S.DownloadBytes; }, ScaleMB, W, H);
+    DrawDataLine(
+        Canvas, History, [](const TTrafficSample& S) { return S.DownloadBytes; }, ScaleMB, W, H);
     Canvas.SetPen(Palette::Yellow, 2);
-    DrawDataLine(Canvas, History,
-                 [](const TTrafficSample& S) { return S.UploadBytes + S.DownloadBytes; }, ScaleMB, W, H);
+    DrawDataLine(
+        Canvas, History, [](const TTrafficSample& S) { return S.UploadBytes + S.DownloadBytes; },
+        ScaleMB, W, H);
     return Canvas.Bitmap();
 }
 

@@ -12,11 +12,14 @@ constexpr int SheetHeight = 320;
 constexpr int LeftX = 20;
 constexpr int RightX = SheetWidth - 5;
 
-int LineY(int Line) { return CalcTopY + Line * CalcLineHeight; }
+int LineY(int Line) {
+    return CalcTopY + Line * CalcLineHeight;
+}
 
 class TSheet {
 public:
-    explicit TSheet(std::vector<TSheetText>* Texts) : Canvas({SheetWidth, SheetHeight}), Log(Texts) {
+    explicit TSheet(std::vector<TSheetText>* Texts)
+        : Canvas({SheetWidth, SheetHeight}), Log(Texts) {
         DrawBlank();
     }
 
@@ -75,9 +78,9 @@ private:
     std::vector<TSheetText>* Log;
 };
 
-const QString ErrorSentence = QStringLiteral(
-    "Nažalost, nije moguće izračunati konačni iznos jer je došlo do greške prilikom "
-    "preuzimanja podataka.");
+const QString ErrorSentence =
+    QStringLiteral("Nažalost, nije moguće izračunati konačni iznos jer je došlo do greške prilikom "
+                   "preuzimanja podataka.");
 const QString UnknownTariffSentence = QStringLiteral(
     "Odabrana brzina ili paket ne odgovaraju predefiniranim. Molim odabrati neku od ponuđenih.");
 const QString MissingBlockSentence = QStringLiteral(

@@ -17,7 +17,9 @@ QImage LoadIcon(const QString& Name) {
 }
 } // namespace
 
-QImage MainIcon() { return LoadIcon(QStringLiteral("MAINICON")); }
+QImage MainIcon() {
+    return LoadIcon(QStringLiteral("MAINICON"));
+}
 
 QImage ProgressIcon(int Step) {
     if (Step < 0 || Step > 4)

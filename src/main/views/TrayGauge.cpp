@@ -43,11 +43,10 @@ QImage DrawTrayGauge(const TThreadResult& Result, const TIniPackage& Package,
 }
 
 TTrayView DrawTrayIcon(const TThreadResult& Result, const TIniPackage& Package,
-                       const QString& Message, std::int32_t& IconLineValue,
-                       const QLocale& Locale) {
+                       const QString& Message, std::int32_t& IconLineValue, const QLocale& Locale) {
     TTrayView View;
-    View.Icon = KeyedTransparent(DrawTrayGauge(Result, Package, Message, IconLineValue),
-                                 Palette::Fuchsia);
+    View.Icon =
+        KeyedTransparent(DrawTrayGauge(Result, Package, Message, IconLineValue), Palette::Fuchsia);
     View.Tooltip = TrayTooltip(Result, Message, Locale);
     return View;
 }

@@ -24,14 +24,16 @@ std::int64_t TruncToInt64(double Value) {
 }
 
 int ClampToInt(double Value) {
-    constexpr double Limit = 1.0e6; // far outside any picture, still safe for the rasteriser
+    constexpr double Limit = 1.0e5; // far outside any picture, yet short work for the rasteriser
     if (std::isnan(Value))
         return 0;
     return static_cast<int>(std::clamp(Value, -Limit, Limit));
 }
 
 // Nearest whole number, halves to the even neighbour.
-double RoundHalfEven(double Value) { return Value - std::remainder(Value, 1.0); }
+double RoundHalfEven(double Value) {
+    return Value - std::remainder(Value, 1.0);
+}
 } // namespace
 
 std::optional<double> MBToNextPackage(const TThreadResult& Result, const TIniPackage& Package) {
@@ -72,17 +74,19 @@ TCostCalculation CalculateCost(const TThreadResult& Result, const TIniPackage& P
         return Cost;
     }
     Cost.ExcessMB = Cost.TotalMB - Package.LimitBlock;
-    // Capped at the 32-bit range of the tariff's own numbers, so the bill cannot overflow.
-    Cost.Blocks = std::min<std::int64_t>(TruncToInt64(Cost.ExcessMB / Package.ExtraBlock),
-                                         std::numeric_limits<std::int32_t>::max());
+    Cost.Blocks = TruncToInt64(Cost.ExcessMB / Package.ExtraBlock);
     const double Rest = Cost.ExcessMB - static_cast<double>(Cost.Blocks) * Package.ExtraBlock;
     if (Rest > 0 && (!Package.ExtraFairPlay || Rest > Package.ExtraBlock / 2.0))
         ++Cost.Blocks;
+    // Capped at the 32-bit range of the tariff's own numbers, so the bill cannot overflow.
+    Cost.Blocks = std::min<std::int64_t>(Cost.Blocks, std::numeric_limits<std::int32_t>::max());
     Cost.BlockText = BlockText(Cost.Blocks);
     return Cost;
 }
 
-QString KunaText(std::int64_t Amount) { return QString::number(Amount) + QStringLiteral(" kn"); }
+QString KunaText(std::int64_t Amount) {
+    return QString::number(Amount) + QStringLiteral(" kn");
+}
 
 TBill ComposeBill(const TCostCalculation& Cost, const TIniPackage& Package,
                   const TIniBandwidth& Bandwidth, const QLocale& Locale) {
@@ -137,8 +141,8 @@ int ChartScaleMB(const TThreadResult& Result, const TTrafficHistory& History) {
     double Basis = RoundHalfEven(TotalMB(Result.UploadBytes, Result.DownloadBytes));
     // The newest slot is the result being shown.
     for (int K = 0; K + 1 < TrafficHistoryLength; ++K)
-        Basis = std::max(Basis, RoundHalfEven(TotalMB(History[K].UploadBytes,
-                                                      History[K].DownloadBytes)));
+        Basis = std::max(Basis,
+                         RoundHalfEven(TotalMB(History[K].UploadBytes, History[K].DownloadBytes)));
     for (int Step : ChartScaleSteps)
         if (Step >= Basis)
             return Step;
@@ -160,8 +164,8 @@ std::optional<int> ChartLimitY(std::int32_t LimitBlock, int ScaleMB, int Height)
 }
 
 int ChartGridY(int G, int ScaleMB, int Height) {
-    return ClampToInt(Height - static_cast<double>(static_cast<std::int64_t>(Height) * G * 512) /
-                                   ScaleMB);
+    return ClampToInt(Height -
+                      static_cast<double>(static_cast<std::int64_t>(Height) * G * 512) / ScaleMB);
 }
 
 int ChartValueY(double Bytes, int ScaleMB, int Height) {
@@ -185,16 +189,16 @@ QString TrayTooltip(const TThreadResult& Result, const QString& Message, const Q
     constexpr qsizetype FirstLineLength = 32;
     if (!Message.isEmpty())
         return Message.left(TipLength);
-    QString First = Result.ErrorText.isEmpty()
-                        ? QStringLiteral("Iskorišteno: ") +
-                              FormatFloat(QStringLiteral("#,###,##0.00"),
-                                          TotalMB(Result.UploadBytes, Result.DownloadBytes),
-                                          Locale) +
-                              QStringLiteral(" MB")
-                        : QStringLiteral("Greška: ") + Result.ErrorText;
-    const QString Tip = First.left(FirstLineLength) + QStringLiteral("\r\nProvjera: ") +
-                        FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), Result.EndTime,
-                                       Locale);
+    QString First =
+        Result.ErrorText.isEmpty()
+            ? QStringLiteral("Iskorišteno: ") +
+                  FormatFloat(QStringLiteral("#,###,##0.00"),
+                              TotalMB(Result.UploadBytes, Result.DownloadBytes), Locale) +
+                  QStringLiteral(" MB")
+            : QStringLiteral("Greška: ") + Result.ErrorText;
+    const QString Tip =
+        First.left(FirstLineLength) + QStringLiteral("\r\nProvjera: ") +
+        FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), Result.EndTime, Locale);
     return Tip.left(TipLength);
 }
 

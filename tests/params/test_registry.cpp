@@ -66,7 +66,7 @@ TEST(RegFormat, ValuesWithoutATextFormSurviveAsHex) {
         TRegKeyData{Path,
                     {
                         Text("Two lines", "a\r\nb"),
-                        {"Inner NUL", RegType::Sz, QByteArray("a\0b\0\0\0c\0\0\0", 12)},
+                        {"Inner NUL", RegType::Sz, QByteArray("a\0b\0\0\0c\0\0\0", 10)},
                         {"No NUL", RegType::Sz, QByteArray("a\0", 2)},
                         {"Short dword", RegType::Dword, QByteArray("\x01\x02", 2)},
                         {"Long binary", RegType::Binary, QByteArray(100, '\xab')},

@@ -14,24 +14,21 @@ namespace {
 const QString LogHeader =
     QStringLiteral("# System DateTime,System Username,Kavrilo Username,Status,Description");
 
-bool FolderWritable(const QString& Folder)
-{
+bool FolderWritable(const QString& Folder) {
     const QFileInfo Info(Folder);
     return Info.isDir() && Info.isWritable();
 }
 
 } // namespace
 
-QString LogStateFolder()
-{
+QString LogStateFolder() {
     QString Base = qEnvironmentVariable("XDG_STATE_HOME");
     if (Base.isEmpty() || QDir::isRelativePath(Base))
         Base = QDir::homePath() + QStringLiteral("/.local/state");
     return Base + QStringLiteral("/kavrilo");
 }
 
-QString LogFileName(const QString& ProgramPath, TDateTime When, const QString& StateFolder)
-{
+QString LogFileName(const QString& ProgramPath, TDateTime When, const QString& StateFolder) {
     const QFileInfo Program(ProgramPath);
     const QString Name = Program.completeBaseName() + QLatin1Char('_') +
                          FormatDateTime(QStringLiteral("yyyymm"), When) + QStringLiteral(".log");
@@ -42,8 +39,7 @@ QString LogFileName(const QString& ProgramPath, TDateTime When, const QString& S
 }
 
 QByteArray LogRecord(TDateTime When, const QString& SystemUser, const QString& Description,
-                     bool Header)
-{
+                     bool Header) {
     QString Text;
     if (Header)
         Text = LogHeader + QStringLiteral("\r\n");
@@ -53,8 +49,7 @@ QByteArray LogRecord(TDateTime When, const QString& SystemUser, const QString& D
 }
 
 void AppendLogRecord(const QString& FileName, TDateTime When, const QString& SystemUser,
-                     const QString& Description)
-{
+                     const QString& Description) {
     QDir().mkpath(QFileInfo(FileName).absolutePath());
     QFile File(FileName);
     const bool Header = !File.exists();
@@ -63,8 +58,7 @@ void AppendLogRecord(const QString& FileName, TDateTime When, const QString& Sys
     File.write(LogRecord(When, SystemUser, Description, Header));
 }
 
-QString SystemUserName()
-{
+QString SystemUserName() {
     const passwd* Entry = getpwuid(geteuid());
     if (Entry == nullptr || Entry->pw_name == nullptr)
         return {};

@@ -16,8 +16,7 @@
 namespace {
 
 // The window speaks Croatian, so the standard buttons of message boxes do as well.
-void LoadCroatianButtons(QApplication& App, QTranslator& Translator)
-{
+void LoadCroatianButtons(QApplication& App, QTranslator& Translator) {
     if (Translator.load(QLocale(QLocale::Croatian, QLocale::Croatia), QStringLiteral("qtbase"),
                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         App.installTranslator(&Translator);
@@ -25,8 +24,7 @@ void LoadCroatianButtons(QApplication& App, QTranslator& Translator)
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication App(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kavrilo"));
     QApplication::setApplicationDisplayName(ApplicationTitle);
@@ -45,8 +43,7 @@ int main(int argc, char* argv[])
     TFormMain FormMain;
     QObject::connect(&FormMain, &TFormMain::Closed, &App, &QApplication::quit,
                      Qt::QueuedConnection);
-    QObject::connect(&Instance, &TSingleInstance::ShowRequested, &FormMain,
-                     &TFormMain::ShowWindow);
+    QObject::connect(&Instance, &TSingleInstance::ShowRequested, &FormMain, &TFormMain::ShowWindow);
     TTerminationWatch Termination;
     QObject::connect(&Termination, &TTerminationWatch::TerminationRequested, &FormMain,
                      &TFormMain::MnuExitClick);

@@ -14,21 +14,16 @@ const QByteArray ShowCommand = QByteArrayLiteral("show\n");
 } // namespace
 
 TSingleInstance::TSingleInstance(const QString& Folder, const QString& Name, QObject* Parent)
-    : QObject(Parent),
-      LockPath(Folder + QLatin1Char('/') + Name + QStringLiteral(".lock")),
-      SocketPath(Folder + QLatin1Char('/') + Name + QStringLiteral(".socket"))
-{
-}
+    : QObject(Parent), LockPath(Folder + QLatin1Char('/') + Name + QStringLiteral(".lock")),
+      SocketPath(Folder + QLatin1Char('/') + Name + QStringLiteral(".socket")) {}
 
 TSingleInstance::~TSingleInstance() = default;
 
-QString TSingleInstance::DefaultFolder()
-{
+QString TSingleInstance::DefaultFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
-bool TSingleInstance::Claim()
-{
+bool TSingleInstance::Claim() {
     QDir().mkpath(QFileInfo(LockPath).absolutePath());
     Lock = std::make_unique<QLockFile>(LockPath);
     // A lock left by a process that died is taken over; a live one never goes stale.
@@ -60,8 +55,7 @@ bool TSingleInstance::Claim()
     return true;
 }
 
-bool TSingleInstance::AskRunningToShow() const
-{
+bool TSingleInstance::AskRunningToShow() const {
     // The running one may still be starting: retry until it listens, but not for long.
     const QDeadlineTimer Deadline(AskTimeoutMs);
     while (!Deadline.hasExpired()) {
@@ -69,7 +63,8 @@ bool TSingleInstance::AskRunningToShow() const
         Socket.connectToServer(SocketPath);
         if (Socket.waitForConnected(static_cast<int>(Deadline.remainingTime()))) {
             Socket.write(ShowCommand);
-            const bool Sent = Socket.waitForBytesWritten(static_cast<int>(Deadline.remainingTime()));
+            const bool Sent =
+                Socket.waitForBytesWritten(static_cast<int>(Deadline.remainingTime()));
             Socket.disconnectFromServer();
             return Sent;
         }

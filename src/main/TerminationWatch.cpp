@@ -12,16 +12,14 @@ namespace {
 // signal handler may safely do here.
 int SignalSockets[2] = {-1, -1};
 
-void OnTerminate(int)
-{
+void OnTerminate(int) {
     const char Byte = 1;
     [[maybe_unused]] const auto Written = ::write(SignalSockets[0], &Byte, 1);
 }
 
 } // namespace
 
-TTerminationWatch::TTerminationWatch(QObject* Parent) : QObject(Parent)
-{
+TTerminationWatch::TTerminationWatch(QObject* Parent) : QObject(Parent) {
     if (SignalSockets[0] < 0 &&
         ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, SignalSockets) != 0)
         return;
@@ -38,8 +36,7 @@ TTerminationWatch::TTerminationWatch(QObject* Parent) : QObject(Parent)
     ::sigaction(SIGTERM, &Action, nullptr);
 }
 
-TTerminationWatch::~TTerminationWatch()
-{
+TTerminationWatch::~TTerminationWatch() {
     struct sigaction Action = {};
     Action.sa_handler = SIG_DFL;
     sigemptyset(&Action.sa_mask);

@@ -2,9 +2,7 @@
 
 #include <QSystemTrayIcon>
 
-TTrayIcon::TTrayIcon(QObject* Parent)
-    : QObject(Parent), Tray(std::make_unique<QSystemTrayIcon>())
-{
+TTrayIcon::TTrayIcon(QObject* Parent) : QObject(Parent), Tray(std::make_unique<QSystemTrayIcon>()) {
     connect(Tray.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason Reason) {
                 if (Reason == QSystemTrayIcon::Trigger || Reason == QSystemTrayIcon::DoubleClick)
@@ -14,28 +12,25 @@ TTrayIcon::TTrayIcon(QObject* Parent)
 
 TTrayIcon::~TTrayIcon() = default;
 
-void TTrayIcon::Add(const QIcon& Icon, const QString& Tip)
-{
+void TTrayIcon::Add(const QIcon& Icon, const QString& Tip) {
     IsAdded = true;
     Modify(Icon, Tip);
     Tray->show();
 }
 
-void TTrayIcon::Modify(const QIcon& Icon, const QString& Tip)
-{
+void TTrayIcon::Modify(const QIcon& Icon, const QString& Tip) {
     CurrentIcon = Icon;
     CurrentTip = Tip.left(TipLength);
     Tray->setIcon(CurrentIcon);
-    Tray->setToolTip(CurrentTip);
+    // The record keeps CR LF as composed; the desktop's tooltip wants plain line feeds.
+    Tray->setToolTip(QString(CurrentTip).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
-void TTrayIcon::Delete()
-{
+void TTrayIcon::Delete() {
     IsAdded = false;
     Tray->hide();
 }
 
-void TTrayIcon::SetMenu(QMenu* Menu)
-{
+void TTrayIcon::SetMenu(QMenu* Menu) {
     Tray->setContextMenu(Menu);
 }

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabBar>
@@ -60,34 +61,29 @@ constexpr std::chrono::milliseconds WorkerShutdownTimeout{1500};
 
 enum TPage { PageStatus = 0, PageSettings = 1, PageCalc = 2, PageAbout = 3 };
 
-void PushSample(TTrafficHistory& History, double UploadBytes, double DownloadBytes)
-{
+void PushSample(TTrafficHistory& History, double UploadBytes, double DownloadBytes) {
     std::shift_left(History.begin(), History.end(), 1);
     History.back() = TTrafficSample{UploadBytes, DownloadBytes};
 }
 
-QIcon IconOf(const QImage& Image)
-{
+QIcon IconOf(const QImage& Image) {
     return QIcon(QPixmap::fromImage(Image));
 }
 
-QString SiblingFile(const QString& ProgramPath, const QString& Extension)
-{
+QString SiblingFile(const QString& ProgramPath, const QString& Extension) {
     const QFileInfo Program(ProgramPath);
     return Program.absolutePath() + QLatin1Char('/') + Program.completeBaseName() + Extension;
 }
 
 } // namespace
 
-QString IconLineText(int MB)
-{
+QString IconLineText(int MB) {
     if (MB < 1024)
         return QString::number(MB) + QStringLiteral(" MB");
     return QString::number(MB / 1024) + QStringLiteral(" GB");
 }
 
-std::optional<int> IconLineValueOf(const QString& Text)
-{
+std::optional<int> IconLineValueOf(const QString& Text) {
     const qsizetype Blank = Text.indexOf(QLatin1Char(' '));
     bool Ok = false;
     const int Number = Text.left(Blank < 0 ? Text.size() : Blank).toInt(&Ok, 10);
@@ -98,16 +94,14 @@ std::optional<int> IconLineValueOf(const QString& Text)
     return Number;
 }
 
-QString LogDescription(const QString& Username, const TThreadResult& Result)
-{
+QString LogDescription(const QString& Username, const TThreadResult& Result) {
     if (!Result.ErrorText.isEmpty())
         return Username + QStringLiteral(",ERROR,") + Result.ErrorText;
     return Username + QStringLiteral(",OK,") +
            FormatFloat(QStringLiteral("0"), Result.UploadBytes + Result.DownloadBytes);
 }
 
-TFormOptions TFormOptions::FromEnvironment()
-{
+TFormOptions TFormOptions::FromEnvironment() {
     TFormOptions Options;
     Options.ProgramPath = QCoreApplication::applicationFilePath();
     Options.TrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
@@ -119,8 +113,7 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     : QWidget(Parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       Options(Options), Ui(std::make_unique<Ui::FormMain>()),
-      TrayIcon(std::make_unique<TTrayIcon>())
-{
+      TrayIcon(std::make_unique<TTrayIcon>()) {
     AskYesNo = [this](const QString& Question) {
         return QMessageBox::question(this, QApplication::applicationDisplayName(), Question,
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
@@ -162,6 +155,15 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     connect(Ui->TrackBarUpload, &QSlider::valueChanged, this, &TFormMain::TrackBarChange);
     connect(Ui->SpeedSimulate, &QToolButton::clicked, this, &TFormMain::SpeedSimulateClick);
     ConnectSettingsControls();
+    // The settings page's default button: Enter applies when Apply is enabled.
+    for (const QKeySequence& Key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* Shortcut = new QShortcut(Key, Ui->TabSettings);
+        Shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(Shortcut, &QShortcut::activated, this, [this] {
+            if (Ui->BtnApply->isEnabled())
+                Ui->BtnApply->click();
+        });
+    }
 
     PortalSettings = Options.Portal ? *Options.Portal : LoadPortalSettings();
     if (PortalSettings.PortalAddress.isEmpty())
@@ -169,16 +171,14 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     FormCreate();
 }
 
-TFormMain::~TFormMain()
-{
+TFormMain::~TFormMain() {
     // A check still running is aborted and its outcome dropped: no handler may reach a
     // window that is gone.
     ShutdownWorkers(WorkerShutdownTimeout);
     TrayIcon->Delete();
 }
 
-void TFormMain::BuildPopupMenu()
-{
+void TFormMain::BuildPopupMenu() {
     Menu = std::make_unique<QMenu>();
     Menu->setObjectName(QStringLiteral("PopupMenu1"));
     auto Add = [this](const char* Name, const QString& Caption, int Tag) {
@@ -201,21 +201,22 @@ void TFormMain::BuildPopupMenu()
     connect(MnuExit, &QAction::triggered, this, &TFormMain::MnuExitClick);
 }
 
-void TFormMain::ConnectSettingsControls()
-{
+void TFormMain::ConnectSettingsControls() {
     // Only the user's choice in a list counts as a change; selecting from code does not.
     for (QLineEdit* Edit : {Ui->EditUserName, Ui->EditPassword})
-        connect(Edit, &QLineEdit::textChanged, this, [this, Edit] { ComponentSettingsChange(Edit); });
+        connect(Edit, &QLineEdit::textChanged, this,
+                [this, Edit] { ComponentSettingsChange(Edit); });
     for (QComboBox* Combo : {Ui->ComboADSLBandwidth, Ui->ComboADSLPackage, Ui->ComboIconLine})
-        connect(Combo, &QComboBox::activated, this, [this, Combo] { ComponentSettingsChange(Combo); });
+        connect(Combo, &QComboBox::activated, this,
+                [this, Combo] { ComponentSettingsChange(Combo); });
     for (QCheckBox* Check : {Ui->CheckCheck, Ui->CheckLogFile, Ui->CheckAutostart})
-        connect(Check, &QCheckBox::toggled, this, [this, Check] { ComponentSettingsChange(Check); });
+        connect(Check, &QCheckBox::toggled, this,
+                [this, Check] { ComponentSettingsChange(Check); });
     connect(Ui->SpinCheck, &QSpinBox::valueChanged, this,
             [this] { ComponentSettingsChange(Ui->SpinCheck); });
 }
 
-void TFormMain::FormCreate()
-{
+void TFormMain::FormCreate() {
     ExitRequested = false;
     SettingsComplete = true;
     TrayIcon->Add(IconOf(Views::MainIcon()), ApplicationTitle);
@@ -235,8 +236,7 @@ void TFormMain::FormCreate()
         ThreadInitiate();
 }
 
-void TFormMain::LoadTariffs()
-{
+void TFormMain::LoadTariffs() {
     IniBandwidths.clear();
     IniPackages.clear();
     const QString FileName = SiblingFile(Options.ProgramPath, QStringLiteral(".ini"));
@@ -254,30 +254,26 @@ void TFormMain::LoadTariffs()
 
 // ---- Check cycle ----
 
-void TFormMain::EnableTriggers(bool Enabled)
-{
+void TFormMain::EnableTriggers(bool Enabled) {
     Ui->BtnRefresh->setEnabled(Enabled);
     MnuRefresh->setEnabled(Enabled);
     SetTimerEnabled(Enabled && ParamData.CheckFlag);
 }
 
-void TFormMain::SetTimerInterval(int Milliseconds)
-{
+void TFormMain::SetTimerInterval(int Milliseconds) {
     // The same interval again leaves a running countdown alone.
     if (Timer->interval() != Milliseconds)
         Timer->setInterval(Milliseconds);
 }
 
-void TFormMain::SetTimerEnabled(bool Enabled)
-{
+void TFormMain::SetTimerEnabled(bool Enabled) {
     if (!Enabled)
         Timer->stop();
     else if (!Timer->isActive())
         Timer->start();
 }
 
-void TFormMain::ThreadInitiate()
-{
+void TFormMain::ThreadInitiate() {
     if (Running) {
         Pending = true;
         return;
@@ -287,8 +283,7 @@ void TFormMain::ThreadInitiate()
     StartWorker();
 }
 
-void TFormMain::StartWorker()
-{
+void TFormMain::StartWorker() {
     try {
         auto Worker = std::make_unique<TThreadKavrilo>();
         Worker->Username = ParamData.Username;
@@ -311,8 +306,7 @@ void TFormMain::StartWorker()
     }
 }
 
-void TFormMain::ThreadSync(int Step)
-{
+void TFormMain::ThreadSync(int Step) {
     try {
         const QString Text = ProgressText(Step, PortalSettings.PortalAddress);
         Ui->StatusBarMain->showMessage(Text);
@@ -323,8 +317,7 @@ void TFormMain::ThreadSync(int Step)
     }
 }
 
-void TFormMain::ThreadTerminated(TThread* Sender)
-{
+void TFormMain::ThreadTerminated(TThread* Sender) {
     Ui->StatusBarMain->clearMessage();
     StatusMessage.clear();
     ClearThreadResult(CurrentResult);
@@ -350,22 +343,19 @@ void TFormMain::ThreadTerminated(TThread* Sender)
     }
 }
 
-TIniPackage TFormMain::ChosenPackage() const
-{
+TIniPackage TFormMain::ChosenPackage() const {
     TIniPackage Package;
     FindIniPackage(ParamData.Package, IniPackages, Package);
     return Package;
 }
 
-TIniBandwidth TFormMain::ChosenBandwidth() const
-{
+TIniBandwidth TFormMain::ChosenBandwidth() const {
     TIniBandwidth Bandwidth;
     FindIniBandwidth(ParamData.Bandwidth, IniBandwidths, Bandwidth);
     return Bandwidth;
 }
 
-void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message)
-{
+void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message) {
     const TIniPackage Package = ChosenPackage();
     const TIniBandwidth Bandwidth = ChosenBandwidth();
     try {
@@ -385,8 +375,7 @@ void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message)
     Views::ShowStatusReport(Ui->RichStatus, Result, Package, Message);
 }
 
-void TFormMain::DrawChartInto(const TThreadResult& Result, const TIniPackage& Package)
-{
+void TFormMain::DrawChartInto(const TThreadResult& Result, const TIniPackage& Package) {
     try {
         const QSize Size = Ui->ImageChart->contentsRect().size();
         if (Size.isEmpty())
@@ -398,15 +387,13 @@ void TFormMain::DrawChartInto(const TThreadResult& Result, const TIniPackage& Pa
     }
 }
 
-void TFormMain::SplitterStatusMoved()
-{
+void TFormMain::SplitterStatusMoved() {
     DrawChartInto(CurrentResult, ChosenPackage());
 }
 
 // ---- Check log ----
 
-void TFormMain::WriteLog(const QString& Description)
-{
+void TFormMain::WriteLog(const QString& Description) {
     try {
         const TDateTime When = Now();
         AppendLogRecord(LogFileName(Options.ProgramPath, When, Options.StateFolder), When,
@@ -416,15 +403,13 @@ void TFormMain::WriteLog(const QString& Description)
     }
 }
 
-QString TFormMain::SysUserName() const
-{
+QString TFormMain::SysUserName() const {
     return SystemUserName();
 }
 
 // ---- Settings page ----
 
-void TFormMain::SettingsSetOnForm()
-{
+void TFormMain::SettingsSetOnForm() {
     Ui->EditUserName->setText(ParamData.Username);
     Ui->EditPassword->setText(ParamData.Password);
     Ui->ComboADSLBandwidth->setCurrentIndex(
@@ -438,8 +423,7 @@ void TFormMain::SettingsSetOnForm()
     Ui->ComboIconLine->setCurrentIndex(
         Ui->ComboIconLine->findText(IconLineText(ParamData.IconLineValue), Qt::MatchFixedString));
     SetTimerInterval(ParamData.CheckInterval * 60 * 1000);
-    SettingsComplete = !Ui->EditUserName->text().isEmpty() &&
-                       !Ui->EditPassword->text().isEmpty() &&
+    SettingsComplete = !Ui->EditUserName->text().isEmpty() && !Ui->EditPassword->text().isEmpty() &&
                        !Ui->ComboADSLBandwidth->currentText().isEmpty() &&
                        !Ui->ComboADSLPackage->currentText().isEmpty();
     Ui->BtnApply->setEnabled(false);
@@ -451,13 +435,12 @@ void TFormMain::SettingsSetOnForm()
     }
 }
 
-void TFormMain::ComponentSettingsChange(QObject* Sender)
-{
+void TFormMain::ComponentSettingsChange(QObject* Sender) {
     if (Sender == Ui->ComboADSLPackage) {
         TIniPackage Package;
         FindIniPackage(Ui->ComboADSLPackage->currentText(), IniPackages, Package);
-        const int Index = Ui->ComboIconLine->findText(IconLineText(Package.IconLineMB),
-                                                      Qt::MatchFixedString);
+        const int Index =
+            Ui->ComboIconLine->findText(IconLineText(Package.IconLineMB), Qt::MatchFixedString);
         if (Index >= 0)
             Ui->ComboIconLine->setCurrentIndex(Index);
     }
@@ -469,8 +452,7 @@ void TFormMain::ComponentSettingsChange(QObject* Sender)
                              !Ui->ComboADSLPackage->currentText().isEmpty());
 }
 
-void TFormMain::BtnApplyClick()
-{
+void TFormMain::BtnApplyClick() {
     // Applying an offered entry only; without one there is nothing sound to store.
     const std::optional<int> IconLine = IconLineValueOf(Ui->ComboIconLine->currentText());
     if (!IconLine) {
@@ -507,8 +489,7 @@ void TFormMain::BtnApplyClick()
 
 // ---- Tray and lifecycle ----
 
-void TFormMain::ShowWindow()
-{
+void TFormMain::ShowWindow() {
     if (isMinimized())
         showNormal();
     show();
@@ -516,26 +497,22 @@ void TFormMain::ShowWindow()
     activateWindow();
 }
 
-void TFormMain::MnuShowClick(int Tag)
-{
+void TFormMain::MnuShowClick(int Tag) {
     if (Tag >= 0)
         Ui->PageControlMain->setCurrentIndex(Tag);
     ShowWindow();
 }
 
-void TFormMain::MnuExitClick()
-{
+void TFormMain::MnuExitClick() {
     ExitRequested = true;
     close();
 }
 
-bool TFormMain::PageControlMainChanging() const
-{
+bool TFormMain::PageControlMainChanging() const {
     return SettingsComplete;
 }
 
-void TFormMain::closeEvent(QCloseEvent* Event)
-{
+void TFormMain::closeEvent(QCloseEvent* Event) {
     if (ExitRequested) {
         Event->accept();
         emit Closed();
@@ -559,8 +536,7 @@ void TFormMain::closeEvent(QCloseEvent* Event)
     }
 }
 
-bool TFormMain::eventFilter(QObject* Watched, QEvent* Event)
-{
+bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == Ui->ImageChart && Event->type() == QEvent::Resize) {
         SplitterStatusMoved();
         return false;
@@ -597,8 +573,7 @@ bool TFormMain::eventFilter(QObject* Watched, QEvent* Event)
 
 // ---- Invisible test controls ----
 
-void TFormMain::TrackBarChange()
-{
+void TFormMain::TrackBarChange() {
     const int DownloadMB = Ui->TrackBarDownload->value();
     const int UploadMB = Ui->TrackBarUpload->value();
     TThreadResult Sample;
@@ -617,17 +592,15 @@ void TFormMain::TrackBarChange()
     Painter.setFont(Bold);
     Painter.setPen(Qt::white);
     const QFontMetrics Metrics(Bold);
-    Painter.drawText(QPoint(16, 8 + Metrics.ascent()),
-                     QStringLiteral("DL: %1 MB").arg(DownloadMB));
+    Painter.drawText(QPoint(16, 8 + Metrics.ascent()), QStringLiteral("DL: %1 MB").arg(DownloadMB));
     Painter.drawText(QPoint(16, 20 + Metrics.ascent()), QStringLiteral("UL: %1 MB").arg(UploadMB));
     Painter.end();
     Ui->ImageChart->setPixmap(QPixmap::fromImage(Labelled));
 }
 
-void TFormMain::SpeedSimulateClick()
-{
-    std::mt19937 Random(
-        static_cast<std::mt19937::result_type>(std::chrono::system_clock::now().time_since_epoch().count()));
+void TFormMain::SpeedSimulateClick() {
+    std::mt19937 Random(static_cast<std::mt19937::result_type>(
+        std::chrono::system_clock::now().time_since_epoch().count()));
     // A whole number from Low to High - 1 (Low when they are equal).
     auto Draw = [&Random](int Low, int High) {
         return High <= Low ? Low : std::uniform_int_distribution<int>(Low, High - 1)(Random);

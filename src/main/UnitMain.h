@@ -35,9 +35,9 @@ extern bool ExitRequested;
 
 // What the window derives from its surroundings; tests point it at temporary folders.
 struct TFormOptions {
-    QString ProgramPath;  // the tariff file and the check log are named after it
+    QString ProgramPath; // the tariff file and the check log are named after it
     bool TrayAvailable = true;
-    QString StateFolder;  // the check log's place when ProgramPath's folder is read-only
+    QString StateFolder; // the check log's place when ProgramPath's folder is read-only
     std::optional<TPortalSettings> Portal; // instead of the stored one
     static TFormOptions FromEnvironment();
 };

@@ -23,8 +23,7 @@ protected:
     QStringList Errors;
     bool Answer = false;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(Dir.isValid());
         qputenv("XDG_CONFIG_HOME", Dir.filePath(QStringLiteral("config")).toUtf8());
         qputenv("XDG_STATE_HOME", Dir.filePath(QStringLiteral("state")).toUtf8());
@@ -32,8 +31,7 @@ protected:
                                 Dir.filePath(QStringLiteral("kavrilo.ini"))));
     }
 
-    TFormOptions Options(bool TrayAvailable = true) const
-    {
+    TFormOptions Options(bool TrayAvailable = true) const {
         TFormOptions Result;
         Result.ProgramPath = Dir.filePath(QStringLiteral("kavrilo"));
         Result.TrayAvailable = TrayAvailable;
@@ -43,8 +41,7 @@ protected:
         return Result;
     }
 
-    static TParamData CompleteSettings(bool CheckFlag, bool LogFileFlag = false)
-    {
+    static TParamData CompleteSettings(bool CheckFlag, bool LogFileFlag = false) {
         TParamData Params;
         Params.Username = QStringLiteral("ivančica");
         Params.Password = QStringLiteral("tajna");
@@ -57,15 +54,13 @@ protected:
         return Params;
     }
 
-    static void Store(const TParamData& Params)
-    {
+    static void Store(const TParamData& Params) {
         QString ErrorText;
         SaveParams(Params, ErrorText);
         ASSERT_TRUE(ErrorText.isEmpty()) << ErrorText.toStdString();
     }
 
-    std::unique_ptr<TFormMain> MakeForm(bool TrayAvailable = true)
-    {
+    std::unique_ptr<TFormMain> MakeForm(bool TrayAvailable = true) {
         auto Form = std::make_unique<TFormMain>(Options(TrayAvailable));
         Form->AskYesNo = [this](const QString& Question) {
             Questions << Question;
@@ -76,23 +71,20 @@ protected:
     }
 
     // Runs the event loop until no check runs any more, or the time is up.
-    static bool WaitIdle(const TFormMain& Form, int Milliseconds = 15000)
-    {
+    static bool WaitIdle(const TFormMain& Form, int Milliseconds = 15000) {
         const QDeadlineTimer Deadline(Milliseconds);
         while ((Form.CheckRunning() || Form.CheckPending()) && !Deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return !Form.CheckRunning() && !Form.CheckPending();
     }
 
-    template <typename T> static T* Find(const TFormMain& Form, const char* Name)
-    {
+    template <typename T> static T* Find(const TFormMain& Form, const char* Name) {
         T* Control = Form.findChild<T*>(QLatin1String(Name));
         EXPECT_NE(Control, nullptr) << Name;
         return Control;
     }
 
-    int Logins() const
-    {
+    int Logins() const {
         int Count = 0;
         for (const TTestPortalRequest& Request : Portal->Requests())
             Count += Request.Method == "POST" ? 1 : 0;

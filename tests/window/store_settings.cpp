@@ -7,8 +7,7 @@
 
 #include "UnitParams.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication App(argc, argv);
     if (argc != 3) {
         std::fputs("usage: kavrilo_store_settings USER PASSWORD\n", stderr);

@@ -27,22 +27,19 @@ namespace {
 
 constexpr double ListingTotal = 6000.5 + 900.25; // TTestPortal::DefaultListing
 
-QString LogPath(const QTemporaryDir& Dir)
-{
+QString LogPath(const QTemporaryDir& Dir) {
     return Dir.filePath(QStringLiteral("kavrilo_") + QDate::currentDate().toString("yyyyMM") +
                         QStringLiteral(".log"));
 }
 
-QByteArray ReadAll(const QString& Path)
-{
+QByteArray ReadAll(const QString& Path) {
     QFile File(Path);
     return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
 }
 
 } // namespace
 
-TEST_F(WindowTest, AutomaticCheckAtStartReachesEveryViewAndTheHistory)
-{
+TEST_F(WindowTest, AutomaticCheckAtStartReachesEveryViewAndTheHistory) {
     Store(CompleteSettings(true));
     auto Form = MakeForm();
     Form->show();
@@ -71,8 +68,7 @@ TEST_F(WindowTest, AutomaticCheckAtStartReachesEveryViewAndTheHistory)
     EXPECT_FALSE(QFile::exists(LogPath(Dir))) << "logging is off";
 }
 
-TEST_F(WindowTest, NextAutomaticCheckIsOneFullIntervalAfterTheLastEnd)
-{
+TEST_F(WindowTest, NextAutomaticCheckIsOneFullIntervalAfterTheLastEnd) {
     Store(CompleteSettings(true));
     auto Form = MakeForm();
     ASSERT_TRUE(WaitIdle(*Form));
@@ -91,8 +87,7 @@ TEST_F(WindowTest, NextAutomaticCheckIsOneFullIntervalAfterTheLastEnd)
     EXPECT_EQ(Logins(), 2);
 }
 
-TEST_F(WindowTest, LogRecordsEachCheckInWindows1250UnderOneHeader)
-{
+TEST_F(WindowTest, LogRecordsEachCheckInWindows1250UnderOneHeader) {
     Store(CompleteSettings(false, true));
     auto Form = MakeForm();
     EXPECT_FALSE(Form->CheckRunning()) << "automatic checking is off";
@@ -115,8 +110,7 @@ TEST_F(WindowTest, LogRecordsEachCheckInWindows1250UnderOneHeader)
     const QByteArray Log = ReadAll(LogPath(Dir));
     const QList<QByteArray> Lines = Log.split('\n');
     ASSERT_EQ(Lines.size(), 4) << Log.toStdString(); // three lines and the empty tail
-    EXPECT_EQ(Lines[0],
-              "# System DateTime,System Username,Kavrilo Username,Status,Description\r");
+    EXPECT_EQ(Lines[0], "# System DateTime,System Username,Kavrilo Username,Status,Description\r");
     const QByteArray User = ToCp1250(SystemUserName());
     const QRegularExpression Stamp(QStringLiteral(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d,)"));
     EXPECT_TRUE(Stamp.match(QString::fromLatin1(Lines[1])).hasMatch());
@@ -126,8 +120,7 @@ TEST_F(WindowTest, LogRecordsEachCheckInWindows1250UnderOneHeader)
     EXPECT_TRUE(Lines[3].isEmpty());
 }
 
-TEST_F(WindowTest, ACheckAskedForDuringACheckRunsRightAfterIt)
-{
+TEST_F(WindowTest, ACheckAskedForDuringACheckRunsRightAfterIt) {
     TTestPortalConfig Slow = TTestPortal::DefaultConfig();
     Slow.Delays["/adsl_ispis_spajanja.php?textdump=true"] = std::chrono::milliseconds(600);
     Portal->SetConfig(Slow);
@@ -158,8 +151,7 @@ TEST_F(WindowTest, ACheckAskedForDuringACheckRunsRightAfterIt)
     EXPECT_TRUE(Form->TimerRefresh()->isActive());
 }
 
-TEST_F(WindowTest, EndingDuringACheckIsQuickAndDropsTheOutcome)
-{
+TEST_F(WindowTest, EndingDuringACheckIsQuickAndDropsTheOutcome) {
     TTestPortalConfig Stuck = TTestPortal::DefaultConfig();
     Stuck.Delays["/adsl_ispis_spajanja.php?textdump=true"] = std::chrono::milliseconds(20000);
     Portal->SetConfig(Stuck);

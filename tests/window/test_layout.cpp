@@ -13,8 +13,7 @@
 
 namespace {
 
-void ExpectNothingClipped(const QWidget* Parent, const QString& Page)
-{
+void ExpectNothingClipped(const QWidget* Parent, const QString& Page) {
     for (const QWidget* Child : Parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (Child->isHidden() || Child->isWindow())
             continue;
@@ -41,8 +40,7 @@ void ExpectNothingClipped(const QWidget* Parent, const QString& Page)
 
 } // namespace
 
-TEST_F(WindowTest, EveryPageFitsAfterACheck)
-{
+TEST_F(WindowTest, EveryPageFitsAfterACheck) {
     Store(CompleteSettings(true));
     auto Form = MakeForm();
     Form->show();

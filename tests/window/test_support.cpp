@@ -12,8 +12,7 @@
 #include "SingleInstance.h"
 #include "UnitMain.h"
 
-TEST(IconLine, TextAndValue)
-{
+TEST(IconLine, TextAndValue) {
     const struct {
         int MB;
         const char* Text;
@@ -28,8 +27,7 @@ TEST(IconLine, TextAndValue)
     EXPECT_EQ(IconLineValueOf(QStringLiteral("GB")), std::nullopt);
 }
 
-TEST(LogDescriptionText, GoodAndFailedChecks)
-{
+TEST(LogDescriptionText, GoodAndFailedChecks) {
     TThreadResult Result;
     Result.UploadBytes = 536870912;
     Result.DownloadBytes = 1073741824;
@@ -41,8 +39,7 @@ TEST(LogDescriptionText, GoodAndFailedChecks)
               QStringLiteral("ana,ERROR,Prijava nije uspjela."));
 }
 
-TEST(CheckLogPlace, ProgramFolderOrStateFolder)
-{
+TEST(CheckLogPlace, ProgramFolderOrStateFolder) {
     QTemporaryDir Dir;
     const TDateTime March2006 = ToTDateTime(QDateTime(QDate(2006, 3, 15), QTime(10, 0)));
     EXPECT_EQ(LogFileName(Dir.filePath("kavrilo"), March2006, "/state"),
@@ -59,8 +56,7 @@ TEST(CheckLogPlace, ProgramFolderOrStateFolder)
     EXPECT_EQ(LogStateFolder(), QDir::homePath() + QStringLiteral("/.local/state/kavrilo"));
 }
 
-TEST(CheckLogFile, HeaderOnlyInANewFileAndNewAfterDeletion)
-{
+TEST(CheckLogFile, HeaderOnlyInANewFileAndNewAfterDeletion) {
     QTemporaryDir Dir;
     const QString Path = Dir.filePath(QStringLiteral("state/kavrilo/kavrilo_200603.log"));
     const TDateTime When = ToTDateTime(QDateTime(QDate(2006, 3, 15), QTime(7, 8, 9)));
@@ -79,8 +75,7 @@ TEST(CheckLogFile, HeaderOnlyInANewFileAndNewAfterDeletion)
     EXPECT_EQ(File.readAll(), Header + Record);
 }
 
-TEST(CheckLogFile, UnwritablePlaceLosesTheRecordQuietly)
-{
+TEST(CheckLogFile, UnwritablePlaceLosesTheRecordQuietly) {
     QTemporaryDir Dir;
     QFile Blocker(Dir.filePath("file"));
     ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
@@ -89,8 +84,7 @@ TEST(CheckLogFile, UnwritablePlaceLosesTheRecordQuietly)
     EXPECT_FALSE(QFile::exists(Dir.filePath("file/sub/kavrilo_200603.log")));
 }
 
-TEST(SingleInstance, SecondStartAsksTheFirstToShowAndStepsBack)
-{
+TEST(SingleInstance, SecondStartAsksTheFirstToShowAndStepsBack) {
     QTemporaryDir Dir;
     TSingleInstance First(Dir.path(), QStringLiteral("kavrilo"));
     ASSERT_TRUE(First.Claim());
@@ -103,8 +97,7 @@ TEST(SingleInstance, SecondStartAsksTheFirstToShowAndStepsBack)
     EXPECT_EQ(Shown.count(), 1);
 }
 
-TEST(SingleInstance, TheLockIsFreeAgainWhenTheFirstEnds)
-{
+TEST(SingleInstance, TheLockIsFreeAgainWhenTheFirstEnds) {
     QTemporaryDir Dir;
     {
         TSingleInstance First(Dir.path(), QStringLiteral("kavrilo"));

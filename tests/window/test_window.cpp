@@ -2,6 +2,7 @@
 // tray menu and the invisible test controls.
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -10,21 +11,20 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
-#include <QToolButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 
 #include "TrayIcon.h"
 #include "WindowFixture.h"
 
 namespace {
 
-void Choose(QComboBox* Combo, const QString& Text)
-{
+void Choose(QComboBox* Combo, const QString& Text) {
     const int Index = Combo->findText(Text);
     ASSERT_GE(Index, 0) << Text.toStdString();
     Combo->setCurrentIndex(Index);
@@ -33,8 +33,7 @@ void Choose(QComboBox* Combo, const QString& Text)
 
 } // namespace
 
-TEST_F(WindowTest, FirstRunOpensOnSettingsAndKeepsTheUserThere)
-{
+TEST_F(WindowTest, FirstRunOpensOnSettingsAndKeepsTheUserThere) {
     auto Form = MakeForm();
     auto* Pages = Find<QTabWidget>(*Form, "PageControlMain");
     EXPECT_FALSE(SettingsComplete);
@@ -65,8 +64,7 @@ TEST_F(WindowTest, FirstRunOpensOnSettingsAndKeepsTheUserThere)
     EXPECT_EQ(Closed.count(), 1);
 }
 
-TEST_F(WindowTest, ExitItemEndsWithoutAQuestion)
-{
+TEST_F(WindowTest, ExitItemEndsWithoutAQuestion) {
     auto Form = MakeForm();
     QSignalSpy Closed(Form.get(), &TFormMain::Closed);
     Form->PopupMenu1()->findChild<QAction*>(QStringLiteral("MnuExit"))->trigger();
@@ -75,8 +73,7 @@ TEST_F(WindowTest, ExitItemEndsWithoutAQuestion)
     EXPECT_EQ(Closed.count(), 1);
 }
 
-TEST_F(WindowTest, TrayMenuHoldsTheItemsInOrder)
-{
+TEST_F(WindowTest, TrayMenuHoldsTheItemsInOrder) {
     auto Form = MakeForm();
     QStringList Names;
     for (const QAction* Item : Form->PopupMenu1()->actions())
@@ -88,8 +85,7 @@ TEST_F(WindowTest, TrayMenuHoldsTheItemsInOrder)
     EXPECT_EQ(Find<QTabWidget>(*Form, "PageControlMain")->currentIndex(), 2);
 }
 
-TEST_F(WindowTest, CompleteSettingsWithoutAutomaticCheckStayHiddenAndIdle)
-{
+TEST_F(WindowTest, CompleteSettingsWithoutAutomaticCheckStayHiddenAndIdle) {
     Store(CompleteSettings(false));
     auto Form = MakeForm();
     EXPECT_TRUE(SettingsComplete);
@@ -111,8 +107,7 @@ TEST_F(WindowTest, CompleteSettingsWithoutAutomaticCheckStayHiddenAndIdle)
     EXPECT_FALSE(Find<QPushButton>(*Form, "BtnApply")->isEnabled());
 }
 
-TEST_F(WindowTest, WithoutATrayTheWindowShowsAtStartAndMinimisesOnClose)
-{
+TEST_F(WindowTest, WithoutATrayTheWindowShowsAtStartAndMinimisesOnClose) {
     Store(CompleteSettings(false));
     auto Form = MakeForm(false);
     EXPECT_TRUE(Form->isVisible());
@@ -121,8 +116,7 @@ TEST_F(WindowTest, WithoutATrayTheWindowShowsAtStartAndMinimisesOnClose)
     EXPECT_FALSE(Form->isHidden());
 }
 
-TEST_F(WindowTest, ClearingTheUserNameClearsThePasswordAndDisablesApply)
-{
+TEST_F(WindowTest, ClearingTheUserNameClearsThePasswordAndDisablesApply) {
     Store(CompleteSettings(false));
     auto Form = MakeForm();
     auto* Apply = Find<QPushButton>(*Form, "BtnApply");
@@ -134,8 +128,7 @@ TEST_F(WindowTest, ClearingTheUserNameClearsThePasswordAndDisablesApply)
     EXPECT_FALSE(Apply->isEnabled());
 }
 
-TEST_F(WindowTest, PackageChoiceSuggestsTheIconLine)
-{
+TEST_F(WindowTest, PackageChoiceSuggestsTheIconLine) {
     auto Form = MakeForm();
     auto* Package = Find<QComboBox>(*Form, "ComboADSLPackage");
     auto* IconLine = Find<QComboBox>(*Form, "ComboIconLine");
@@ -149,8 +142,7 @@ TEST_F(WindowTest, PackageChoiceSuggestsTheIconLine)
     EXPECT_EQ(IconLine->currentText(), "1 GB");
 }
 
-TEST_F(WindowTest, StoredNamesAreSelectedIgnoringCaseAndOddIconLinesShowNoChoice)
-{
+TEST_F(WindowTest, StoredNamesAreSelectedIgnoringCaseAndOddIconLinesShowNoChoice) {
     TParamData Params = CompleteSettings(false);
     Params.Package = QStringLiteral("mali 1 GB");
     Params.IconLineValue = 1536;
@@ -160,8 +152,7 @@ TEST_F(WindowTest, StoredNamesAreSelectedIgnoringCaseAndOddIconLinesShowNoChoice
     EXPECT_EQ(Find<QComboBox>(*Form, "ComboIconLine")->currentText(), "1 GB");
 }
 
-TEST_F(WindowTest, ApplyAnsweredNoStoresAndArmsTheTimer)
-{
+TEST_F(WindowTest, ApplyAnsweredNoStoresAndArmsTheTimer) {
     auto Form = MakeForm();
     Find<QLineEdit>(*Form, "EditUserName")->setText(QStringLiteral("novi"));
     Find<QLineEdit>(*Form, "EditPassword")->setText(QStringLiteral("lozinka"));
@@ -195,13 +186,16 @@ TEST_F(WindowTest, ApplyAnsweredNoStoresAndArmsTheTimer)
     EXPECT_EQ(Tabs->currentIndex(), 3);
 
     // Unticked automatic checking and No: the timer stops.
+    // Enter on the page presses Apply, its default button.
     Find<QCheckBox>(*Form, "CheckCheck")->setChecked(false);
-    Apply->click();
+    Form->MnuShowClick(1);
+    QApplication::setActiveWindow(Form.get());
+    QTest::keyClick(Find<QCheckBox>(*Form, "CheckCheck"), Qt::Key_Return);
+    EXPECT_EQ(Questions.size(), 2);
     EXPECT_FALSE(Form->TimerRefresh()->isActive());
 }
 
-TEST_F(WindowTest, ApplyWithoutAnIconLineChoiceSavesNothing)
-{
+TEST_F(WindowTest, ApplyWithoutAnIconLineChoiceSavesNothing) {
     TParamData Params = CompleteSettings(false);
     Params.IconLineValue = 300;
     Store(Params);
@@ -216,8 +210,7 @@ TEST_F(WindowTest, ApplyWithoutAnIconLineChoiceSavesNothing)
     EXPECT_TRUE(Find<QPushButton>(*Form, "BtnApply")->isEnabled());
 }
 
-TEST_F(WindowTest, ProgressShowsInStatusBarAndTrayWithTheTooltipCut)
-{
+TEST_F(WindowTest, ProgressShowsInStatusBarAndTrayWithTheTooltipCut) {
     auto Form = MakeForm();
     Form->PortalSettings.PortalAddress =
         QStringLiteral("https://a-very-long-portal-host-name.example.com");
@@ -230,8 +223,7 @@ TEST_F(WindowTest, ProgressShowsInStatusBarAndTrayWithTheTooltipCut)
     EXPECT_EQ(Form->Tray().Tip(), QStringLiteral("Gotovo."));
 }
 
-TEST_F(WindowTest, SimulationShowsSampleDataWithoutTouchingTheResult)
-{
+TEST_F(WindowTest, SimulationShowsSampleDataWithoutTouchingTheResult) {
     Store(CompleteSettings(false));
     auto Form = MakeForm();
     Form->show();

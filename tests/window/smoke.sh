@@ -21,6 +21,8 @@ mkdir -p "$WORK/config" "$WORK/state" "$WORK/run"
 chmod 700 "$WORK/run"
 export XDG_CONFIG_HOME=$WORK/config XDG_STATE_HOME=$WORK/state XDG_RUNTIME_DIR=$WORK/run
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+# Leaks are the widget tests' business; here the X libraries' caches would only be noise.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export QT_QPA_PLATFORM=xcb
 
 # Let Xvfb pick a free display number itself.

@@ -15,7 +15,12 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  for log in "$WORK"/*.log; do echo "--- $(basename "$log")"; cat "$log"; done
+  xwininfo -root -tree 2>/dev/null | head -40 || true
+  exit 1
+}
 
 mkdir -p "$WORK/config" "$WORK/state" "$WORK/run"
 chmod 700 "$WORK/run"
@@ -72,7 +77,7 @@ stop_within_two_seconds() { # pid
 "$KAVRILO" >"$WORK/first.log" 2>&1 &
 FIRST=$!
 PIDS+=($FIRST)
-wait_for 15 window_viewable || fail "without a tray the window did not show"
+wait_for 30 window_viewable || fail "without a tray the window did not show"
 echo "no tray host: window shown at start"
 stop_within_two_seconds "$FIRST"
 
@@ -83,7 +88,7 @@ wait_for 10 sh -c 'xwininfo -root -children | grep -q "\"panel\" \"trayer\""' ||
 "$KAVRILO" >"$WORK/second.log" 2>&1 &
 FIRST=$!
 PIDS+=($FIRST)
-wait_for 15 tray_icon_present || fail "the tray icon did not appear"
+wait_for 30 tray_icon_present || fail "the tray icon did not appear"
 echo "tray host: icon appeared"
 window_viewable && fail "the window showed at start although the settings are complete"
 

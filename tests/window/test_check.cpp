@@ -15,7 +15,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QThread>
 #include <QTimer>
 
 #include "CheckLog.h"
@@ -74,16 +73,22 @@ TEST_F(WindowTest, NextAutomaticCheckIsOneFullIntervalAfterTheLastEnd) {
     ASSERT_TRUE(WaitIdle(*Form));
     QTimer* Timer = Form->TimerRefresh();
     ASSERT_TRUE(Timer->isActive());
-    QThread::msleep(300);
-    const int Before = Timer->remainingTime();
+    EXPECT_EQ(Timer->interval(), 15 * 60000);
 
-    // A manual check stops the countdown while it runs and restarts it at its end.
+    // A manual check that takes a while: the countdown stops while it runs and starts
+    // afresh at its end, not at its start and not where it was.
+    TTestPortalConfig Slow = TTestPortal::DefaultConfig();
+    Slow.Delays["/adsl_ispis_spajanja.php?textdump=true"] = std::chrono::milliseconds(600);
+    Portal->SetConfig(Slow);
+    QElapsedTimer Duration;
+    Duration.start();
     Find<QPushButton>(*Form, "BtnRefresh")->click();
     EXPECT_FALSE(Timer->isActive());
     ASSERT_TRUE(WaitIdle(*Form));
+    const qint64 Took = Duration.elapsed();
+    ASSERT_GE(Took, 600);
     ASSERT_TRUE(Timer->isActive());
-    EXPECT_GT(Timer->remainingTime(), Before);
-    EXPECT_GT(Timer->remainingTime(), 15 * 60000 - 1000);
+    EXPECT_GT(Timer->remainingTime(), 15 * 60000 - Took / 2);
     EXPECT_EQ(Logins(), 2);
 }
 

@@ -1,7 +1,6 @@
 #include "Thread.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QThread>
 
 #include <atomic>
@@ -10,12 +9,17 @@
 #include <mutex>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 // Shutdown is an epoch: a thread created before the latest ShutdownAll is shut down, one
 // created after it is not, so a program (or a test) can go on creating threads.
 std::mutex StateMutex;
 std::condition_variable SyncDone;
+std::condition_variable ThreadDone;
 std::atomic<std::uint64_t> Epoch{0};
 std::uint64_t NextSerial = 1;
 std::map<std::uint64_t, TThread*> LiveThreads; // guarded by StateMutex
@@ -38,7 +42,7 @@ template <typename F> void PostToMain(F&& Call) {
 
 } // namespace
 
-TThread::TThread(bool CreateSuspended) : Thread(QThread::create([this] { Run(); })) {
+TThread::TThread(bool CreateSuspended) {
     {
         const std::lock_guard Lock(StateMutex);
         Serial = NextSerial++;
@@ -59,16 +63,21 @@ TThread::~TThread() {
         const std::lock_guard Lock(StateMutex);
         LiveThreads.erase(Serial);
     }
-    if (Started)
-        Thread->wait();
+    if (Thread.joinable())
+        Thread.join();
 }
 
 void TThread::Resume() {
     if (Started)
         return;
     Started = true;
-    Thread->start(Priority == TThreadPriority::Higher ? QThread::HighPriority
-                                                      : QThread::InheritPriority);
+    Thread = std::thread([this] { Run(); });
+#ifdef _WIN32
+    if (Priority == TThreadPriority::Higher)
+        SetThreadPriority(Thread.native_handle(), THREAD_PRIORITY_ABOVE_NORMAL);
+#endif
+    // Elsewhere the normal scheduling class has no per-thread priority an unprivileged
+    // program may raise; the worker spends its time waiting on the network anyway.
 }
 
 bool TThread::ShutdownRequested() const {
@@ -85,10 +94,16 @@ void TThread::Run() {
         if (auto* Self = FindLive(Serial))
             Self->Finished();
     });
+    {
+        const std::lock_guard Lock(StateMutex);
+        ExecuteDone = true;
+    }
+    ThreadDone.notify_all();
 }
 
 void TThread::Finished() {
-    Thread->wait();
+    if (Thread.joinable())
+        Thread.join();
     const bool Free = FreeOnTerminate; // OnTerminate may delete a thread that does not free itself
     if (!ShutdownRequested() && OnTerminate) {
         try {
@@ -138,12 +153,21 @@ void TThread::ShutdownAll(std::chrono::milliseconds Timeout) {
                 Serials.push_back(Serial);
     }
     SyncDone.notify_all();
-    const QDeadlineTimer Deadline(Timeout.count());
+    const auto Deadline = std::chrono::steady_clock::now() + Timeout;
     for (const auto Serial : Serials) {
         auto* Self = FindLive(Serial);
         if (Self == nullptr || !Self->Started)
             continue;
-        if (Self->Thread->wait(Deadline) && Self->FreeOnTerminate)
+        std::unique_lock Lock(StateMutex);
+        const bool Done =
+            ThreadDone.wait_until(Lock, Deadline, [Self] { return Self->ExecuteDone; });
+        Lock.unlock();
+        if (!Done) {
+            Self->Thread.detach(); // the process is ending; it must not block that
+            continue;
+        }
+        Self->Thread.join();
+        if (Self->FreeOnTerminate)
             delete Self; // its queued Finished finds it gone and does nothing
     }
 }

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-class QThread;
+#include <thread>
 
 enum class TThreadPriority { Normal, Higher };
 
@@ -44,8 +43,9 @@ private:
     void Run();
     void Finished();
 
-    std::unique_ptr<QThread> Thread;
+    std::thread Thread; // joined, not detached: its thread-local state is gone afterwards
     std::uint64_t Serial = 0;
     std::uint64_t Generation = 0;
     bool Started = false;
+    bool ExecuteDone = false; // guarded by the unit's mutex
 };

@@ -32,7 +32,8 @@ std::optional<QString> DecodeFileText(const QByteArray& Bytes) {
     }
     QStringDecoder Decoder(Encoding, QStringConverter::Flag::Stateless);
     QString Text = Decoder.decode(View);
-    if (Decoder.hasError())
+    // The UTF-16 decoder passes unpaired surrogates, which no save could write back.
+    if (Decoder.hasError() || !Text.isValidUtf16())
         return std::nullopt;
     return Text;
 }

@@ -127,6 +127,10 @@ TEST(RegParse, ReadsWhatWindowsAndEditorsWrite) {
 TEST(RegParse, RejectsWhatItCannotRead) {
     const QByteArray H = "Windows Registry Editor Version 5.00\r\n";
     const QByteArray K = "[HKEY_CURRENT_USER\\Software\\A]\r\n";
+    const auto Utf16File = [](const QString& Text) {
+        return "\xFF\xFE" +
+               QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+    };
     const struct {
         const char* Name;
         QByteArray Bytes;
@@ -147,10 +151,14 @@ TEST(RegParse, RejectsWhatItCannotRead) {
         {"no equals sign", H + K + "\"a\" \"b\"\r\n"},
         {"stray line", H + K + "garbage\r\n"},
         {"invalid UTF-8", H + K + "\"a\"=\"\xff\xfe\xfd\"\r\n"},
+        {"unpaired surrogate in UTF-16",
+         Utf16File(QString::fromLatin1(H + "[HKEY_CURRENT_USER\\S") + QChar(0xD853) + "]")},
     };
     for (const auto& C : Cases)
         EXPECT_FALSE(ParseRegFile(C.Bytes).has_value()) << C.Name;
     EXPECT_TRUE(ParseRegFile(H + K + "\"a\"=\"b\"\r\n").has_value());
+    EXPECT_TRUE(ParseRegFile(Utf16File(QString::fromUtf8(H + K + "\"a\"=\"\xF0\x9F\x98\x80\"")))
+                    .has_value());
 }
 
 class RegistryFileTest : public ConfigHomeTest {

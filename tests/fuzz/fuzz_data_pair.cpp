@@ -38,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const QByteArrayView First = Nul < 0 ? Input : Input.first(Nul);
     const QByteArrayView Second = Nul < 0 ? QByteArrayView() : Input.sliced(Nul + 1);
 
-    const TDataPair Decoded =
-        DecodeDataPair({QString::fromUtf8(First), QString::fromUtf8(Second)});
+    const TDataPair Decoded = DecodeDataPair({QString::fromUtf8(First), QString::fromUtf8(Second)});
     const auto Roundtrip = [](const TDataPair& Pair) {
         return ToCp1250(Pair.First).size() <= MaxDataPairText &&
                ToCp1250(Pair.Second).size() <= MaxDataPairText;

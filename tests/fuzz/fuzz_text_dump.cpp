@@ -10,8 +10,8 @@
 #include "UnitThreadKavrilo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-    const QByteArray Listing =
-        NormaliseTextDump(QByteArray(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size)));
+    const QByteArray Listing = NormaliseTextDump(
+        QByteArray(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size)));
     TTextDumpLines Lines;
     try {
         Lines = ParseTextDump(Listing);

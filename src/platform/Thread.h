@@ -37,7 +37,7 @@ protected:
     // thread, it runs Method directly. Returns without running it once shutdown began.
     void Synchronize(const std::function<void()>& Method);
     // True once ShutdownAll has been called after this thread was created.
-    bool ShutdownRequested() const;
+    [[nodiscard]] bool ShutdownRequested() const;
 
 private:
     void Run();

@@ -58,7 +58,7 @@ int OnProgress(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 QString SizeText(std::int64_t Bytes) {
-    constexpr std::int64_t MiB = 1024 * 1024;
+    constexpr std::int64_t MiB = std::int64_t{1024} * 1024;
     return Bytes % MiB == 0 ? QStringLiteral("%1 MiB").arg(Bytes / MiB)
                             : QStringLiteral("%1 bajtova").arg(Bytes);
 }

@@ -24,7 +24,7 @@ struct TPortalLimits {
     std::chrono::milliseconds ConnectTimeout{30'000};
     std::chrono::seconds StallTimeout{60};
     std::chrono::steady_clock::time_point Deadline; // of the whole check
-    std::int64_t MaxBodyBytes = 16 * 1024 * 1024;
+    std::int64_t MaxBodyBytes = std::int64_t{16} * 1024 * 1024;
 };
 
 // Form fields in the order they are sent; values are the bytes on the wire.

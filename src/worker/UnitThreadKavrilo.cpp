@@ -14,8 +14,8 @@ int ProgressStep = 0;
 
 namespace {
 
-const QString LoginPath = QStringLiteral("/index.php");
-const QString ListingPath = QStringLiteral("/adsl_ispis_spajanja.php?textdump=true");
+constexpr auto LoginPath = QLatin1StringView("/index.php");
+constexpr auto ListingPath = QLatin1StringView("/adsl_ispis_spajanja.php?textdump=true");
 
 void InitCurlOnce() {
     // libcurl's global set-up is not thread-safe: it runs on the creating (main) thread,

@@ -35,7 +35,7 @@ public:
     std::chrono::milliseconds ConnectTimeout{30'000};
     std::chrono::seconds StallTimeout{60};           // no byte at all for this long aborts
     std::chrono::milliseconds CheckTimeout{300'000}; // the whole conversation
-    std::int64_t MaxBodyBytes = 16 * 1024 * 1024;
+    std::int64_t MaxBodyBytes = std::int64_t{16} * 1024 * 1024;
 
     // The value after Label in the portal's user page, or empty. Searches the page's own
     // Windows-1250 bytes; the value is decoded afterwards.

@@ -65,7 +65,7 @@ TEST_F(CheckToolTest, JsonTotalsAreTheListingSums) {
     EXPECT_TRUE(Run.Err.contains(QStringLiteral("Čekam ispis spajanja...")));
     EXPECT_TRUE(Run.Err.contains(QStringLiteral("Gotovo.")));
     const auto Post = Portal.Requests().at(1);
-    EXPECT_EQ(Post.FormFields.at(1).second, Password.toStdString());
+    EXPECT_TRUE(Post.FormFields.at(1).second == Password.toStdString()); // never printed
 }
 
 TEST_F(CheckToolTest, FailedChecksExitOneWithTheErrorOnStandardError) {
@@ -118,7 +118,7 @@ TEST_F(CheckToolTest, StoredAccountIsUsedWithoutUser) {
     ASSERT_EQ(Run.Exit, 0) << Run.Err.toStdString();
     const auto Post = Portal.Requests().at(1);
     EXPECT_EQ(Post.FormFields.at(0).second, "pohranjeni");
-    EXPECT_EQ(Post.FormFields.at(1).second, Password.toStdString());
+    EXPECT_TRUE(Post.FormFields.at(1).second == Password.toStdString()); // never printed
 }
 
 TEST_F(CheckToolTest, ParsesASavedListingWithoutNetwork) {

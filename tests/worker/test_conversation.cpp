@@ -83,11 +83,13 @@ TEST_F(ConversationTest, GoodCheckSignsInWithTheCookieAndSumsTheListing) {
     EXPECT_EQ(Requests[1].Cookie, "PORTALSESSION=s1");
     EXPECT_EQ(Requests[2].Cookie, "PORTALSESSION=s1");
     EXPECT_EQ(Requests[1].ContentType.rfind("multipart/form-data; boundary=", 0), 0U);
-    const std::vector<std::pair<std::string, std::string>> Fields{
-        {"username", "ivan.horvat"},
-        {"passwd", ToCp1250(Password).toStdString()},
-        {"Submit", "Ulaz"}};
-    EXPECT_EQ(Requests[1].FormFields, Fields);
+    const auto& Fields = Requests[1].FormFields;
+    ASSERT_EQ(Fields.size(), 3U);
+    EXPECT_EQ(Fields[0], (std::pair<std::string, std::string>{"username", "ivan.horvat"}));
+    EXPECT_EQ(Fields[1].first, "passwd");
+    // Compared without printing: a password never shows in test output.
+    EXPECT_TRUE(Fields[1].second == ToCp1250(Password).toStdString());
+    EXPECT_EQ(Fields[2], (std::pair<std::string, std::string>{"Submit", "Ulaz"}));
     for (const auto& Request : Requests)
         EXPECT_EQ(
             Request.UserAgent.rfind("Mozilla/3.0 (compatible; Kavrilo - Provjera prometa; ", 0),

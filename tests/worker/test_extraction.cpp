@@ -110,10 +110,22 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"TrailingAndInnerBlankLines", "h\n\nx\ty\t10\t1\t60\n\n", 1, 10, 1, 60},
         ListingCase{"DecimalPointCommaExponentBlanks",
                     "h\nx\ty\t 1.5 \t2,25\t+7\nx\ty\t1e3\t-0.5\t 3\n", 2, 1001.5, 1.75, 10},
-        ListingCase{"NulEndsTheText", QByteArray("h\nx\ty\t1\t1\t1\n") + QByteArray(1, '\0') + "x\tgarbage", 1, 1, 1, 1},
+        ListingCase{"NulEndsTheText",
+                    QByteArray("h\nx\ty\t1\t1\t1\n") + QByteArray(1, '\0') + "x\tgarbage", 1, 1, 1,
+                    1},
         ListingCase{"LargeByteCountsKeepPrecision", "h\nx\ty\t8589934592\t4294967296.5\t86400\n", 1,
                     8589934592.0, 4294967296.5, 86400}),
     [](const testing::TestParamInfo<ListingCase>& Info) { return Info.param.Name; });
+
+TEST(ParseTextDumpTest, SummingAgainReplacesEveryTotal) {
+    const auto Lines = ParseTextDump("h\nx\ty\t10\t1\t60\n");
+    TThreadResult Result;
+    SumTextDump(Lines, Result);
+    SumTextDump(Lines, Result);
+    EXPECT_EQ(Result.ConnectionCount, 1);
+    EXPECT_DOUBLE_EQ(Result.DownloadBytes, 10);
+    EXPECT_DOUBLE_EQ(Result.OnlineSeconds, 60);
+}
 
 TEST(ParseTextDumpTest, KeepsTextColumnsAndEverythingAfterTheFifthTab) {
     const auto Lines = ParseTextDump("h\r\n01.05.\xE8"

@@ -180,8 +180,10 @@ TTextDumpLines ParseTextDump(QByteArrayView Text) {
 
 void SumTextDump(const TTextDumpLines& Lines, TThreadResult& Result) {
     Result.ConnectionCount = static_cast<std::int32_t>(Lines.size());
+    // All four restart from zero, so the totals never depend on what the record held.
     Result.UploadBytes = 0;
     Result.DownloadBytes = 0;
+    Result.OnlineSeconds = 0;
     for (const auto& Line : Lines) {
         Result.UploadBytes += Line.UploadBytes;
         Result.DownloadBytes += Line.DownloadBytes;

@@ -24,6 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     TThreadResult Result;
     SumTextDump(Lines, Result);
     FUZZ_CHECK(Result.ConnectionCount == static_cast<std::int32_t>(Lines.size()));
+    // A result summed again holds the same totals, not twice them.
+    TThreadResult Again = Result;
+    SumTextDump(Lines, Again);
+    FUZZ_CHECK(Again.OnlineSeconds == Result.OnlineSeconds);
+    FUZZ_CHECK(Again.DownloadBytes == Result.DownloadBytes);
     for (const auto& Line : Lines)
         FUZZ_CHECK(std::isfinite(Line.DownloadBytes) && std::isfinite(Line.UploadBytes));
     return 0;

@@ -3,7 +3,8 @@
 // resident memory after start-up and after the checks. The settings come from the store as
 // usual; the portal is given on the command line.
 // Usage: kavrilo_bench_window PORTAL_URL CA_FILE [COUNT]
-// Prints "rss_start_kib N", "rss_after_kib N", "checks N", "failed N".
+// Prints "rss_start_kib N", "rss_at_kib CHECKS N" every 25 checks, "rss_after_kib N",
+// "checks N", "failed N".
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
                 ++Failed;
                 std::fprintf(stderr, "check %d: %s\n", I + 1, qPrintable(CurrentResult.ErrorText));
             }
+            if ((I + 1) % 25 == 0)
+                std::printf("rss_at_kib %d %ld\n", I + 1, ResidentKiB());
         }
         RunEventsFor(1000);
         std::printf("rss_after_kib %ld\nchecks %d\nfailed %d\n", ResidentKiB(), Count, Failed);

@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth trayer x11-utils xdotool
   fonts-comic-neue fonts-liberation2
   clang libclang-rt-14-dev
+  curl
 )
 
 missing=()

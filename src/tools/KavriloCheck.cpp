@@ -109,25 +109,29 @@ QString Megabytes(double Bytes) {
     return FormatFloat(QStringLiteral("#,###,##0.00"), Bytes / 1048576.0) + QStringLiteral(" MB");
 }
 
+void PrintField(const QString& Label, const QString& Value) {
+    PrintOut(Label.leftJustified(18) + Value);
+}
+
 void PrintSummary(const TThreadResult& R) {
     if (!R.ErrorText.isEmpty()) {
         PrintOut(QStringLiteral("Greška: ") + R.ErrorText);
         return;
     }
-    PrintOut(QStringLiteral("Korisničko ime:  ") + R.UserName);
-    PrintOut(QStringLiteral("Tip korisnika:   ") + R.UserType);
-    PrintOut(QStringLiteral("E-mail adresa:   ") + R.EMail);
-    PrintOut(QStringLiteral("IP adresa:       ") + R.IPAddress);
-    PrintOut(QStringLiteral("Početak veze:    ") + R.ConnectionStart);
-    PrintOut(QStringLiteral("Dolazni promet:  ") + Megabytes(R.DownloadBytes));
-    PrintOut(QStringLiteral("Odlazni promet:  ") + Megabytes(R.UploadBytes));
-    PrintOut(QStringLiteral("Ukupni promet:   ") + Megabytes(R.DownloadBytes + R.UploadBytes));
-    PrintOut(QStringLiteral("Broj spajanja:   ") + QString::number(R.ConnectionCount));
-    PrintOut(QStringLiteral("Vrijeme spajanja: ") +
-             FormatFloat(QStringLiteral("#,##0.00"), R.OnlineSeconds / 3600.0) +
-             QStringLiteral(" h"));
-    PrintOut(QStringLiteral("Provjereno:      ") +
-             FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), R.EndTime));
+    PrintField(QStringLiteral("Korisničko ime:"), R.UserName);
+    PrintField(QStringLiteral("Tip korisnika:"), R.UserType);
+    PrintField(QStringLiteral("E-mail adresa:"), R.EMail);
+    PrintField(QStringLiteral("IP adresa:"), R.IPAddress);
+    PrintField(QStringLiteral("Početak veze:"), R.ConnectionStart);
+    PrintField(QStringLiteral("Dolazni promet:"), Megabytes(R.DownloadBytes));
+    PrintField(QStringLiteral("Odlazni promet:"), Megabytes(R.UploadBytes));
+    PrintField(QStringLiteral("Ukupni promet:"), Megabytes(R.DownloadBytes + R.UploadBytes));
+    PrintField(QStringLiteral("Broj spajanja:"), QString::number(R.ConnectionCount));
+    PrintField(QStringLiteral("Vrijeme spajanja:"),
+               FormatFloat(QStringLiteral("#,##0.00"), R.OnlineSeconds / 3600.0) +
+                   QStringLiteral(" h"));
+    PrintField(QStringLiteral("Provjereno:"),
+               FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), R.EndTime));
 }
 
 int ParseListing(const QString& FileName, bool Json) {

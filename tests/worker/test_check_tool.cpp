@@ -68,6 +68,14 @@ TEST_F(CheckToolTest, JsonTotalsAreTheListingSums) {
     EXPECT_TRUE(Post.FormFields.at(1).second == Password.toStdString()); // never printed
 }
 
+TEST_F(CheckToolTest, PlainSummaryShowsTheFigures) {
+    const auto Run = Tool(QStringList{"--user", "ivan.horvat"} + PortalArguments());
+    ASSERT_EQ(Run.Exit, 0) << Run.Err.toStdString();
+    EXPECT_TRUE(Run.Out.contains(QStringLiteral("Korisničko ime:   ivan.horvat\n")));
+    EXPECT_TRUE(Run.Out.contains(QStringLiteral("Broj spajanja:    3\n")));
+    EXPECT_FALSE(Run.Out.contains(QStringLiteral("Greška")));
+}
+
 TEST_F(CheckToolTest, FailedChecksExitOneWithTheErrorOnStandardError) {
     struct Case {
         const char* Name;

@@ -23,3 +23,6 @@ if(TARGET kavrilo_testportal)
   target_link_libraries(kavrilo_soak PRIVATE kavrilo_worker kavrilo_testportal Qt6::Core)
   kavrilo_stamp_version(kavrilo_soak)
 endif()
+
+add_executable(bench_parse_sum ${CMAKE_CURRENT_LIST_DIR}/bench_parse_sum.cpp)
+target_link_libraries(bench_parse_sum PRIVATE kavrilo_worker benchmark::benchmark)

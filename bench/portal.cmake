@@ -26,3 +26,4 @@ endif()
 
 add_executable(bench_parse_sum ${CMAKE_CURRENT_LIST_DIR}/bench_parse_sum.cpp)
 target_link_libraries(bench_parse_sum PRIVATE kavrilo_worker benchmark::benchmark)
+add_executable(kavrilo_bench_sum ${CMAKE_CURRENT_LIST_DIR}/sum_main.cpp)

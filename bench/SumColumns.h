@@ -15,6 +15,8 @@ struct TTotals {
 
 // False on a line whose columns 3 to 5 are not numbers.
 inline bool SumColumns(std::string_view Text, TTotals& Out) {
+    if (Text.empty()) // an empty file maps to no address at all
+        return true;
     const char* P = Text.data();
     const char* const End = P + Text.size();
     P = static_cast<const char*>(std::memchr(P, '\n', Text.size()));

@@ -32,7 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string ListingPath = "/adsl_ispis_spajanja.php?textdump=true";
+constexpr const char* ListingPath = "/adsl_ispis_spajanja.php?textdump=true";
 
 enum class TKind { Good, WrongPassword, ListingStatus, BadListing, Stalled };
 const char* const KindNames[] = {"good", "wrong password", "listing HTTP 500", "bad listing",
@@ -100,7 +100,9 @@ public:
     TPortalProcess(const TPortalProcess&) = delete;
     TPortalProcess& operator=(const TPortalProcess&) = delete;
 
-    const TEndpoint& For(TKind Kind) const { return Endpoints[static_cast<std::size_t>(Kind)]; }
+    [[nodiscard]] const TEndpoint& For(TKind Kind) const {
+        return Endpoints[static_cast<std::size_t>(Kind)];
+    }
 
 private:
     [[noreturn]] static void Serve(int Out) {
@@ -200,11 +202,7 @@ void Sample(const char* Label, int Done, int Wrong) {
     std::fflush(stdout);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    // Forked before Qt starts any thread.
-    const TPortalProcess Portals;
+int Soak(int argc, char** argv, const TPortalProcess& Portals) {
     QCoreApplication App(argc, argv);
     const int Count = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int Every = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100;
@@ -232,4 +230,16 @@ int main(int argc, char** argv) {
     std::printf("right %d wrong %d fds_start %d fds_end %d\n", Count - Wrong, Wrong, FdsAtStart,
                 FdsAtEnd);
     return Wrong == 0 && FdsAtEnd <= FdsAtStart ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        // Forked before Qt starts any thread.
+        const TPortalProcess Portals;
+        return Soak(argc, argv, Portals);
+    } catch (const std::exception& Error) {
+        std::fprintf(stderr, "kavrilo_soak: %s\n", Error.what());
+        return 1;
+    }
 }

@@ -140,9 +140,16 @@ int ParseListing(const QString& FileName, bool Json) {
         PrintErr(QStringLiteral("kavrilo-check: %1: %2").arg(FileName, File.errorString()));
         return ExitFailed;
     }
+    // Mapped rather than read: a month's listing is parsed in place, without a copy.
+    const qint64 Size = File.size();
+    const uchar* Mapped = Size > 0 ? File.map(0, Size) : nullptr;
+    const QByteArray Listing = Mapped != nullptr
+                                   ? QByteArray::fromRawData(reinterpret_cast<const char*>(Mapped),
+                                                             static_cast<qsizetype>(Size))
+                                   : File.readAll();
     TThreadResult Totals;
     try {
-        SumTextDump(ParseTextDump(NormaliseTextDump(File.readAll())), Totals);
+        SumTextDump(ParseTextDump(NormaliseTextDump(Listing)), Totals);
     } catch (const ETextDumpError& Error) {
         PrintErr(QStringLiteral("kavrilo-check: ") + QString::fromUtf8(Error.what()));
         return ExitFailed;

@@ -1,8 +1,10 @@
 // The portal's pages are read as the bytes it sent (Windows-1250): searches and splits work
 // on bytes, and only the pieces kept are decoded.
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "Cp1250.h"
 #include "UnitThreadKavrilo.h"
@@ -69,23 +71,25 @@ QByteArrayView TakeColumn(QByteArrayView& Line) {
 // separator, no grouping, blanks around it allowed.
 std::optional<double> ToDouble(QByteArrayView Column) {
     const auto Text = TrimControls(Column);
-    if (Text.isEmpty() || Text.size() > 64)
+    std::array<char, 64> Buffer{};
+    if (Text.isEmpty() || Text.size() > static_cast<qsizetype>(Buffer.size()))
         return std::nullopt;
-    std::string Buffer(Text.data(), static_cast<std::size_t>(Text.size()));
-    if (Buffer.front() == '+') {
-        Buffer.erase(0, 1);
-        if (Buffer.empty() || Buffer.front() == '+' || Buffer.front() == '-')
-            return std::nullopt;
+    char* Out = Buffer.data();
+    bool Comma = false;
+    bool Point = false;
+    for (const char C : Text) {
+        Comma = Comma || C == ',';
+        Point = Point || C == '.';
+        *Out++ = C == ',' ? '.' : C;
     }
-    if (Buffer.find(',') != std::string::npos && Buffer.find('.') != std::string::npos)
+    if (Comma && Point)
         return std::nullopt;
-    for (char& C : Buffer)
-        if (C == ',')
-            C = '.';
+    const char* Begin = Buffer.data();
+    if (*Begin == '+' && ++Begin != Out && (*Begin == '+' || *Begin == '-'))
+        return std::nullopt;
     double Value = 0;
-    const auto* End = Buffer.data() + Buffer.size();
-    const auto [Ptr, Ec] = std::from_chars(Buffer.data(), End, Value);
-    if (Ec != std::errc() || Ptr != End || !std::isfinite(Value))
+    const auto [Ptr, Ec] = std::from_chars(Begin, Out, Value);
+    if (Begin == Out || Ec != std::errc() || Ptr != Out || !std::isfinite(Value))
         return std::nullopt;
     return Value;
 }
@@ -114,8 +118,8 @@ std::optional<std::int32_t> ToInt32(QByteArrayView Column) {
 
 TTextDumpLine ParseLine(QByteArrayView Line, int LineNumber) {
     TTextDumpLine Out;
-    Out.Column1Text = FromCp1250(TakeColumn(Line));
-    Out.Column2Text = FromCp1250(TakeColumn(Line));
+    Out.Column1Text = TakeColumn(Line);
+    Out.Column2Text = TakeColumn(Line);
     const auto Download = ToDouble(TakeColumn(Line));
     const auto Upload = ToDouble(TakeColumn(Line));
     const auto Duration = ToInt32(TakeColumn(Line));
@@ -124,8 +128,33 @@ TTextDumpLine ParseLine(QByteArrayView Line, int LineNumber) {
     Out.DownloadBytes = *Download;
     Out.UploadBytes = *Upload;
     Out.DurationSeconds = *Duration;
-    Out.RestText = FromCp1250(Line);
+    Out.RestText = Line;
     return Out;
+}
+
+// Where the first line ends: at its CR or LF, or at the end of the text. memchr keeps a
+// month's listing a matter of milliseconds.
+qsizetype LineEnd(QByteArrayView Text) {
+    const auto* Begin = Text.data();
+    const auto Size = static_cast<std::size_t>(Text.size());
+    const void* Lf = std::memchr(Begin, '\n', Size);
+    const std::size_t Limit =
+        Lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(Lf) - Begin) : Size;
+    const void* Cr = std::memchr(Begin, '\r', Limit);
+    return static_cast<qsizetype>(Cr != nullptr ? static_cast<const char*>(Cr) - Begin : Limit);
+}
+
+// An estimate of the line count to size the result once: lone CRs are rare enough.
+qsizetype CountLineFeeds(QByteArrayView Text) {
+    qsizetype Count = 0;
+    const char* P = Text.data();
+    const char* const End = P + Text.size();
+    while ((P = static_cast<const char*>(
+                std::memchr(P, '\n', static_cast<std::size_t>(End - P)))) != nullptr) {
+        ++Count;
+        ++P;
+    }
+    return Count;
 }
 
 } // namespace
@@ -160,20 +189,16 @@ TTextDumpLines ParseTextDump(QByteArrayView Text) {
     if (Text.isEmpty())
         throw ETextDumpError(QStringLiteral("Ispis spajanja je prazan.").toStdString());
     TTextDumpLines Lines;
-    Lines.reserve(static_cast<std::size_t>(Text.count('\n') + 1));
-    qsizetype Pos = 0;
+    Lines.reserve(static_cast<std::size_t>(CountLineFeeds(Text) + 1));
     int LineNumber = 0;
-    while (Pos < Text.size()) {
-        qsizetype End = Pos;
-        while (End < Text.size() && Text[End] != '\r' && Text[End] != '\n')
-            ++End;
-        const QByteArrayView Line = Text.sliced(Pos, End - Pos);
+    while (!Text.isEmpty()) {
+        const qsizetype End = LineEnd(Text);
         ++LineNumber;
-        if (LineNumber > 1 && !Line.isEmpty())
-            Lines.push_back(ParseLine(Line, LineNumber));
-        Pos = End + 1; // CR LF, a lone LF and a lone CR each end one line
-        if (End < Text.size() && Text[End] == '\r' && Pos < Text.size() && Text[Pos] == '\n')
-            ++Pos;
+        if (LineNumber > 1 && End > 0)
+            Lines.push_back(ParseLine(Text.first(End), LineNumber));
+        // CR LF, a lone LF and a lone CR each end one line.
+        const bool CrLf = End + 1 < Text.size() && Text[End] == '\r' && Text[End + 1] == '\n';
+        Text = Text.sliced(std::min(Text.size(), End + (CrLf ? 2 : 1)));
     }
     return Lines;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The outcome of one traffic check and the records the check is summed from.
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <array>
@@ -29,13 +30,16 @@ struct TThreadResult {
 // The empty state; StartTime and EndTime become the moment of clearing.
 void ClearThreadResult(TThreadResult& Result);
 
+// One line of the connection listing. Its texts are views of the listing's own
+// Windows-1250 bytes: nothing but the parse reads them, and a month's listing then costs no
+// string per line. The lines are valid only while the listing they came from lives.
 struct TTextDumpLine {
-    QString Column1Text;
-    QString Column2Text;
+    QByteArrayView Column1Text;
+    QByteArrayView Column2Text;
     double DownloadBytes = 0;
     double UploadBytes = 0;
     std::int32_t DurationSeconds = 0;
-    QString RestText;
+    QByteArrayView RestText;
 };
 using TTextDumpLines = std::vector<TTextDumpLine>;
 

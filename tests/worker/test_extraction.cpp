@@ -132,10 +132,10 @@ TEST(ParseTextDumpTest, KeepsTextColumnsAndEverythingAfterTheFifthTab) {
                                      "as\t02.05.\t1\t2\t3\tnapomena\tjo\x9A\tvi\x9A"
                                      "e\r\n");
     ASSERT_EQ(Lines.size(), 1U);
-    EXPECT_EQ(Lines[0].Column1Text, QStringLiteral("01.05.čas"));
+    EXPECT_EQ(FromCp1250(Lines[0].Column1Text), QStringLiteral("01.05.čas"));
     EXPECT_EQ(Lines[0].Column2Text, "02.05.");
     EXPECT_EQ(Lines[0].DurationSeconds, 3);
-    EXPECT_EQ(Lines[0].RestText, QStringLiteral("napomena\tjoš\tviše"));
+    EXPECT_EQ(FromCp1250(Lines[0].RestText), QStringLiteral("napomena\tjoš\tviše"));
 }
 
 TEST(ParseTextDumpTest, NormalisesLfOnlyButLeavesMixedCrLfAlone) {

@@ -38,7 +38,8 @@ std::optional<QString> DecodeFileText(const QByteArray& Bytes) {
     return Text;
 }
 
-// Joins lines ending in '\' (how long hex data is wrapped) with the line after them.
+// Joins lines ending in '\' (how long hex data is wrapped) with the line after them. Works on
+// Pending in place: copying it for every wrapped line made long data quadratic.
 QStringList LogicalLines(const QString& Text) {
     QStringList Result;
     QString Pending;
@@ -47,10 +48,17 @@ QStringList LogicalLines(const QString& Text) {
         if (Line.endsWith(QLatin1Char('\r')))
             Line.chop(1);
         Pending += Continued ? Line.trimmed() : Line;
-        const QString Trimmed = Pending.trimmed();
-        Continued = Trimmed.endsWith(QLatin1Char('\\')) && !Trimmed.startsWith(QLatin1Char('['));
+        qsizetype End = Pending.size();
+        while (End > 0 && Pending[End - 1].isSpace())
+            --End;
+        qsizetype Start = 0;
+        while (Start < End && Pending[Start].isSpace())
+            ++Start;
+        Continued = Start < End && Pending[End - 1] == QLatin1Char('\\') &&
+                    Pending[Start] != QLatin1Char('[');
         if (Continued) {
-            Pending = Trimmed.chopped(1);
+            Pending.truncate(End - 1);
+            Pending.remove(0, Start);
             continue;
         }
         Result.append(Pending);

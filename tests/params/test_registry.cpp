@@ -161,6 +161,19 @@ TEST(RegParse, RejectsWhatItCannotRead) {
                     .has_value());
 }
 
+TEST(RegParse, LongWrappedDataReadsBackWhole) {
+    // Tens of thousands of wrapped lines: joining them must stay linear.
+    QByteArray Data(1024 * 1024, '\0');
+    for (qsizetype i = 0; i < Data.size(); ++i)
+        Data[i] = static_cast<char>(i * 7);
+    const TRegValue Value{"Bin", RegType::Binary, Data};
+    TRegDocument Doc;
+    Doc[RegKeySortKey("Software\\A")] = TRegKeyData{"Software\\A", {Value}};
+    const auto Read = ParseRegFile(FormatRegFile(Doc));
+    ASSERT_TRUE(Read.has_value());
+    EXPECT_EQ(Read->at(RegKeySortKey("Software\\A")).Values, std::vector<TRegValue>{Value});
+}
+
 class RegistryFileTest : public ConfigHomeTest {
 protected:
     QString Name() const { return RegistryFileName("Vendor", "App"); }

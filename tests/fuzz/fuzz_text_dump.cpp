@@ -21,6 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     // Every line after the header ends in a line break or the end of the text.
     FUZZ_CHECK(static_cast<qsizetype>(Lines.size()) <= Listing.count('\n') + Listing.count('\r'));
+    // The text columns view the listing's own bytes.
+    const auto InListing = [&Listing](QByteArrayView Column) {
+        return Column.isEmpty() || (Column.data() >= Listing.constData() &&
+                                    Column.data() + Column.size() <= Listing.constEnd());
+    };
+    for (const auto& Line : Lines)
+        FUZZ_CHECK(InListing(Line.Column1Text) && InListing(Line.Column2Text) &&
+                   InListing(Line.RestText));
     TThreadResult Result;
     SumTextDump(Lines, Result);
     FUZZ_CHECK(Result.ConnectionCount == static_cast<std::int32_t>(Lines.size()));

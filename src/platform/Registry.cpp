@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -205,6 +206,38 @@ void SetValue(TRegKeyData& Key, TRegValue Value) {
     Key.Values.push_back(std::move(Value));
 }
 
+// Value positions by folded name, per key, while a file is read: a hand-made or hostile file
+// with thousands of values in one key still reads in linear time.
+class TValueIndex {
+public:
+    void Set(TRegKeyData& Key, TRegValue Value) {
+        auto& Positions = For(Key);
+        const QString Folded = Lower(Value.Name);
+        if (const auto Found = Positions.constFind(Folded); Found != Positions.cend()) {
+            TRegValue& Old = Key.Values[*Found];
+            Value.Name = Old.Name;
+            Old = std::move(Value);
+            return;
+        }
+        Positions.insert(Folded, Key.Values.size());
+        Key.Values.push_back(std::move(Value));
+    }
+    // Removing shifts the positions of that key; removing keys may free their addresses.
+    void Forget(const TRegKeyData& Key) { Index.erase(&Key); }
+    void ForgetAll() { Index.clear(); }
+
+private:
+    QHash<QString, std::size_t>& For(const TRegKeyData& Key) {
+        const auto [Entry, Added] = Index.try_emplace(&Key);
+        if (Added)
+            for (std::size_t i = 0; i < Key.Values.size(); ++i)
+                Entry->second.insert(Lower(Key.Values[i].Name), i);
+        return Entry->second;
+    }
+
+    std::map<const TRegKeyData*, QHash<QString, std::size_t>> Index;
+};
+
 bool RemoveValue(TRegKeyData& Key, const QString& Name) {
     return std::erase_if(Key.Values,
                          [&](const TRegValue& V) { return Lower(V.Name) == Lower(Name); }) > 0;
@@ -321,6 +354,7 @@ std::optional<TRegDocument> ParseRegFile(const QByteArray& Bytes) {
         return std::nullopt;
     TRegDocument Keys;
     TRegKeyData* Current = nullptr;
+    TValueIndex Values;
     bool SeenHeader = false;
     for (const QString& Raw : LogicalLines(*Text)) {
         const QString Line = Raw.trimmed();
@@ -342,6 +376,7 @@ std::optional<TRegDocument> ParseRegFile(const QByteArray& Bytes) {
             Current = nullptr;
             if (Delete) {
                 RemoveKeyTree(Keys, *Path);
+                Values.ForgetAll();
             } else {
                 EnsureKey(Keys, *Path);
                 Current = &Keys.at(RegKeySortKey(*Path));
@@ -367,13 +402,14 @@ std::optional<TRegDocument> ParseRegFile(const QByteArray& Bytes) {
         const QStringView Data = QStringView(Line).sliced(Pos + 1).trimmed();
         if (Data == u"-") {
             RemoveValue(*Current, Name);
+            Values.Forget(*Current);
             continue;
         }
         auto Value = ParseData(Data);
         if (!Value)
             return std::nullopt;
         Value->Name = Name;
-        SetValue(*Current, std::move(*Value));
+        Values.Set(*Current, std::move(*Value));
     }
     if (!SeenHeader)
         return std::nullopt;

@@ -174,6 +174,27 @@ TEST(RegParse, LongWrappedDataReadsBackWhole) {
     EXPECT_EQ(Read->at(RegKeySortKey("Software\\A")).Values, std::vector<TRegValue>{Value});
 }
 
+TEST(RegParse, ManyValuesInOneKeyKeepTheLastOfEachNameAndTheirOrder) {
+    // Tens of thousands of values in one key: finding an earlier one must stay linear, and a
+    // name repeated in another case, after a removal or after the key's deletion, still counts.
+    const QByteArray H = "Windows Registry Editor Version 5.00\r\n\r\n";
+    QByteArray File = H + "[HKEY_CURRENT_USER\\Software\\A]\r\n\"gone\"=\"x\"\r\n";
+    File += "[-HKEY_CURRENT_USER\\Software\\A]\r\n[HKEY_CURRENT_USER\\Software\\A]\r\n";
+    constexpr int Count = 30000;
+    for (int i = 0; i < Count; ++i)
+        File += "\"v" + QByteArray::number(i) + "\"=dword:00000001\r\n";
+    File += "\"V7\"=dword:00000002\r\n\"v8\"=-\r\n\"V9\"=\"neu\"\r\n\"v8\"=dword:00000003\r\n";
+    const auto Read = ParseRegFile(File);
+    ASSERT_TRUE(Read.has_value());
+    const auto& Values = Read->at(RegKeySortKey("Software\\A")).Values;
+    ASSERT_EQ(Values.size(), static_cast<std::size_t>(Count));
+    EXPECT_EQ(Values[0].Name, "v0");
+    EXPECT_EQ(Values[7], (TRegValue{"v7", RegType::Dword, QByteArray("\x02\0\0\0", 4)}));
+    EXPECT_EQ(Values[8].Name, "v9");
+    EXPECT_EQ(RegDataText(Values[8].Data), "neu");
+    EXPECT_EQ(Values.back(), (TRegValue{"v8", RegType::Dword, QByteArray("\x03\0\0\0", 4)}));
+}
+
 class RegistryFileTest : public ConfigHomeTest {
 protected:
     QString Name() const { return RegistryFileName("Vendor", "App"); }

@@ -1,6 +1,7 @@
 #include "DataPair.h"
 
 #include "Cp1250.h"
+#include "Hex.h"
 
 #include <QRandomGenerator>
 
@@ -22,20 +23,9 @@ int KeyByte(qsizetype i) {
     return static_cast<uchar>(ScrambleKey[(i - 1) % ScrambleKey.size()]);
 }
 
-std::optional<int> HexValue(QChar C) {
-    const char16_t U = C.unicode();
-    if (U >= u'0' && U <= u'9')
-        return U - u'0';
-    if (U >= u'a' && U <= u'f')
-        return U - u'a' + 10;
-    if (U >= u'A' && U <= u'F')
-        return U - u'A' + 10;
-    return std::nullopt;
-}
-
 std::optional<int> HexPair(QChar High, QChar Low) {
-    const auto H = HexValue(High);
-    const auto L = HexValue(Low);
+    const auto H = HexDigitValue(High);
+    const auto L = HexDigitValue(Low);
     if (!H || !L)
         return std::nullopt;
     return *H * 16 + *L;

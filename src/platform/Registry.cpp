@@ -1,5 +1,7 @@
 #include "Registry.h"
 
+#include "Hex.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -95,26 +97,15 @@ std::optional<QString> ParseQuoted(const QString& Line, qsizetype& Pos) {
     return std::nullopt;
 }
 
-int HexDigit(QChar C) {
-    const char16_t U = C.unicode();
-    if (U >= u'0' && U <= u'9')
-        return U - u'0';
-    if (U >= u'a' && U <= u'f')
-        return U - u'a' + 10;
-    if (U >= u'A' && U <= u'F')
-        return U - u'A' + 10;
-    return -1;
-}
-
 std::optional<quint32> ParseHexNumber(QStringView Digits) {
     if (Digits.isEmpty() || Digits.size() > 8)
         return std::nullopt;
     quint32 Value = 0;
     for (QChar C : Digits) {
-        const int Digit = HexDigit(C);
-        if (Digit < 0)
+        const auto Digit = HexDigitValue(C);
+        if (!Digit)
             return std::nullopt;
-        Value = Value << 4 | static_cast<quint32>(Digit);
+        Value = Value << 4 | static_cast<quint32>(*Digit);
     }
     return Value;
 }

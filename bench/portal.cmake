@@ -5,16 +5,15 @@ add_executable(kavrilo_bench_listing ${CMAKE_CURRENT_LIST_DIR}/listing_main.cpp)
 add_executable(kavrilo_bench_tray ${CMAKE_CURRENT_LIST_DIR}/bare_tray_main.cpp)
 target_link_libraries(kavrilo_bench_tray PRIVATE Qt6::Widgets)
 
-if(TARGET kavrilo_window)
-  add_executable(kavrilo_bench_window ${CMAKE_CURRENT_LIST_DIR}/window_main.cpp)
-  target_link_libraries(kavrilo_bench_window PRIVATE kavrilo_window)
-  kavrilo_stamp_version(kavrilo_bench_window)
-  # The tariff file is found beside the executable, named after it.
-  add_custom_command(TARGET kavrilo_bench_window POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/resources/kavrilo.ini
-            $<TARGET_FILE_DIR:kavrilo_bench_window>/kavrilo_bench_window.ini)
-endif()
+add_executable(kavrilo_bench_window ${CMAKE_CURRENT_LIST_DIR}/window_main.cpp)
+target_link_libraries(kavrilo_bench_window PRIVATE kavrilo_window)
+kavrilo_stamp_version(kavrilo_bench_window)
+# The tariff file is found beside the executable, named after it.
+add_custom_command(TARGET kavrilo_bench_window POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/resources/kavrilo.ini
+          $<TARGET_FILE_DIR:kavrilo_bench_window>/kavrilo_bench_window.ini)
 
+# The test portal is part of the tests.
 if(TARGET kavrilo_testportal)
   add_executable(kavrilo_bench_portal ${CMAKE_CURRENT_LIST_DIR}/portal_main.cpp)
   target_link_libraries(kavrilo_bench_portal PRIVATE kavrilo_testportal)

@@ -18,18 +18,14 @@ target_link_libraries(kavrilo_window PUBLIC
 
 add_executable(kavrilo ${CMAKE_CURRENT_LIST_DIR}/KavriloPP.cpp)
 target_link_libraries(kavrilo PRIVATE kavrilo_window)
-if(COMMAND kavrilo_stamp_version)
-  kavrilo_stamp_version(kavrilo)
-endif()
+kavrilo_stamp_version(kavrilo)
 
 # The sample tariff file lies beside the program, named after it.
 set(KAVRILO_SAMPLE_INI ${PROJECT_SOURCE_DIR}/resources/kavrilo.ini)
-if(EXISTS ${KAVRILO_SAMPLE_INI})
-  add_custom_command(TARGET kavrilo POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KAVRILO_SAMPLE_INI}
-            $<TARGET_FILE_DIR:kavrilo>/kavrilo.ini)
-  install(FILES ${KAVRILO_SAMPLE_INI} DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+add_custom_command(TARGET kavrilo POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KAVRILO_SAMPLE_INI}
+          $<TARGET_FILE_DIR:kavrilo>/kavrilo.ini)
+install(FILES ${KAVRILO_SAMPLE_INI} DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(TARGETS kavrilo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/resources/kavrilo.desktop

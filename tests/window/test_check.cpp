@@ -76,9 +76,10 @@ TEST_F(WindowTest, NextAutomaticCheckIsOneFullIntervalAfterTheLastEnd) {
     EXPECT_EQ(Timer->interval(), 15 * 60000);
 
     // A manual check that takes a while: the countdown stops while it runs and starts
-    // afresh at its end, not at its start and not where it was.
+    // afresh at its end, not at its start and not where it was. Two seconds keep the two
+    // cases apart by far more than a slow (sanitized, loaded) machine needs to notice the end.
     TTestPortalConfig Slow = TTestPortal::DefaultConfig();
-    Slow.Delays["/adsl_ispis_spajanja.php?textdump=true"] = std::chrono::milliseconds(600);
+    Slow.Delays["/adsl_ispis_spajanja.php?textdump=true"] = std::chrono::milliseconds(2000);
     Portal->SetConfig(Slow);
     QElapsedTimer Duration;
     Duration.start();
@@ -86,7 +87,7 @@ TEST_F(WindowTest, NextAutomaticCheckIsOneFullIntervalAfterTheLastEnd) {
     EXPECT_FALSE(Timer->isActive());
     ASSERT_TRUE(WaitIdle(*Form));
     const qint64 Took = Duration.elapsed();
-    ASSERT_GE(Took, 600);
+    ASSERT_GE(Took, 2000);
     ASSERT_TRUE(Timer->isActive());
     EXPECT_GT(Timer->remainingTime(), 15 * 60000 - Took / 2);
     EXPECT_EQ(Logins(), 2);

@@ -23,7 +23,7 @@ QString SettingsFileName() {
 }
 
 std::int32_t TextToIntDef(const QString& Text, std::int32_t Default) {
-    QStringView S = QStringView(Text);
+    auto S = QStringView(Text);
     while (!S.isEmpty() && S.front() == QLatin1Char(' '))
         S = S.sliced(1);
     bool Negative = false;

@@ -15,7 +15,7 @@ namespace {
 const QString RootName = QStringLiteral("HKEY_CURRENT_USER");
 const QString Header = QStringLiteral("Windows Registry Editor Version 5.00");
 // A settings file is a few hundred bytes; anything far larger is not ours to parse.
-constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
+constexpr qint64 MaxFileSize = qint64{4} * 1024 * 1024;
 constexpr int WrapColumn = 76;
 
 QString Lower(const QString& Text) {
@@ -330,8 +330,8 @@ QByteArray RegTextData(const QString& Text) {
 std::optional<QString> RegDataText(const QByteArray& Data) {
     QString Text;
     for (qsizetype i = 0; i + 1 < Data.size(); i += 2) {
-        const char16_t Unit = static_cast<char16_t>(static_cast<uchar>(Data[i]) |
-                                                    (static_cast<uchar>(Data[i + 1]) << 8));
+        const auto Unit = static_cast<char16_t>(static_cast<uchar>(Data[i]) |
+                                                (static_cast<uchar>(Data[i + 1]) << 8));
         if (Unit == 0)
             return Text;
         Text += QChar(Unit);

@@ -260,7 +260,7 @@ QString Escape(const QString& Text) {
 std::optional<QString> PlainText(const TRegValue& Value) {
     if (Value.Type != RegType::Sz)
         return std::nullopt;
-    const auto Text = RegDataText(Value.Data);
+    auto Text = RegDataText(Value.Data);
     if (!Text || RegTextData(*Text) != Value.Data || Text->contains(QLatin1Char('\n')) ||
         Text->contains(QLatin1Char('\r')))
         return std::nullopt;

@@ -54,7 +54,6 @@ const QString NoDataMessage = QStringLiteral("Nema podataka.");
 const QString RefreshingMessage = QStringLiteral("Osvježavam podatke...");
 const QString RefreshQuestion = QStringLiteral("Želite li osvježiti podatke?");
 const QString CloseQuestion = QStringLiteral("Želite li zatvoriti program?");
-constexpr double BytesPerMB = 1048576.0;
 constexpr int DesignPointSize = 8;
 // Bounded so that ending the program during a check is over within two seconds.
 constexpr std::chrono::milliseconds WorkerShutdownTimeout{1500};

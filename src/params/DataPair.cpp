@@ -1,5 +1,6 @@
 #include "DataPair.h"
 
+#include "ByteText.h"
 #include "Cp1250.h"
 #include "Hex.h"
 
@@ -29,16 +30,6 @@ std::optional<int> HexPair(QChar High, QChar Low) {
     if (!H || !L)
         return std::nullopt;
     return *H * 16 + *L;
-}
-
-QByteArray TrimControls(QByteArray Text) {
-    const auto Blank = [](char C) { return static_cast<uchar>(C) <= 32; };
-    while (!Text.isEmpty() && Blank(Text.back()))
-        Text.chop(1);
-    qsizetype Start = 0;
-    while (Start < Text.size() && Blank(Text[Start]))
-        ++Start;
-    return Text.mid(Start);
 }
 
 } // namespace

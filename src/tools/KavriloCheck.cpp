@@ -106,7 +106,7 @@ QJsonObject ResultJson(const TThreadResult& R) {
 }
 
 QString Megabytes(double Bytes) {
-    return FormatFloat(QStringLiteral("#,###,##0.00"), Bytes / 1048576.0) + QStringLiteral(" MB");
+    return FormatFloat(QStringLiteral("#,###,##0.00"), Bytes / BytesPerMB) + QStringLiteral(" MB");
 }
 
 void PrintField(const QString& Label, const QString& Value) {

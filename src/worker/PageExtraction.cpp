@@ -6,22 +6,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "ByteText.h"
 #include "Cp1250.h"
 #include "UnitThreadKavrilo.h"
 
 namespace {
-
-bool IsBlankOrControl(char C) {
-    return static_cast<unsigned char>(C) <= 32;
-}
-
-QByteArrayView TrimControls(QByteArrayView Text) {
-    while (!Text.isEmpty() && IsBlankOrControl(Text.front()))
-        Text = Text.sliced(1);
-    while (!Text.isEmpty() && IsBlankOrControl(Text.back()))
-        Text.chop(1);
-    return Text;
-}
 
 QByteArray WithoutLineBreaks(QByteArrayView Page) {
     QByteArray Out;

@@ -10,6 +10,9 @@
 
 #include "DateTime.h"
 
+// Traffic is held in bytes and shown in MB of 1048576 bytes.
+constexpr double BytesPerMB = 1048576.0;
+
 struct TThreadResult {
     QString UserName;
     QString UserType;

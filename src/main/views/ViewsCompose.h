@@ -32,8 +32,6 @@ inline const QColor Fuchsia{255, 0, 255};
 inline const QColor White{255, 255, 255};
 } // namespace Palette
 
-constexpr double BytesPerMB = 1048576.0;
-
 // --- Status report ---
 
 // MB left before the next additional block is charged; nothing when the row is not shown

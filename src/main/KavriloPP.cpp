@@ -7,7 +7,10 @@
 #include <QSessionManager>
 #include <QTranslator>
 
+#include <optional>
+
 #include "AppInfo.h"
+#include "CommandLine.h"
 #include "SingleInstance.h"
 #include "TerminationWatch.h"
 #include "UnitMain.h"
@@ -25,7 +28,12 @@ void LoadCroatianButtons(QApplication& App, QTranslator& Translator) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (const std::optional<int> Answered = AnswerFlags(argc, argv))
+        return *Answered;
     QApplication App(argc, argv);
+    const TCommandLine Line = ParseCommandLine(QApplication::arguments());
+    if (Line.Action == TCommandAction::UsageError)
+        return ReportUsageError(Line);
     QApplication::setApplicationName(QStringLiteral("kavrilo"));
     QApplication::setApplicationDisplayName(ApplicationTitle);
     QApplication::setDesktopFileName(QStringLiteral("kavrilo"));

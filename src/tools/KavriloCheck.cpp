@@ -16,10 +16,12 @@
 #include <unistd.h>
 
 #include "DateTime.h"
+#include "FileVersion.h"
 #include "NumberFormat.h"
 #include "ProgressText.h"
 #include "UnitParams.h"
 #include "UnitThreadKavrilo.h"
+#include "VersionText.h"
 
 namespace {
 
@@ -28,6 +30,21 @@ constexpr int ExitUsage = 2;
 
 const char* const Usage = "Usage: kavrilo-check [--user NAME] [--portal URL] [--cacert FILE] "
                           "[--json] | kavrilo-check --parse FILE [--json]";
+
+const char* const Help =
+    "\n"
+    "One traffic check with the program's code, or the totals of a saved listing.\n"
+    "\n"
+    "  --user NAME     the portal account; without it, the account stored by the program\n"
+    "  --portal URL    the portal's https address (default: the stored one)\n"
+    "  --cacert FILE   an extra CA bundle for the portal\n"
+    "  --json          the result as one JSON object\n"
+    "  --parse FILE    sum a saved connection listing, without any network\n"
+    "  --help          this text\n"
+    "  --version       the program's version\n"
+    "\n"
+    "The password is one line on standard input (asked for without echo at a terminal).\n"
+    "Exit status: 0 success, 1 the check failed, 2 usage error.\n";
 
 void PrintErr(const QString& Text) {
     std::cerr << Text.toStdString() << '\n';
@@ -203,11 +220,19 @@ int main(int argc, char** argv) {
     const QCommandLineOption JsonOption(QStringLiteral("json"));
     const QCommandLineOption ParseOption(QStringLiteral("parse"), {}, QStringLiteral("FILE"));
     const QCommandLineOption HelpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    Parser.addOptions({UserOption, PortalOption, CAOption, JsonOption, ParseOption, HelpOption});
+    const QCommandLineOption VersionOption(QStringLiteral("version"));
+    Parser.addOptions(
+        {UserOption, PortalOption, CAOption, JsonOption, ParseOption, HelpOption, VersionOption});
     if (!Parser.parse(App.arguments()))
         return UsageError(Parser.errorText());
     if (Parser.isSet(HelpOption)) {
-        std::cout << Usage << '\n';
+        std::cout << Usage << '\n' << Help;
+        return 0;
+    }
+    if (Parser.isSet(VersionOption)) {
+        const QString Version = GetVersionText(ExecutablePath());
+        PrintOut(QStringLiteral("kavrilo-check ") +
+                 (Version.isEmpty() ? QStringLiteral("(no version stamp)") : Version));
         return 0;
     }
     if (!Parser.positionalArguments().isEmpty())

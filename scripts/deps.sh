@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-comic-neue fonts-liberation2
   clang libclang-rt-14-dev
   curl
+  dpkg-dev appstream desktop-file-utils lintian
 )
 
 missing=()

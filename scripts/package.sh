@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the Debian package (build-package/kavrilo_<version>_<arch>.deb) and validates it: the
+# AppStream metadata, the desktop entry and lintian (no errors). With --install-test (root, as
+# in CI) it then installs the package with dpkg, runs the installed programs' --version and
+# removes the package again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+INSTALL_TEST=0
+case "${1:-}" in
+  --install-test) INSTALL_TEST=1 ;;
+  "") ;;
+  *) echo "Usage: scripts/package.sh [--install-test]" >&2; exit 2 ;;
+esac
+scripts/deps.sh
+
+BUILD_DIR=${BUILD_DIR:-build-package}
+# Built the way a Debian build is: the distribution's hardening flags, no build type of ours.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+    -DKAVRILO_TESTS=OFF -DKAVRILO_BENCH=OFF
+cmake --build "$BUILD_DIR" -j"$(nproc)"
+rm -f "$BUILD_DIR"/kavrilo_*.deb
+(cd "$BUILD_DIR" && cpack -G DEB)
+
+VERSION=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$BUILD_DIR/CPackConfig.cmake")
+DEB="$BUILD_DIR/kavrilo_${VERSION}_$(dpkg --print-architecture).deb"
+[ -f "$DEB" ] || { echo "package.sh: $DEB was not made" >&2; exit 1; }
+
+STAGE=$(mktemp -d)
+trap 'rm -rf "$STAGE"' EXIT
+dpkg-deb -x "$DEB" "$STAGE"
+appstreamcli validate --no-net "$STAGE"/usr/share/metainfo/*.metainfo.xml
+desktop-file-validate "$STAGE/usr/share/applications/kavrilo.desktop"
+lintian --fail-on error --info "$DEB"
+echo "package.sh: $DEB"
+
+[ "$INSTALL_TEST" = 1 ] || exit 0
+if dpkg-query -W -f='${Status}' kavrilo 2>/dev/null | grep -q installed; then
+  echo "package.sh: kavrilo is installed already; the install test would replace it" >&2
+  exit 1
+fi
+trap 'dpkg --purge kavrilo >/dev/null 2>&1 || true; rm -rf "$STAGE"' EXIT
+dpkg -i "$DEB"
+for program in kavrilo-check kavrilo; do
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY "/usr/bin/$program" --version)
+  [ "$out" = "$program $VERSION" ] || { echo "package.sh: $program --version gave '$out'" >&2; exit 1; }
+done
+test -f /etc/kavrilo/kavrilo.ini
+dpkg --purge kavrilo
+! dpkg-query -W -f='${Status}' kavrilo 2>/dev/null | grep -q installed
+echo "package.sh: installed, ran and removed $DEB"

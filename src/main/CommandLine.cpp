@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "FileVersion.h"
+#include "SingleInstance.h"
 #include "UnitMain.h"
 #include "VersionText.h"
 
@@ -88,7 +89,7 @@ TCommandLine ParseCommandLine(const QStringList& Arguments) {
             const std::optional<TShowPage> Page = PageOf(Word);
             if (!Page)
                 return Error(QStringLiteral("unknown page for --show: ") + Word);
-            Line.Command.Page = *Page;
+            Line.Command->Page = *Page;
         } else if (Argument.startsWith(QLatin1Char('-'))) {
             return Error(QStringLiteral("unknown option: ") + Argument);
         } else {
@@ -179,6 +180,10 @@ std::optional<TRemoteCommand> DecodeRemoteCommand(QByteArray Line) {
 }
 
 void ApplyRemoteCommand(TFormMain& Form, const TRemoteCommand& Command) {
+    if (Command.Kind == TRemoteCommand::TKind::Check && !SettingsComplete) {
+        Form.MnuShowClick(TagOf(TShowPage::Settings));
+        return;
+    }
     if (Command.Kind == TRemoteCommand::TKind::Check) {
         // A check already under way is the answer to "check now".
         if (!Form.CheckRunning())
@@ -186,4 +191,27 @@ void ApplyRemoteCommand(TFormMain& Form, const TRemoteCommand& Command) {
         return;
     }
     Form.MnuShowClick(TagOf(Command.Page));
+}
+
+std::optional<int> HandOverOrClaim(TSingleInstance& Instance, const TCommandLine& Line) {
+    switch (Instance.ClaimOrHand(EncodeRemoteCommand(Line.Command.value_or(TRemoteCommand{})))) {
+    case TSingleInstance::TClaim::First:
+        return std::nullopt;
+    case TSingleInstance::TClaim::HandedOver:
+        return 0;
+    case TSingleInstance::TClaim::Unreachable:
+        break;
+    }
+    std::fputs("kavrilo: the running program does not answer\n", stderr);
+    return 1;
+}
+
+void ConnectCommands(TSingleInstance& Instance, TFormMain& Form, const TCommandLine& Line) {
+    QObject::connect(&Instance, &TSingleInstance::CommandReceived, &Form,
+                     [&Form](const QByteArray& Received) {
+                         if (const auto Command = DecodeRemoteCommand(Received))
+                             ApplyRemoteCommand(Form, *Command);
+                     });
+    if (Line.Command)
+        ApplyRemoteCommand(Form, *Line.Command);
 }

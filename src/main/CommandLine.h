@@ -24,7 +24,7 @@ enum class TCommandAction { Run, Help, Version, UsageError };
 
 struct TCommandLine {
     TCommandAction Action = TCommandAction::Run;
-    TRemoteCommand Command; // a plain start is "show the window"
+    std::optional<TRemoteCommand> Command; // --check or --show; none for a plain start
     QString Error;          // for UsageError
 };
 
@@ -43,5 +43,13 @@ QString VersionLine(const QString& Program, const QString& FileName);
 QByteArray EncodeRemoteCommand(const TRemoteCommand& Command);
 std::optional<TRemoteCommand> DecodeRemoteCommand(QByteArray Line);
 
-// Carries a command out in the window: a page shown, or a check started unless one runs.
+// Carries a command out in the window: a page shown, or a check started unless one runs
+// (or, with the account not yet complete, the settings page shown instead).
 void ApplyRemoteCommand(TFormMain& Form, const TRemoteCommand& Command);
+
+class TSingleInstance;
+// The program's start with its command line: hands the command to a running program, or
+// claims the instance for this one. The exit code when this process is to end now.
+std::optional<int> HandOverOrClaim(TSingleInstance& Instance, const TCommandLine& Line);
+// Commands from later starts reach the window; a command of this start is carried out.
+void ConnectCommands(TSingleInstance& Instance, TFormMain& Form, const TCommandLine& Line);

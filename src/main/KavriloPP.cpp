@@ -42,8 +42,8 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     TSingleInstance Instance(TSingleInstance::DefaultFolder(), QStringLiteral("kavrilo"));
-    if (!Instance.Claim())
-        return 0;
+    if (const std::optional<int> HandedOver = HandOverOrClaim(Instance, Line))
+        return *HandedOver;
 
     QTranslator Translator;
     LoadCroatianButtons(App, Translator);
@@ -51,7 +51,7 @@ int main(int argc, char* argv[]) {
     TFormMain FormMain;
     QObject::connect(&FormMain, &TFormMain::Closed, &App, &QApplication::quit,
                      Qt::QueuedConnection);
-    QObject::connect(&Instance, &TSingleInstance::ShowRequested, &FormMain, &TFormMain::ShowWindow);
+    ConnectCommands(Instance, FormMain, Line);
     TTerminationWatch Termination;
     QObject::connect(&Termination, &TTerminationWatch::TerminationRequested, &FormMain,
                      &TFormMain::MnuExitClick);

@@ -17,19 +17,23 @@ TEST(CommandLine, CommandsAndFlags) {
     struct Case {
         QStringList Arguments;
         TCommandAction Action;
-        TRemoteCommand Command;
+        std::optional<TRemoteCommand> Command;
     };
     const Case Cases[] = {
-        {{}, TCommandAction::Run, {TKind::Show, TShowPage::Window}},
-        {{"--check"}, TCommandAction::Run, {TKind::Check, TShowPage::Window}},
-        {{"--show"}, TCommandAction::Run, {TKind::Show, TShowPage::Window}},
-        {{"--show", "settings"}, TCommandAction::Run, {TKind::Show, TShowPage::Settings}},
-        {{"--show=cost"}, TCommandAction::Run, {TKind::Show, TShowPage::Cost}},
-        {{"--show", "history"}, TCommandAction::Run, {TKind::Show, TShowPage::History}},
-        {{"--help"}, TCommandAction::Help, {}},
-        {{"--check", "-h"}, TCommandAction::Help, {TKind::Check, TShowPage::Window}},
-        {{"--version"}, TCommandAction::Version, {}},
-        {{"--version", "--help"}, TCommandAction::Help, {}},
+        {{}, TCommandAction::Run, std::nullopt},
+        {{"--check"}, TCommandAction::Run, TRemoteCommand{TKind::Check, TShowPage::Window}},
+        {{"--show"}, TCommandAction::Run, TRemoteCommand{TKind::Show, TShowPage::Window}},
+        {{"--show", "settings"},
+         TCommandAction::Run,
+         TRemoteCommand{TKind::Show, TShowPage::Settings}},
+        {{"--show=cost"}, TCommandAction::Run, TRemoteCommand{TKind::Show, TShowPage::Cost}},
+        {{"--show", "history"},
+         TCommandAction::Run,
+         TRemoteCommand{TKind::Show, TShowPage::History}},
+        {{"--help"}, TCommandAction::Help, std::nullopt},
+        {{"--check", "-h"}, TCommandAction::Help, TRemoteCommand{TKind::Check, TShowPage::Window}},
+        {{"--version"}, TCommandAction::Version, std::nullopt},
+        {{"--version", "--help"}, TCommandAction::Help, std::nullopt},
     };
     for (const Case& C : Cases) {
         const TCommandLine Line = Parse(C.Arguments);

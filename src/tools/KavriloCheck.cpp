@@ -10,12 +10,16 @@
 
 #include <charconv>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
 
+#include "AccountStore.h"
+#include "AppInfo.h"
 #include "DateTime.h"
+#include "DesktopKeyring.h"
 #include "FileVersion.h"
 #include "NumberFormat.h"
 #include "ProgressText.h"
@@ -29,7 +33,8 @@ constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
 const char* const Usage = "Usage: kavrilo-check [--user NAME] [--portal URL] [--cacert FILE] "
-                          "[--json] | kavrilo-check --parse FILE [--json]";
+                          "[--json] | kavrilo-check --parse FILE [--json] | "
+                          "kavrilo-check --store-account NAME";
 
 const char* const Help =
     "\n"
@@ -40,6 +45,9 @@ const char* const Help =
     "  --cacert FILE   an extra CA bundle for the portal\n"
     "  --json          the result as one JSON object\n"
     "  --parse FILE    sum a saved connection listing, without any network\n"
+    "  --store-account NAME\n"
+    "                  store NAME and the password from standard input as the program's\n"
+    "                  account: in the desktop's keyring, or scrambled in the settings file\n"
     "  --help          this text\n"
     "  --version       the program's version\n"
     "\n"
@@ -186,6 +194,40 @@ int ParseListing(const QString& FileName, bool Json) {
     return 0;
 }
 
+std::unique_ptr<TPasswordVault> DesktopKeyring() {
+    return MakeDesktopKeyring(ApplicationTitle, DesktopKeyringTimeout);
+}
+
+// The program's account saved as its settings page would, so that a machine without a
+// window can be set up; the other settings stay as they are.
+int StoreAccount(const QString& Name) {
+    if (Name.trimmed().isEmpty())
+        return UsageError(QStringLiteral("--store-account needs an account name"));
+    const auto Password = ReadPassword();
+    if (!Password || Password->isEmpty())
+        return UsageError(QStringLiteral("no password on standard input"));
+    TPasswordState State;
+    TParamData Params = LoadAccountParams(nullptr, State);
+    const QString Previous = Params.Username;
+    Params.Username = Name;
+    Params.Password = *Password;
+    const auto Vault = DesktopKeyring();
+    QString ErrorText;
+    SaveAccountParams(Params, Previous, Vault.get(), ErrorText, State);
+    if (!ErrorText.isEmpty()) {
+        PrintErr(QStringLiteral("kavrilo-check: ") + ErrorText);
+        return ExitFailed;
+    }
+    if (State.Place == TPasswordPlace::Keyring) {
+        PrintErr(QStringLiteral("kavrilo-check: the password is in the desktop's keyring"));
+    } else {
+        PrintErr(QStringLiteral("kavrilo-check: the password is scrambled in the settings file "
+                                "(keyring: %1)")
+                     .arg(State.KeyringError));
+    }
+    return 0;
+}
+
 struct TCheckRequest {
     QString Username, Password, PortalAddress, CAFile;
 };
@@ -221,8 +263,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption ParseOption(QStringLiteral("parse"), {}, QStringLiteral("FILE"));
     const QCommandLineOption HelpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption VersionOption(QStringLiteral("version"));
-    Parser.addOptions(
-        {UserOption, PortalOption, CAOption, JsonOption, ParseOption, HelpOption, VersionOption});
+    const QCommandLineOption StoreOption(QStringLiteral("store-account"), {},
+                                         QStringLiteral("NAME"));
+    Parser.addOptions({UserOption, PortalOption, CAOption, JsonOption, ParseOption, HelpOption,
+                       VersionOption, StoreOption});
     if (!Parser.parse(App.arguments()))
         return UsageError(Parser.errorText());
     if (Parser.isSet(HelpOption)) {
@@ -239,6 +283,13 @@ int main(int argc, char** argv) {
         return UsageError(QStringLiteral("unexpected argument: ") +
                           Parser.positionalArguments().first());
     const bool Json = Parser.isSet(JsonOption);
+    if (Parser.isSet(StoreOption)) {
+        for (const QCommandLineOption* Other :
+             {&UserOption, &PortalOption, &CAOption, &JsonOption, &ParseOption})
+            if (Parser.isSet(*Other))
+                return UsageError(QStringLiteral("--store-account takes no other option"));
+        return StoreAccount(Parser.value(StoreOption));
+    }
     if (Parser.isSet(ParseOption)) {
         if (Parser.isSet(UserOption) || Parser.isSet(PortalOption) || Parser.isSet(CAOption))
             return UsageError(QStringLiteral("--parse takes no account or portal"));
@@ -246,7 +297,10 @@ int main(int argc, char** argv) {
     }
 
     // Whatever the command line leaves out comes from the program's stored settings.
-    const TParamData Stored = LoadParams();
+    // The keyring is asked only when the stored account's password is needed.
+    TPasswordState State;
+    const auto Vault = Parser.isSet(UserOption) ? nullptr : DesktopKeyring();
+    const TParamData Stored = LoadAccountParams(Vault.get(), State);
     const TPortalSettings Portal = LoadPortalSettings();
     TCheckRequest Request;
     Request.Username = Parser.isSet(UserOption) ? Parser.value(UserOption) : Stored.Username;
@@ -258,6 +312,10 @@ int main(int argc, char** argv) {
     if (!Parser.isSet(UserOption) && !Stored.Password.isEmpty()) {
         Request.Password = Stored.Password;
     } else {
+        if (State.Place == TPasswordPlace::KeyringUnavailable)
+            PrintErr(QStringLiteral("kavrilo-check: the keyring holding the password cannot be "
+                                    "asked: ") +
+                     State.KeyringError);
         const auto Password = ReadPassword();
         if (!Password)
             return UsageError(QStringLiteral("no password on standard input"));

@@ -1,0 +1,31 @@
+#pragma once
+// The settings with the password in the desktop's keyring when there is one: the settings
+// file then holds the account name and no password. Without a keyring, or when it refuses,
+// the password stays scrambled in the settings file as before.
+
+#include "PasswordVault.h"
+#include "UnitParams.h"
+
+enum class TPasswordPlace {
+    None,               // no password stored
+    Keyring,            // in the keyring, under the account name
+    SettingsFile,       // scrambled in the settings file
+    KeyringUnavailable, // meant to be in the keyring, which cannot be asked now
+};
+
+struct TPasswordState {
+    TPasswordPlace Place = TPasswordPlace::None;
+    QString KeyringError; // why the keyring was not used; never holds the password
+};
+
+// Vault may be null: the settings file alone.
+TParamData LoadAccountParams(TPasswordVault* Vault, TPasswordState& State);
+
+// Saves Params, the password into the keyring when it takes it (a scrambled password of the
+// file moves there now), else scrambled into the file. The keyring entry of PreviousUsername
+// goes when the name changes. ErrorText as SaveParams gives it; State changes on success only.
+void SaveAccountParams(const TParamData& Params, const QString& PreviousUsername,
+                       TPasswordVault* Vault, QString& ErrorText, TPasswordState& State);
+
+// For the settings page; empty when no password is stored.
+QString PasswordPlaceText(TPasswordPlace Place);

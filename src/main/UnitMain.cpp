@@ -30,6 +30,7 @@
 #include "AboutText.h"
 #include "AppInfo.h"
 #include "CheckLog.h"
+#include "DesktopKeyring.h"
 #include "FileVersion.h"
 #include "NumberFormat.h"
 #include "ProgressText.h"
@@ -105,6 +106,7 @@ TFormOptions TFormOptions::FromEnvironment() {
     Options.ProgramPath = QCoreApplication::applicationFilePath();
     Options.TrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     Options.StateFolder = LogStateFolder();
+    Options.Vault = MakeDesktopKeyring(ApplicationTitle, DesktopKeyringTimeout);
     return Options;
 }
 
@@ -222,7 +224,8 @@ void TFormMain::FormCreate() {
     if (const QString Version = GetVersionText(ExecutablePath()); !Version.isEmpty())
         Ui->LabelVersion->setText(QStringLiteral("Verzija: ") + Version);
     LoadTariffs();
-    ParamData = LoadParams();
+    ParamData = LoadAccountParams(Options.Vault.get(), PasswordKept);
+    ShowPasswordPlace();
     SettingsSetOnForm();
     StatusMessage = NoDataMessage;
     ClearThreadResult(CurrentResult);
@@ -469,11 +472,12 @@ void TFormMain::BtnApplyClick() {
     New.Autostart = Ui->CheckAutostart->isChecked();
     New.IconLineValue = *IconLine;
     QString ErrorText;
-    SaveParams(New, ErrorText);
+    SaveAccountParams(New, ParamData.Username, Options.Vault.get(), ErrorText, PasswordKept);
     if (!ErrorText.isEmpty()) {
         ShowError(ErrorText);
         return;
     }
+    ShowPasswordPlace();
     ParamData = New;
     SettingsSetOnForm();
     ShowResult(CurrentResult, StatusMessage);
@@ -484,6 +488,11 @@ void TFormMain::BtnApplyClick() {
         // During a check the timer is armed when the check ends, one full interval later.
         SetTimerEnabled(ParamData.CheckFlag);
     }
+}
+
+void TFormMain::ShowPasswordPlace() {
+    Ui->LabelPasswordPlace->setText(PasswordPlaceText(PasswordKept.Place));
+    Ui->LabelPasswordPlace->setToolTip(PasswordKept.KeyringError);
 }
 
 // ---- Tray and lifecycle ----

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "AccountStore.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
 #include "UnitParams.h"
@@ -39,6 +40,7 @@ struct TFormOptions {
     bool TrayAvailable = true;
     QString StateFolder; // the check log's place when ProgramPath's folder is read-only
     std::optional<TPortalSettings> Portal; // instead of the stored one
+    std::shared_ptr<TPasswordVault> Vault; // the desktop's keyring; none: the settings file
     static TFormOptions FromEnvironment();
 };
 
@@ -60,6 +62,7 @@ public:
     QTimer* TimerRefresh() const { return Timer; }
     bool CheckRunning() const { return Running; }
     bool CheckPending() const { return Pending; }
+    const TPasswordState& PasswordState() const { return PasswordKept; }
 
 public slots:
     // Check cycle.
@@ -103,6 +106,7 @@ private:
     void DrawChartInto(const TThreadResult& Result, const TIniPackage& Package);
     TIniPackage ChosenPackage() const;
     TIniBandwidth ChosenBandwidth() const;
+    void ShowPasswordPlace();
 
     TFormOptions Options;
     std::unique_ptr<Ui::FormMain> Ui;
@@ -110,8 +114,9 @@ private:
     std::unique_ptr<QMenu> Menu;
     QTimer* Timer = nullptr;
     QAction* MnuRefresh = nullptr;
-    bool Running = false; // a worker runs: never a second one
-    bool Pending = false; // a check asked for while one ran starts right after it
+    bool Running = false;        // a worker runs: never a second one
+    bool Pending = false;        // a check asked for while one ran starts right after it
+    TPasswordState PasswordKept; // where the stored password is kept
 };
 
 // Icon-line text: below 1024 MB "<n> MB", from 1024 on "<n div 1024> GB".

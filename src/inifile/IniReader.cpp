@@ -5,7 +5,6 @@
 #include <QStringDecoder>
 #include <QStringTokenizer>
 
-
 // Debian's packaged inih is built to strip ';' inline comments (names must stay verbatim),
 // to join indented lines to the previous value, to cut lines at 200 bytes and to report no
 // section without keys (such a section still counts as an entry), so the reader is our own.

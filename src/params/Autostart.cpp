@@ -80,8 +80,7 @@ void SetAutostart(bool Enable, QString& ErrorText) {
         ErrorText = KeyOpenFailed;
         return;
     }
-    ErrorText = WriteFileDurably(FileName,
-                                 DesktopEntryText(ApplicationTitle, ExecutablePath()).toUtf8(),
-                                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                     QFile::ReadOther);
+    ErrorText = WriteFileDurably(
+        FileName, DesktopEntryText(ApplicationTitle, ExecutablePath()).toUtf8(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }

@@ -39,8 +39,7 @@ TDataPair EncodeDataPair(const TDataPair& Plain, std::uint8_t Key, std::uint8_t 
     QByteArray A = ToCp1250(Plain.First);
     QByteArray B = ToCp1250(Plain.Second);
     if (A.size() > MaxDataPairText || B.size() > MaxDataPairText || !IsCp1250Text(Plain.First) ||
-        !IsCp1250Text(Plain.Second) || Key == 0 || Key == 255 || FillFirst > 14 ||
-        FillSecond > 14)
+        !IsCp1250Text(Plain.Second) || Key == 0 || Key == 255 || FillFirst > 14 || FillSecond > 14)
         return {};
     const qsizetype L = std::max(A.size(), B.size());
     if (L == 0)

@@ -56,10 +56,10 @@ private:
 mode_t UnixMode(QFileDevice::Permissions Mode) {
     mode_t Bits = 0;
     const std::pair<QFileDevice::Permission, mode_t> Map[] = {
-        {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR},
-        {QFileDevice::ExeOwner, S_IXUSR},  {QFileDevice::ReadGroup, S_IRGRP},
+        {QFileDevice::ReadOwner, S_IRUSR},  {QFileDevice::WriteOwner, S_IWUSR},
+        {QFileDevice::ExeOwner, S_IXUSR},   {QFileDevice::ReadGroup, S_IRGRP},
         {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
-        {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH},
+        {QFileDevice::ReadOther, S_IROTH},  {QFileDevice::WriteOther, S_IWOTH},
         {QFileDevice::ExeOther, S_IXOTH},
     };
     for (const auto& [Flag, Bit] : Map)
@@ -99,8 +99,8 @@ bool WriteAll(int Fd, const QByteArray& Content) {
 TFileRead ReadRegularFile(const QString& FileName, qint64 MaxSize) {
     TFileRead Result;
     // Non-blocking, so that opening a FIFO with no writer cannot hang; refused below anyway.
-    const TFd File(
-        ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const TFd File(::open(QFile::encodeName(FileName).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (File.Get() < 0) {
         Result.Missing = errno == ENOENT;
         Result.Error = SystemReason(errno);

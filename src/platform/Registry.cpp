@@ -557,9 +557,8 @@ TRegistryFile::TRegistryFile(QString FileName) : Name(std::move(FileName)) {
 QString TRegistryFile::SkippedLinesText() const {
     if (Skipped.empty())
         return {};
-    const QString Count = Skipped.size() == 1
-                              ? QString()
-                              : QStringLiteral(" (and %1 more)").arg(Skipped.size() - 1);
+    const QString Count =
+        Skipped.size() == 1 ? QString() : QStringLiteral(" (and %1 more)").arg(Skipped.size() - 1);
     return QStringLiteral("The settings file '%1': line %2%3 could not be read and was skipped; "
                           "the file as it is will be kept aside at the next save.")
         .arg(Name)
@@ -652,14 +651,15 @@ QString TRegistryFile::KeepAside() const {
     // Only a regular file: copying a FIFO or a device could block or never end.
     if (!QFileInfo(Name).isFile())
         return {};
-    const QString Base = Name + (IsUnreadable ? QStringLiteral(".unreadable-")
-                                              : QStringLiteral(".skipped-lines-")) +
-                         Timestamp();
+    const QString Base =
+        Name + (IsUnreadable ? QStringLiteral(".unreadable-") : QStringLiteral(".skipped-lines-")) +
+        Timestamp();
     QString Target = Base;
     for (int i = 1; QFileInfo::exists(Target); ++i)
         Target = Base + QLatin1Char('-') + QString::number(i);
     if (!QFile::copy(Name, Target))
-        return QStringLiteral("Cannot keep the settings file '%1' aside as '%2'.").arg(Name, Target);
+        return QStringLiteral("Cannot keep the settings file '%1' aside as '%2'.")
+            .arg(Name, Target);
     // The copy may hold the account; keep it as private as the file itself.
     QFile::setPermissions(Target, QFile::ReadOwner | QFile::WriteOwner);
     return {};

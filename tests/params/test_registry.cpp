@@ -157,25 +157,42 @@ TEST(RegParse, SkipsTheLinesItCannotReadAsWindowsDoes) {
         std::vector<TRegValue> Middle;
         std::vector<int> Skipped;
     } Cases[] = {
-        {"';' comment after values", "\"m\"=\"x\" ;note\r\n\"n\"=dword:1f;note\r\n",
-         {Text("m", "x"), Dword("n", 0x1f)}, {}},
-        {"'#' after a value is no comment", "\"m\"=\"x\"#note\r\n\"n\"=dword:1f #note\r\n", {},
+        {"';' comment after values",
+         "\"m\"=\"x\" ;note\r\n\"n\"=dword:1f;note\r\n",
+         {Text("m", "x"), Dword("n", 0x1f)},
+         {}},
+        {"'#' after a value is no comment",
+         "\"m\"=\"x\"#note\r\n\"n\"=dword:1f #note\r\n",
+         {},
          {5, 6}},
-        {"comment lines, even ending in '\\'", "#note\\\r\n;note\\\r\n\"m\"=\"x\"\r\n",
-         {Text("m", "x")}, {}},
+        {"comment lines, even ending in '\\'",
+         "#note\\\r\n;note\\\r\n\"m\"=\"x\"\r\n",
+         {Text("m", "x")},
+         {}},
         {"blank and comment lines inside wrapped hex",
          "\"m\"=hex:01,02,\\\r\n\r\n  ;note\r\n  03,\\ ;note\r\n  04\r\n",
-         {{"m", RegType::Binary, "\x01\x02\x03\x04"}}, {}},
-        {"'#' line inside wrapped hex ends the value unread", "\"m\"=hex:01,\\\r\n#note\r\n  02\r\n",
-         {}, {5, 7}},
-        {"a value line inside wrapped hex", "\"m\"=hex:01,\\\r\n\"n\"=\"y\"\r\n", {Text("n", "y")},
+         {{"m", RegType::Binary, "\x01\x02\x03\x04"}},
+         {}},
+        {"'#' line inside wrapped hex ends the value unread",
+         "\"m\"=hex:01,\\\r\n#note\r\n  02\r\n",
+         {},
+         {5, 7}},
+        {"a value line inside wrapped hex",
+         "\"m\"=hex:01,\\\r\n\"n\"=\"y\"\r\n",
+         {Text("n", "y")},
          {5}},
-        {"trailing comma in hex data", "\"m\"=hex(2):41,00,00,00,\r\n",
-         {{"m", RegType::ExpandSz, QByteArray("A\0\0\0", 4)}}, {}},
+        {"trailing comma in hex data",
+         "\"m\"=hex(2):41,00,00,00,\r\n",
+         {{"m", RegType::ExpandSz, QByteArray("A\0\0\0", 4)}},
+         {}},
         {"missing closing quote", "\"m\"=\"x\r\n", {}, {5}},
-        {"value after a deleted key", "[-HKEY_CURRENT_USER\\Software\\B]\r\n\"m\"=\"x\"\r\n", {},
+        {"value after a deleted key",
+         "[-HKEY_CURRENT_USER\\Software\\B]\r\n\"m\"=\"x\"\r\n",
+         {},
          {6}},
-        {"malformed deletions", "\"before\"=- x\r\n\"m\"=-#\r\n\"m\"=\"x\"\r\n", {Text("m", "x")},
+        {"malformed deletions",
+         "\"before\"=- x\r\n\"m\"=-#\r\n\"m\"=\"x\"\r\n",
+         {Text("m", "x")},
          {5, 6}},
         {"deletion with a comment", "\"before\"=- ;gone\r\n", {}, {}},
         {"invalid dword", "\"m\"=dword:12g4\r\n\"n\"=dword:123456789\r\n", {}, {5, 6}},
@@ -183,15 +200,15 @@ TEST(RegParse, SkipsTheLinesItCannotReadAsWindowsDoes) {
         {"broken quote", "\"m\"=\"C:\\dir\"\r\n\"n\"=\"x\" y\r\n\"o\" \"x\"\r\n", {}, {5, 6, 7}},
         {"stray text", "garbage\r\n", {}, {5}},
         {"key of another root and its values",
-         "[HKEY_LOCAL_MACHINE\\Software]\r\n\"m\"=\"x\"\r\n[HKEY_CURRENT_USER\\Software\r\n", {},
+         "[HKEY_LOCAL_MACHINE\\Software]\r\n\"m\"=\"x\"\r\n[HKEY_CURRENT_USER\\Software\r\n",
+         {},
          {5, 6, 7}},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         const QByteArray File = "Windows Registry Editor Version 5.00\r\n\r\n"
                                 "[HKEY_CURRENT_USER\\Software\\A]\r\n\"before\"=\"1\"\r\n" +
-                                C.Lines +
-                                "[HKEY_CURRENT_USER\\Software\\A]\r\n\"after\"=\"2\"\r\n";
+                                C.Lines + "[HKEY_CURRENT_USER\\Software\\A]\r\n\"after\"=\"2\"\r\n";
         for (const QByteArray& Bytes : {File, QByteArray(File).replace("\r\n", "\r")}) {
             std::vector<int> Skipped{99};
             const auto Doc = ParseRegFile(Bytes, &Skipped);
@@ -209,7 +226,8 @@ TEST(RegParse, SkipsTheLinesItCannotReadAsWindowsDoes) {
 
 TEST(RegParse, BytesThatAreNotUtf8ReadAsWindows1250) {
     const QByteArray File = "Windows Registry Editor Version 5.00\r\n\r\n"
-                            "[HKEY_CURRENT_USER\\Software\\A]\r\n\"Paket\"=\"\xC6" "evap\"\r\n";
+                            "[HKEY_CURRENT_USER\\Software\\A]\r\n\"Paket\"=\"\xC6"
+                            "evap\"\r\n";
     const auto Doc = ParseRegFile(File);
     ASSERT_TRUE(Doc.has_value());
     EXPECT_EQ(Doc->at(RegKeySortKey("Software\\A")).Values,
@@ -399,8 +417,8 @@ TEST_F(RegistryFileTest, SkippedLinesAreToldAndTheFileKeptAsideAtTheNextSave) {
     EXPECT_FALSE(Reg.Unreadable());
     EXPECT_EQ(Reg.ReadString("Software\\A", "t"), "y");
     EXPECT_EQ(Reg.SkippedLines(), (std::vector<int>{4, 6}));
-    EXPECT_TRUE(Reg.SkippedLinesText().contains("line 4 (and 1 more)")) <<
-        Reg.SkippedLinesText().toStdString();
+    EXPECT_TRUE(Reg.SkippedLinesText().contains("line 4 (and 1 more)"))
+        << Reg.SkippedLinesText().toStdString();
     ASSERT_EQ(Reg.Save(), "");
     const QStringList Aside =
         QDir(QFileInfo(Name()).path()).entryList({"App.reg.skipped-lines-*"}, QDir::Files);

@@ -282,7 +282,10 @@ TEST_F(StoreTest, AHandEditedFileKeepsTheAccount) {
         QString Package;
         int Warnings;
     } Cases[] = {
-        {"Windows-1250 byte", Account + "\"Package\"=\"Paket \xC6" "evap\"", "", "Paket Ćevap", 0},
+        {"Windows-1250 byte",
+         Account + "\"Package\"=\"Paket \xC6"
+                   "evap\"",
+         "", "Paket Ćevap", 0},
         {"line Windows would skip", Account + "\"Package\"=\"P\"",
          "\"CheckFlag\"=dword:0 ;note\r\n\"Note\"=\"unclosed\r\n\"CheckInterval\"=dword:0000001e",
          "P", 1},

@@ -39,16 +39,46 @@ TEST(TextToIntDef, NumbersAndNonNumbers) {
         const char* Text;
         std::int32_t Expected; // Default is 99
     } Cases[] = {
-        {"30", 30}, {"-7", -7}, {"+8", 8}, {"  12", 12}, {"007", 7}, {"0", 0},
-        {"$1E", 30}, {"0x2d", 45}, {"0X2D", 45}, {"$fFfF", 65535}, {"-$10", -16},
-        {"2147483647", Max}, {"-2147483648", Min}, {"0x7FFFFFFF", Max}, {"-0x80000000", Min},
+        {"30", 30},
+        {"-7", -7},
+        {"+8", 8},
+        {"  12", 12},
+        {"007", 7},
+        {"0", 0},
+        {"$1E", 30},
+        {"0x2d", 45},
+        {"0X2D", 45},
+        {"$fFfF", 65535},
+        {"-$10", -16},
+        {"2147483647", Max},
+        {"-2147483648", Min},
+        {"0x7FFFFFFF", Max},
+        {"-0x80000000", Min},
         // Eight hex digits are the 32 bits as written, as dword:ffffffff is.
-        {"$FFFFFFFF", -1}, {"0x80000000", Min},
+        {"$FFFFFFFF", -1},
+        {"0x80000000", Min},
         // Out of range or not a whole number: the default, never a wrapped decimal.
-        {"2147483648", 99}, {"-2147483649", 99}, {"99999999999999999999999", 99},
-        {"$123456789", 99}, {"", 99}, {"abc", 99}, {"12 ", 99}, {"2 GB", 99}, {"1.5", 99},
-        {"True", 99}, {"$", 99}, {"0x", 99}, {"-", 99}, {"--5", 99}, {"+-5", 99}, {"$-5", 99},
-        {"0x+5", 99}, {"800h", 99}, {"1e3", 99}, {"\xD9\xA3", 99}, {"\xEF\xBC\x91", 99},
+        {"2147483648", 99},
+        {"-2147483649", 99},
+        {"99999999999999999999999", 99},
+        {"$123456789", 99},
+        {"", 99},
+        {"abc", 99},
+        {"12 ", 99},
+        {"2 GB", 99},
+        {"1.5", 99},
+        {"True", 99},
+        {"$", 99},
+        {"0x", 99},
+        {"-", 99},
+        {"--5", 99},
+        {"+-5", 99},
+        {"$-5", 99},
+        {"0x+5", 99},
+        {"800h", 99},
+        {"1e3", 99},
+        {"\xD9\xA3", 99},
+        {"\xEF\xBC\x91", 99},
     };
     for (const auto& C : Cases)
         EXPECT_EQ(TextToIntDef(QString::fromUtf8(C.Text), 99), C.Expected) << C.Text;
@@ -75,12 +105,9 @@ TEST_F(FilesTest, ReadsOnlyRegularFilesUpToTheCap) {
         QByteArray Bytes;
         bool Refused, TooLarge, Missing;
     } Cases[] = {
-        {"small", "abc", false, false, false},
-        {"exact", QByteArray(100, 'x'), false, false, false},
-        {"over", {}, true, true, false},
-        {"fifo", {}, true, false, false},
-        {"zero", {}, true, false, false},
-        {"folder", {}, true, false, false},
+        {"small", "abc", false, false, false}, {"exact", QByteArray(100, 'x'), false, false, false},
+        {"over", {}, true, true, false},       {"fifo", {}, true, false, false},
+        {"zero", {}, true, false, false},      {"folder", {}, true, false, false},
         {"missing", {}, true, false, true},
     };
     for (const auto& C : Cases) {

@@ -156,6 +156,7 @@ TEST(RegParse, SkipsTheLinesItCannotReadAsWindowsDoes) {
         QByteArray Lines; // start at line 5
         std::vector<TRegValue> Middle;
         std::vector<int> Skipped;
+        bool BeforeDeleted = false;
     } Cases[] = {
         {"';' comment after values",
          "\"m\"=\"x\" ;note\r\n\"n\"=dword:1f;note\r\n",
@@ -194,7 +195,7 @@ TEST(RegParse, SkipsTheLinesItCannotReadAsWindowsDoes) {
          "\"before\"=- x\r\n\"m\"=-#\r\n\"m\"=\"x\"\r\n",
          {Text("m", "x")},
          {5, 6}},
-        {"deletion with a comment", "\"before\"=- ;gone\r\n", {}, {}},
+        {"deletion with a comment", "\"before\"=- ;gone\r\n", {}, {}, true},
         {"invalid dword", "\"m\"=dword:12g4\r\n\"n\"=dword:123456789\r\n", {}, {5, 6}},
         {"bad hex type", "\"m\"=hex(2:00\r\n\"n\"=hex(z):00\r\n", {}, {5, 6}},
         {"broken quote", "\"m\"=\"C:\\dir\"\r\n\"n\"=\"x\" y\r\n\"o\" \"x\"\r\n", {}, {5, 6, 7}},
@@ -214,7 +215,7 @@ TEST(RegParse, SkipsTheLinesItCannotReadAsWindowsDoes) {
             const auto Doc = ParseRegFile(Bytes, &Skipped);
             ASSERT_TRUE(Doc.has_value());
             std::vector<TRegValue> Expected;
-            if (!QByteArray(C.Name).startsWith("deletion"))
+            if (!C.BeforeDeleted)
                 Expected.push_back(Text("before", "1"));
             Expected.insert(Expected.end(), C.Middle.begin(), C.Middle.end());
             Expected.push_back(Text("after", "2"));

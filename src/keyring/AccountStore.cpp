@@ -1,7 +1,8 @@
 #include "AccountStore.h"
 
-TParamData LoadAccountParams(TPasswordVault* Vault, TPasswordState& State) {
-    TParamData P = LoadParams();
+TParamData LoadAccountParams(TPasswordVault* Vault, TPasswordState& State,
+                             TAutostartSync Autostart) {
+    TParamData P = LoadParams(Autostart);
     State = {};
     if (P.Username.isEmpty())
         return P;
@@ -28,7 +29,8 @@ TParamData LoadAccountParams(TPasswordVault* Vault, TPasswordState& State) {
 }
 
 void SaveAccountParams(const TParamData& Params, const QString& PreviousUsername,
-                       TPasswordVault* Vault, QString& ErrorText, TPasswordState& State) {
+                       TPasswordVault* Vault, QString& ErrorText, TPasswordState& State,
+                       TAutostartSync Autostart) {
     QString KeyringError;
     if (Vault != nullptr && !Params.Username.isEmpty() && !Params.Password.isEmpty()) {
         // Into the keyring first: the file loses its password only once the keyring has it.
@@ -36,7 +38,7 @@ void SaveAccountParams(const TParamData& Params, const QString& PreviousUsername
         if (KeyringError.isEmpty()) {
             TParamData WithoutPassword = Params;
             WithoutPassword.Password.clear();
-            SaveParams(WithoutPassword, ErrorText);
+            SaveParams(WithoutPassword, ErrorText, Autostart);
             if (!ErrorText.isEmpty())
                 return;
             // Entries under this program's service name are its own; a stale one is harmless.
@@ -46,7 +48,7 @@ void SaveAccountParams(const TParamData& Params, const QString& PreviousUsername
             return;
         }
     }
-    SaveParams(Params, ErrorText);
+    SaveParams(Params, ErrorText, Autostart);
     if (!ErrorText.isEmpty())
         return;
     State = {Params.Password.isEmpty() ? TPasswordPlace::None : TPasswordPlace::SettingsFile,

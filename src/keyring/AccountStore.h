@@ -18,14 +18,17 @@ struct TPasswordState {
     QString KeyringError; // why the keyring was not used; never holds the password
 };
 
-// Vault may be null: the settings file alone.
-TParamData LoadAccountParams(TPasswordVault* Vault, TPasswordState& State);
+// Vault may be null: the settings file alone. Autostart as for LoadParams.
+TParamData LoadAccountParams(TPasswordVault* Vault, TPasswordState& State,
+                             TAutostartSync Autostart = TAutostartSync::Leave);
 
 // Saves Params, the password into the keyring when it takes it (a scrambled password of the
 // file moves there now), else scrambled into the file. The keyring entry of PreviousUsername
 // goes when the name changes. ErrorText as SaveParams gives it; State changes on success only.
+// Autostart as for SaveParams: a tool leaves the entry alone, or it would name the tool.
 void SaveAccountParams(const TParamData& Params, const QString& PreviousUsername,
-                       TPasswordVault* Vault, QString& ErrorText, TPasswordState& State);
+                       TPasswordVault* Vault, QString& ErrorText, TPasswordState& State,
+                       TAutostartSync Autostart = TAutostartSync::BringInLine);
 
 // For the settings page; empty when no password is stored.
 QString PasswordPlaceText(TPasswordPlace Place);

@@ -224,7 +224,7 @@ void TFormMain::FormCreate() {
     if (const QString Version = GetVersionText(ExecutablePath()); !Version.isEmpty())
         Ui->LabelVersion->setText(QStringLiteral("Verzija: ") + Version);
     LoadTariffs();
-    ParamData = LoadAccountParams(Options.Vault.get(), PasswordKept);
+    ParamData = LoadAccountParams(Options.Vault.get(), PasswordKept, TAutostartSync::BringInLine);
     ShowPasswordPlace();
     SettingsSetOnForm();
     StatusMessage = NoDataMessage;

@@ -213,7 +213,7 @@ int StoreAccount(const QString& Name) {
     Params.Password = *Password;
     const auto Vault = DesktopKeyring();
     QString ErrorText;
-    SaveAccountParams(Params, Previous, Vault.get(), ErrorText, State);
+    SaveAccountParams(Params, Previous, Vault.get(), ErrorText, State, TAutostartSync::Leave);
     if (!ErrorText.isEmpty()) {
         PrintErr(QStringLiteral("kavrilo-check: ") + ErrorText);
         return ExitFailed;

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "AccountStore.h"
 #include "AppInfo.h"
+#include "Autostart.h"
 #include "DesktopKeyring.h"
 #include "SettingsStore.h"
 #include "TestPortal.h"
@@ -102,6 +106,20 @@ TEST_F(KeyringTest, StoreAccountSetsUpAHeadlessMachineAndACheckUsesIt) {
     const bool Service = Session() == QLatin1String("service");
     TTestPortal Portal;
     const QByteArray Password = "tajna-lozinka-42";
+    // The program's own autostart entry, with autostart on: a tool must leave it naming the
+    // program, not itself.
+    TParamData Before = Account(QStringLiteral("stari"), QStringLiteral("x"));
+    Before.Autostart = true;
+    QString ErrorText;
+    SaveParams(Before, ErrorText, TAutostartSync::Leave);
+    ASSERT_TRUE(ErrorText.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(AutostartFileName()).absolutePath()));
+    QFile Entry(AutostartFileName());
+    ASSERT_TRUE(Entry.open(QIODevice::WriteOnly));
+    const QByteArray EntryText = "[Desktop Entry]\nType=Application\nExec=/usr/bin/kavrilo\n";
+    Entry.write(EntryText);
+    Entry.close();
+
     const TRun Stored =
         Check({QStringLiteral("--store-account"), QStringLiteral("ivan.horvat")}, Password + "\n");
     ASSERT_EQ(Stored.Exit, 0) << Stored.Err.toStdString();
@@ -111,7 +129,11 @@ TEST_F(KeyringTest, StoreAccountSetsUpAHeadlessMachineAndACheckUsesIt) {
     const TParamData File = LoadParams();
     EXPECT_EQ(File.Username, QStringLiteral("ivan.horvat"));
     EXPECT_EQ(File.Password.isEmpty(), Service);
-    EXPECT_EQ(File.Package, QStringLiteral("[unknown]")); // the rest as it was: defaults
+    EXPECT_EQ(File.Package, Before.Package); // the rest as it was
+    EXPECT_TRUE(File.Autostart);
+    ASSERT_TRUE(Entry.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Entry.readAll(), EntryText);
+    Entry.close();
 
     // The stored account checks without a password on standard input.
     const TRun Run = Check({QStringLiteral("--json"), QStringLiteral("--portal"),

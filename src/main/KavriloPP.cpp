@@ -29,7 +29,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("kavrilo"));
     QApplication::setApplicationDisplayName(ApplicationTitle);
     QApplication::setDesktopFileName(QStringLiteral("kavrilo"));
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(Views::MainIcon())));
+    QApplication::setWindowIcon(Views::CrispIcon(Views::MainIcon()));
     // The window only hides when closed; the program ends when it closes for good.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -26,7 +26,9 @@ void LoadCroatianButtons(QApplication& App, QTranslator& Translator) {
 
 int main(int argc, char* argv[]) {
     QApplication App(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kavrilo"));
+    // Tray hosts of the session bus show the application name as the item's title (and id);
+    // the X window class follows it too. The executable's name stays the window instance.
+    QApplication::setApplicationName(ApplicationTitle);
     QApplication::setApplicationDisplayName(ApplicationTitle);
     QApplication::setDesktopFileName(QStringLiteral("kavrilo"));
     QApplication::setWindowIcon(Views::CrispIcon(Views::MainIcon()));

@@ -6,6 +6,8 @@ set -euo pipefail
 KAVRILO=$1
 STORE_SETTINGS=$2
 TITLE="Kavrilo - Provjera prometa"
+# Windows of the program, by their X class hint's instance (the class is the title).
+INSTANCE='("kavrilo" '
 
 WORK=$(mktemp -d)
 PIDS=()
@@ -58,7 +60,7 @@ window_viewable() { [ "$(window_state)" = IsViewable ]; }
 tray_icon_present() {
   local panel
   panel=$(xwininfo -root -children | awk '/\("panel" "trayer"\)/ {print $1; exit}')
-  [ -n "$panel" ] && xwininfo -id "$panel" -tree | grep -q '("kavrilo" "kavrilo")'
+  [ -n "$panel" ] && xwininfo -id "$panel" -tree | grep -q "$INSTANCE"
 }
 stop_within_two_seconds() { # pid
   local start end
@@ -102,6 +104,6 @@ echo "second start: first window shown"
 
 # 4. SIGTERM ends it as the exit item does, also with the window open.
 stop_within_two_seconds "$FIRST"
-wait_for 5 sh -c '! xwininfo -root -tree | grep -q "(\"kavrilo\" \"kavrilo\")"' ||
+wait_for 5 sh -c "! xwininfo -root -tree | grep -q '$INSTANCE'" ||
   fail "a window of the program outlived it"
 echo "smoke test passed"

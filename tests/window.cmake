@@ -9,9 +9,10 @@ kavrilo_test(test_window
 
 find_program(KAVRILO_XVFB Xvfb)
 find_program(KAVRILO_TRAYER trayer)
+find_program(KAVRILO_DBUS_DAEMON dbus-daemon)
 add_executable(kavrilo_store_settings window/store_settings.cpp)
 target_link_libraries(kavrilo_store_settings PRIVATE kavrilo_params)
-if(KAVRILO_XVFB AND KAVRILO_TRAYER AND TARGET kavrilo)
+if(KAVRILO_XVFB AND KAVRILO_TRAYER AND KAVRILO_DBUS_DAEMON AND TARGET kavrilo)
   add_test(NAME smoke_kavrilo
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/smoke.sh $<TARGET_FILE:kavrilo>
             $<TARGET_FILE:kavrilo_store_settings>)

@@ -18,3 +18,20 @@ if(KAVRILO_XVFB AND KAVRILO_TRAYER AND KAVRILO_DBUS_DAEMON AND TARGET kavrilo)
             $<TARGET_FILE:kavrilo_store_settings>)
   set_tests_properties(smoke_kavrilo PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 endif()
+
+# The tray program's libcurl loader, linked as the program is; and the program itself does
+# not load libcurl at start-up.
+kavrilo_test(test_curl_loader
+  SOURCES window/test_curl_loader.cpp worker/worker_main.cpp
+          ${PROJECT_SOURCE_DIR}/src/main/CurlLoader.cpp
+  LIBS kavrilo_worker kavrilo_testportal Qt6::Core ${CMAKE_DL_LIBS}
+  OWN_MAIN)
+target_include_directories(test_curl_loader PRIVATE
+  $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_options(test_curl_loader PRIVATE LINKER:--as-needed)
+find_program(KAVRILO_READELF readelf)
+if(KAVRILO_READELF AND TARGET kavrilo)
+  add_test(NAME kavrilo_no_eager_libcurl
+    COMMAND sh -c "! ${KAVRILO_READELF} -d \"$1\" | grep -q 'NEEDED.*libcurl'" sh
+            $<TARGET_FILE:kavrilo>)
+endif()

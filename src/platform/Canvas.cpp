@@ -77,9 +77,9 @@ void TCanvas::MoveTo(int X, int Y) {
 
 void TCanvas::LineTo(int X, int Y) {
     const QPoint To(X, Y);
-    if (To == PenPos_) {
+    if (To == PenPos_)
         return;
-    } else if (PenWidth_ == 1) {
+    if (PenWidth_ == 1) {
         DrawThinLine(PenPos_, To);
     } else {
         QPainter Painter(&Bitmap_);
@@ -121,7 +121,7 @@ void TCanvas::DrawThinLine(QPoint From, QPoint To) {
     const std::uint64_t Product =
         static_cast<std::uint64_t>(Minor) * static_cast<std::uint64_t>(First);
     const auto UMajor = static_cast<std::uint64_t>(Major);
-    std::int64_t Offset = static_cast<std::int64_t>(Product / UMajor);
+    auto Offset = static_cast<std::int64_t>(Product / UMajor);
     std::int64_t Rem = 2 * static_cast<std::int64_t>(Product % UMajor) + Major;
     if (Rem >= 2 * Major) {
         Rem -= 2 * Major;

@@ -8,6 +8,7 @@
 #include <QTranslator>
 
 #include "AppInfo.h"
+#include "CoreDumps.h"
 #include "SingleInstance.h"
 #include "TerminationWatch.h"
 #include "UnitMain.h"
@@ -25,6 +26,7 @@ void LoadCroatianButtons(QApplication& App, QTranslator& Translator) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    DisableCoreDumps(); // before the password is read into memory
     QApplication App(argc, argv);
     // Tray hosts of the session bus show the application name as the item's title (and id);
     // the X window class follows it too. The executable's name stays the window instance.

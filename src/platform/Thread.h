@@ -46,6 +46,8 @@ protected:
     [[nodiscard]] bool ShutdownRequested() const;
 
 private:
+    // Who ends the thread: its own Finished, ShutdownAll waiting for it, or (left behind by
+    // shutdown) the thread itself.
     enum class TFate { Own, Collected, Abandoned };
 
     void Run();

@@ -31,8 +31,10 @@
 #include "AppInfo.h"
 #include "CheckLog.h"
 #include "FileVersion.h"
+#include "HistoryPanel.h"
 #include "NumberFormat.h"
 #include "ProgressText.h"
+#include "TariffLocation.h"
 #include "TrayIcon.h"
 #include "UnitThreadKavrilo.h"
 #include "VersionText.h"
@@ -69,9 +71,9 @@ QIcon IconOf(const QImage& Image) {
     return QIcon(QPixmap::fromImage(Image));
 }
 
-QString SiblingFile(const QString& ProgramPath, const QString& Extension) {
-    const QFileInfo Program(ProgramPath);
-    return Program.absolutePath() + QLatin1Char('/') + Program.completeBaseName() + Extension;
+QString HistoryFileName(const TFormOptions& Options) {
+    return Options.StateFolder.isEmpty() ? History::DefaultHistoryFile()
+                                         : Options.StateFolder + QStringLiteral("/history.sqlite3");
 }
 
 } // namespace
@@ -167,6 +169,7 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     PortalSettings = Options.Portal ? *Options.Portal : LoadPortalSettings();
     if (PortalSettings.PortalAddress.isEmpty())
         PortalSettings.PortalAddress = DefaultPortalAddress;
+    HistoryPanel = std::make_unique<THistoryPanel>(HistoryFileName(Options));
     FormCreate();
 }
 
@@ -227,7 +230,9 @@ void TFormMain::FormCreate() {
     StatusMessage = NoDataMessage;
     ClearThreadResult(CurrentResult);
     TrafficHistory.fill(TTrafficSample{});
+    HistoryPanel->Restore(ParamData.Username, TrafficHistory);
     ShowResult(CurrentResult, StatusMessage);
+    Ui->StatusBarMain->showMessage(HistoryPanel->Message());
     // Without a tray the window is the only way in, so it must not start hidden.
     if (!Options.TrayAvailable)
         ShowWindow();
@@ -238,8 +243,8 @@ void TFormMain::FormCreate() {
 void TFormMain::LoadTariffs() {
     IniBandwidths.clear();
     IniPackages.clear();
-    const QString FileName = SiblingFile(Options.ProgramPath, QStringLiteral(".ini"));
-    if (!QFileInfo::exists(FileName))
+    const QString FileName = FindTariffFile(Options.ProgramPath);
+    if (FileName.isEmpty())
         return;
     QString ErrorText;
     LoadIniFile(FileName, IniBandwidths, IniPackages, ErrorText);
@@ -327,6 +332,7 @@ void TFormMain::ThreadTerminated(TThread* Sender) {
             throw std::runtime_error("Neispravna nit provjere.");
         CurrentResult = Worker->ThreadResult;
         Description = LogDescription(Worker->Username, CurrentResult);
+        HistoryPanel->Record(CurrentResult, Worker->Username, PortalSettings.PortalAddress);
     } catch (const std::exception& Error) {
         Description = QStringLiteral("Application,ERROR,") + QString::fromUtf8(Error.what());
     }
@@ -334,6 +340,7 @@ void TFormMain::ThreadTerminated(TThread* Sender) {
         WriteLog(Description);
     PushSample(TrafficHistory, CurrentResult.UploadBytes, CurrentResult.DownloadBytes);
     ShowResult(CurrentResult, StatusMessage);
+    Ui->StatusBarMain->showMessage(HistoryPanel->Message());
     Running = false;
     EnableTriggers(true);
     if (Pending) {
@@ -371,7 +378,11 @@ void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message) 
     } catch (...) {
         // The page keeps its previous picture.
     }
-    Views::ShowStatusReport(Ui->RichStatus, Result, Package, Message);
+    const bool Figures = Message.isEmpty() && Result.ErrorText.isEmpty();
+    Views::ShowStatusReport(
+        Ui->RichStatus, Result, Package, Message,
+        Figures ? HistoryPanel->ProjectionRuns(ParamData.Username, Package, Bandwidth)
+                : std::vector<Views::TReportRun>{});
 }
 
 void TFormMain::DrawChartInto(const TThreadResult& Result, const TIniPackage& Package) {

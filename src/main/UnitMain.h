@@ -19,6 +19,7 @@ class QTimer;
 class QCloseEvent;
 class TThread;
 class TTrayIcon;
+class THistoryPanel;
 
 namespace Ui {
 class FormMain;
@@ -107,6 +108,7 @@ private:
     TFormOptions Options;
     std::unique_ptr<Ui::FormMain> Ui;
     std::unique_ptr<TTrayIcon> TrayIcon;
+    std::unique_ptr<THistoryPanel> HistoryPanel;
     std::unique_ptr<QMenu> Menu;
     QTimer* Timer = nullptr;
     QAction* MnuRefresh = nullptr;

@@ -1,0 +1,43 @@
+#pragma once
+// The history's side of the window: keeps every finished check, refills the chart at start-up,
+// gives the status report its projection rows and draws the history page. The window only
+// calls this; a history that cannot be opened or written never stops a check.
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "HistoryStore.h"
+#include "ThreadResult.h"
+#include "UnitIniFile.h"
+
+namespace Views {
+struct TReportRun;
+}
+
+class THistoryPanel {
+public:
+    explicit THistoryPanel(const QString& FileName);
+    ~THistoryPanel();
+    THistoryPanel(const THistoryPanel&) = delete;
+    THistoryPanel& operator=(const THistoryPanel&) = delete;
+
+    // Empty when all is well; otherwise a text for the user (the latest problem).
+    const QString& Message() const { return Message_; }
+
+    void Record(const TThreadResult& Result, const QString& Account, const QString& Portal);
+    // The newest successful checks of Account, oldest first, the free slots left at 0.
+    void Restore(const QString& Account, TTrafficHistory& History);
+    std::vector<Views::TReportRun> ProjectionRuns(const QString& Account,
+                                                  const TIniPackage& Package,
+                                                  const TIniBandwidth& Bandwidth);
+
+private:
+    History::THistoryStore Store;
+    QString Message_;
+};
+
+// The record of a finished check as the history keeps it.
+History::TCheckRecord CheckRecordOf(const TThreadResult& Result, const QString& Account,
+                                    const QString& Portal);

@@ -1,0 +1,79 @@
+// The window and the history of checks: every check kept, the chart refilled at the next
+// start, the projection under the status report.
+
+#include <QDir>
+#include <QStatusBar>
+#include <QTextEdit>
+
+#include "HistoryStore.h"
+#include "Projection.h"
+#include "WindowFixture.h"
+
+namespace {
+
+constexpr double ListingTotal = 6000.5 + 900.25; // TTestPortal::DefaultListing
+
+class WindowHistoryTest : public WindowTest {
+protected:
+    QString HistoryFile() const { return Dir.filePath(QStringLiteral("state/kavrilo/history.sqlite3")); }
+};
+
+TEST_F(WindowHistoryTest, EveryCheckIsKeptAndTheChartComesBackAtTheNextStart) {
+    Store(CompleteSettings(true));
+    {
+        auto Form = MakeForm();
+        ASSERT_TRUE(WaitIdle(*Form));
+        auto C = Portal->Config();
+        C.LoginPage = "Lozinka je pogre\x9Ana!";
+        Portal->SetConfig(C);
+        Form->ThreadInitiate();
+        ASSERT_TRUE(WaitIdle(*Form));
+        ASSERT_FALSE(CurrentResult.ErrorText.isEmpty());
+    }
+    History::THistoryStore History(HistoryFile());
+    const auto Months = History.Months(QStringLiteral("ivančica"));
+    ASSERT_EQ(Months.size(), 1u);
+    EXPECT_EQ(Months[0].Checks, 2); // the failed one too
+    EXPECT_DOUBLE_EQ(Months[0].TrafficBytes.value_or(0), ListingTotal);
+
+    // Next start, no automatic check: the chart shows the stored check at once.
+    Store(CompleteSettings(false));
+    Portal->SetConfig(TTestPortal::DefaultConfig());
+    auto Form = MakeForm();
+    EXPECT_FALSE(Form->CheckRunning());
+    EXPECT_DOUBLE_EQ(TrafficHistory[74].UploadBytes + TrafficHistory[74].DownloadBytes,
+                     ListingTotal);
+    EXPECT_EQ(TrafficHistory[73].DownloadBytes, 0);
+}
+
+TEST_F(WindowHistoryTest, StatusReportEndsWithTheProjection) {
+    Store(CompleteSettings(true));
+    auto Form = MakeForm();
+    ASSERT_TRUE(WaitIdle(*Form));
+    const QString Report = Find<QTextEdit>(*Form, "RichStatus")->toPlainText();
+    const QDateTime Now = QDateTime::currentDateTime();
+    if (History::MonthStart(Now).secsTo(Now) < 86400) {
+        EXPECT_TRUE(Report.endsWith(QStringLiteral(" Procjena: moguća nakon prvog dana u mjesecu.")))
+            << Report.toStdString();
+        return;
+    }
+    // The report's own rows stay, the projection follows after one empty line.
+    EXPECT_TRUE(Report.contains(QStringLiteral("Ukupno vrijeme:")));
+    EXPECT_TRUE(Report.contains(QStringLiteral("\n\n Procjena do kraja mjeseca:\n Promet:\t")))
+        << Report.toStdString();
+    EXPECT_TRUE(Report.contains(QStringLiteral("\n Račun:\t"))); // line speed and package known
+    EXPECT_TRUE(Report.contains(QStringLiteral("\n Dnevno smijete:\t")));
+}
+
+TEST_F(WindowHistoryTest, AnUnusableHistoryIsReportedAndTheCheckGoesOn) {
+    QDir().mkpath(HistoryFile()); // a folder where the database belongs
+    Store(CompleteSettings(true));
+    auto Form = MakeForm();
+    ASSERT_TRUE(WaitIdle(*Form));
+    EXPECT_TRUE(CurrentResult.ErrorText.isEmpty()) << CurrentResult.ErrorText.toStdString();
+    EXPECT_TRUE(Find<QStatusBar>(*Form, "StatusBarMain")
+                    ->currentMessage()
+                    .startsWith(QStringLiteral("Povijest provjera")));
+}
+
+} // namespace

@@ -2,32 +2,13 @@
 
 #include <QDateTime>
 
-#include <cmath>
 #include <exception>
 
+#include "CheckRecord.h"
 #include "DateTime.h"
 #include "Projection.h"
 #include "ProjectionReport.h"
 #include "Views.h"
-
-History::TCheckRecord CheckRecordOf(const TThreadResult& Result, const QString& Account,
-                                    const QString& Portal) {
-    History::TCheckRecord R;
-    R.Account = Account;
-    R.Portal = Portal;
-    R.StartedAt = ToQDateTime(Result.StartTime);
-    R.EndedAt = ToQDateTime(Result.EndTime);
-    // A view tells a failure by its text; the history says so in one column.
-    R.Success = Result.Success && Result.ErrorText.isEmpty();
-    R.ErrorText = Result.ErrorText;
-    R.DownloadBytes = Result.DownloadBytes;
-    R.UploadBytes = Result.UploadBytes;
-    R.ConnectionCount = Result.ConnectionCount;
-    R.OnlineSeconds = std::isfinite(Result.OnlineSeconds)
-                          ? static_cast<std::int64_t>(std::llround(Result.OnlineSeconds))
-                          : 0;
-    return R;
-}
 
 THistoryPanel::THistoryPanel(const QString& FileName)
     : Store(FileName), Message_(Store.Message()) {}
@@ -58,7 +39,6 @@ std::vector<Views::TReportRun> THistoryPanel::ProjectionRuns(const QString& Acco
         return {};
     const auto Month =
         Store.MonthSuccessful(Account, History::MonthKey(QDateTime::currentDateTime()));
-    const auto Outcome =
-        History::ProjectMonth(Month, Package.Valid ? Package.LimitBlock : 0);
+    const auto Outcome = History::ProjectMonth(Month, Package.Valid ? Package.LimitBlock : 0);
     return Views::ProjectionRuns(Outcome, Package, Bandwidth);
 }

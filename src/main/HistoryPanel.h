@@ -37,7 +37,3 @@ private:
     History::THistoryStore Store;
     QString Message_;
 };
-
-// The record of a finished check as the history keeps it.
-History::TCheckRecord CheckRecordOf(const TThreadResult& Result, const QString& Account,
-                                    const QString& Portal);

@@ -15,7 +15,9 @@ constexpr double ListingTotal = 6000.5 + 900.25; // TTestPortal::DefaultListing
 
 class WindowHistoryTest : public WindowTest {
 protected:
-    QString HistoryFile() const { return Dir.filePath(QStringLiteral("state/kavrilo/history.sqlite3")); }
+    QString HistoryFile() const {
+        return Dir.filePath(QStringLiteral("state/kavrilo/history.sqlite3"));
+    }
 };
 
 TEST_F(WindowHistoryTest, EveryCheckIsKeptAndTheChartComesBackAtTheNextStart) {
@@ -53,7 +55,8 @@ TEST_F(WindowHistoryTest, StatusReportEndsWithTheProjection) {
     const QString Report = Find<QTextEdit>(*Form, "RichStatus")->toPlainText();
     const QDateTime Now = QDateTime::currentDateTime();
     if (History::MonthStart(Now).secsTo(Now) < 86400) {
-        EXPECT_TRUE(Report.endsWith(QStringLiteral(" Procjena: moguća nakon prvog dana u mjesecu.")))
+        EXPECT_TRUE(
+            Report.endsWith(QStringLiteral(" Procjena: moguća nakon prvog dana u mjesecu.")))
             << Report.toStdString();
         return;
     }

@@ -62,8 +62,8 @@ std::vector<TProjectionRow> ProjectionRows(const History::TProjectionOutcome& Ou
     if (P.DailyBudgetMB)
         Rows.push_back({QStringLiteral("Dnevno smijete:"), MB(*P.DailyBudgetMB, Locale),
                         Palette::Green, true});
-    Rows.push_back({QStringLiteral("Dnevna potrošnja:"), MB(P.RateMBPerDay, Locale),
-                    Palette::Black, false});
+    Rows.push_back(
+        {QStringLiteral("Dnevna potrošnja:"), MB(P.RateMBPerDay, Locale), Palette::Black, false});
     return Rows;
 }
 
@@ -78,8 +78,8 @@ std::vector<TReportRun> ProjectionRuns(const History::TProjectionOutcome& Outcom
             Runs.push_back({QLatin1Char(' ') + Row.Value + Crlf, Row.Color, Row.Bold, false});
             continue;
         }
-        Runs.push_back({QLatin1Char(' ') + Row.Label + QLatin1Char('\t'), Palette::Black, false,
-                        true});
+        Runs.push_back(
+            {QLatin1Char(' ') + Row.Label + QLatin1Char('\t'), Palette::Black, false, true});
         Runs.push_back({Row.Value + Crlf, Row.Color, Row.Bold, WindowText});
     }
     return Runs;

@@ -16,6 +16,9 @@ namespace Views {
 struct TReportRun;
 }
 
+class QWidget;
+class THistoryPage;
+
 class THistoryPanel {
 public:
     explicit THistoryPanel(const QString& FileName);
@@ -33,7 +36,20 @@ public:
                                                   const TIniPackage& Package,
                                                   const TIniBandwidth& Bandwidth);
 
+    // The history window, owned by Owner and closed with it; drawn when shown and, while
+    // shown, on Update.
+    void CreateWindow(QWidget* Owner);
+    void ShowWindow();
+    QWidget* Window() const { return Window_; }
+    void Update(const QString& Account, const TIniPackage& Package, const TIniBandwidth& Bandwidth);
+    void DrawPage();
+
 private:
     History::THistoryStore Store;
     QString Message_;
+    QWidget* Window_ = nullptr;
+    THistoryPage* Page = nullptr;
+    QString Account;
+    TIniPackage Package;
+    TIniBandwidth Bandwidth;
 };

@@ -170,6 +170,12 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     if (PortalSettings.PortalAddress.isEmpty())
         PortalSettings.PortalAddress = DefaultPortalAddress;
     HistoryPanel = std::make_unique<THistoryPanel>(HistoryFileName(Options));
+    HistoryPanel->CreateWindow(this);
+    auto* BtnHistory = new QPushButton(QStringLiteral("Po&vijest"), Ui->TabStatus);
+    BtnHistory->setObjectName(QStringLiteral("BtnHistory"));
+    BtnHistory->setAutoDefault(false);
+    BtnHistory->setGeometry(Ui->BtnRefresh->geometry().translated(-Ui->BtnRefresh->x() + 4, 0));
+    connect(BtnHistory, &QPushButton::clicked, this, [this] { HistoryPanel->ShowWindow(); });
     FormCreate();
 }
 
@@ -198,6 +204,8 @@ void TFormMain::BuildPopupMenu() {
     Add("MnuSettings", QStringLiteral("&Podešavanja"), PageSettings);
     Add("MnuCalc", QStringLiteral("&Izračun"), PageCalc);
     Add("MnuAbout", QStringLiteral("O p&rogramu"), PageAbout);
+    QAction* MnuHistory = Add("MnuHistory", QStringLiteral("Po&vijest"), -1);
+    connect(MnuHistory, &QAction::triggered, this, [this] { HistoryPanel->ShowWindow(); });
     Menu->addSeparator()->setObjectName(QStringLiteral("N2"));
     QAction* MnuExit = Add("MnuExit", QStringLiteral("Izlaz"), -1);
     connect(MnuExit, &QAction::triggered, this, &TFormMain::MnuExitClick);
@@ -378,6 +386,7 @@ void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message) 
     } catch (...) {
         // The page keeps its previous picture.
     }
+    HistoryPanel->Update(ParamData.Username, Package, Bandwidth);
     const bool Figures = Message.isEmpty() && Result.ErrorText.isEmpty();
     Views::ShowStatusReport(
         Ui->RichStatus, Result, Package, Message,

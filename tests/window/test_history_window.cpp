@@ -1,7 +1,12 @@
 // The window and the history of checks: every check kept, the chart refilled at the next
 // start, the projection under the status report.
 
+#include <QAction>
 #include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTextEdit>
 
@@ -77,6 +82,35 @@ TEST_F(WindowHistoryTest, AnUnusableHistoryIsReportedAndTheCheckGoesOn) {
     EXPECT_TRUE(Find<QStatusBar>(*Form, "StatusBarMain")
                     ->currentMessage()
                     .startsWith(QStringLiteral("Povijest provjera")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowHistoryTest, HistoryWindowFromTrayAndStatusPageShowsTheMonthUnclipped) {
+    Store(CompleteSettings(true));
+    auto Form = MakeForm();
+    ASSERT_TRUE(WaitIdle(*Form));
+    auto* Window = Form->findChild<QWidget*>("FormHistory");
+    ASSERT_NE(Window, nullptr);
+    EXPECT_FALSE(Window->isVisible());
+    Form->PopupMenu1()->findChild<QAction*>("MnuHistory")->trigger();
+    EXPECT_TRUE(Window->isVisible());
+    Window->hide();
+    Find<QPushButton>(*Form, "BtnHistory")->click();
+    ASSERT_TRUE(Window->isVisible());
+
+    const auto* Area = Find<QScrollArea>(*Form, "ScrollHistory");
+    const QPixmap Picture = Find<QLabel>(*Form, "ImageHistory")->pixmap();
+    ASSERT_FALSE(Picture.isNull());
+    EXPECT_LE(Picture.width(), Area->viewport()->width()); // nothing cut at the right
+    const QImage Image = Picture.toImage();
+    bool Total = false; // the one check of the month as a yellow dot
+    for (int Y = 0; Y < Image.height() && !Total; ++Y)
+        for (int X = 0; X < Image.width() && !Total; ++X)
+            Total = Image.pixelColor(X, Y) == QColor(255, 255, 0);
+    EXPECT_TRUE(Total);
 }
 
 } // namespace

@@ -50,8 +50,21 @@ bool CreatePrivateFile(const QString& FileName) {
     return Fd >= 0 || errno == EEXIST;
 }
 
+// Column 3 is the offset as written ("+01:00"); a moment at a fixed offset costs no time
+// zone lookup, which matters for a month of hourly checks read at every start.
 TStoredCheck StoredCheck(const TStatement& Row) {
-    return {QDateTime::fromSecsSinceEpoch(Row.Integer(0)), Row.Real(1), Row.Real(2)};
+    const QString Offset = Row.Text(3);
+    int Seconds = 0;
+    if (Offset.size() == 6 && (Offset[0] == QLatin1Char('+') || Offset[0] == QLatin1Char('-')) &&
+        Offset[3] == QLatin1Char(':')) {
+        Seconds = (Offset.mid(1, 2).toInt() * 60 + Offset.mid(4, 2).toInt()) * 60;
+        if (Offset[0] == QLatin1Char('-'))
+            Seconds = -Seconds;
+    } else if (Offset != QLatin1String("Z")) {
+        return {QDateTime::fromSecsSinceEpoch(Row.Integer(0)), Row.Real(1), Row.Real(2)};
+    }
+    return {QDateTime::fromSecsSinceEpoch(Row.Integer(0), Qt::OffsetFromUTC, Seconds), Row.Real(1),
+            Row.Real(2)};
 }
 
 } // namespace
@@ -229,7 +242,7 @@ std::vector<TStoredCheck> THistoryStore::MonthSuccessful(const QString& Account,
         return Checks;
     try {
         TStatement Query = Db->Prepare(
-            "SELECT ended_unix, download_bytes, upload_bytes FROM checks "
+            "SELECT ended_unix, download_bytes, upload_bytes, substr(ended_at, 20) FROM checks "
             "WHERE account = ?1 AND month = ?2 AND ended_unix IS NOT NULL AND success <> 0 "
             "ORDER BY ended_unix, id");
         Query.Bind(1, Account).Bind(2, Month);

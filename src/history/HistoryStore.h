@@ -31,7 +31,7 @@ struct TCheckRecord {
 
 // A successful check as the reports need it: when it ended (local time) and its month total.
 struct TStoredCheck {
-    QDateTime EndedAt;
+    QDateTime EndedAt; // at the UTC offset it was written with
     double DownloadBytes = 0;
     double UploadBytes = 0;
     double TotalBytes() const { return DownloadBytes + UploadBytes; }

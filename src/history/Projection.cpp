@@ -53,7 +53,11 @@ TProjectionOutcome ProjectMonth(const std::vector<TStoredCheck>& MonthChecks,
     if (MonthChecks.empty())
         return {std::nullopt, TNoProjection::NoCheckThisMonth};
     const TStoredCheck& Latest = MonthChecks.back();
-    const QDateTime T = Latest.EndedAt;
+    // A stored check carries a fixed offset; the month's bounds follow the local zone, summer
+    // time included.
+    const QDateTime T = Latest.EndedAt.timeSpec() == Qt::OffsetFromUTC
+                            ? Latest.EndedAt.toLocalTime()
+                            : Latest.EndedAt;
     const QDateTime Start = MonthStart(T);
     const double E = Seconds(Start, T);
     const double M = Seconds(Start, NextMonthStart(T));
@@ -93,7 +97,9 @@ TProjectionOutcome ProjectMonth(const std::vector<TStoredCheck>& MonthChecks,
 std::vector<double> DailyTrafficMB(const std::vector<TStoredCheck>& MonthChecks) {
     if (MonthChecks.empty())
         return {};
-    const QDateTime Start = MonthStart(MonthChecks.back().EndedAt);
+    const QDateTime& Last = MonthChecks.back().EndedAt;
+    const QDateTime Start =
+        MonthStart(Last.timeSpec() == Qt::OffsetFromUTC ? Last.toLocalTime() : Last);
     std::vector<double> Days(static_cast<std::size_t>(Start.date().daysInMonth()), 0.0);
     double Previous = 0;
     for (const TStoredCheck& Check : MonthChecks) {

@@ -113,4 +113,64 @@ TEST_F(WindowHistoryTest, HistoryWindowFromTrayAndStatusPageShowsTheMonthUnclipp
     EXPECT_TRUE(Total);
 }
 
+// A month of checks at 80 MB a day, every six hours, and a listing 80 MB on: the report and
+// the history window show where the month ends and when the 1 GB package is passed. With
+// KAVRILO_SCREENSHOT_DIR set, both are saved there to be looked at.
+TEST_F(WindowHistoryTest, AMonthOfChecksIsProjectedInTheReportAndTheWindow) {
+    const QDateTime Now = QDateTime::currentDateTime();
+    const QDateTime Start = History::MonthStart(Now);
+    if (Start.secsTo(Now) < 2 * 86400)
+        GTEST_SKIP() << "the month is too young for a projection from stored checks";
+    double MB = 0;
+    {
+        History::THistoryStore History(HistoryFile());
+        for (QDateTime When = Start.addSecs(3 * 3600); When < Now.addSecs(-3600);
+             When = When.addSecs(6 * 3600)) {
+            MB += 20;
+            History::TCheckRecord R;
+            R.Account = QStringLiteral("ivančica");
+            R.EndedAt = When;
+            R.Success = true;
+            R.DownloadBytes = MB * 0.8 * 1048576;
+            R.UploadBytes = MB * 0.2 * 1048576;
+            ASSERT_TRUE(History.Record(R));
+        }
+    }
+    const double NowMB = MB + 20;
+    auto C = Portal->Config();
+    C.Listing = "Po\xE8"
+                "etak\tKraj\tDolazno\tOdlazno\tTrajanje\tNapomena\n"
+                "01.12.2026 08:00\t01.12.2026 08:20\t" +
+                std::to_string(static_cast<long long>(NowMB * 1048576)) + "\t0\t1200\t\n";
+    Portal->SetConfig(C);
+    Store(CompleteSettings(true));
+    auto Form = MakeForm();
+    ASSERT_TRUE(WaitIdle(*Form));
+    Form->show();
+    const QString Report = Find<QTextEdit>(*Form, "RichStatus")->toPlainText();
+    EXPECT_TRUE(Report.contains(QStringLiteral(" Procjena do kraja mjeseca:\n")))
+        << Report.toStdString();
+    const int DaysLeft = static_cast<int>(Now.secsTo(History::NextMonthStart(Now)) / 86400);
+    if (NowMB < 1024 && NowMB + 80 * DaysLeft > 1024) {
+        EXPECT_TRUE(Report.contains(QStringLiteral("\n Prekoračenje:\t"))) << Report.toStdString();
+    }
+    Find<QPushButton>(*Form, "BtnHistory")->click();
+    auto* Window = Form->findChild<QWidget*>("FormHistory");
+    ASSERT_TRUE(Window->isVisible());
+    const QImage Page = Find<QLabel>(*Form, "ImageHistory")->pixmap().toImage();
+    int Bars = 0; // one teal bar a day up to today
+    const int Y = 22 + 140 - 2;
+    for (int X = 0; X < Page.width(); ++X)
+        Bars += Page.pixelColor(X, Y) == QColor(0, 128, 128) &&
+                (X == 0 || Page.pixelColor(X - 1, Y) != QColor(0, 128, 128));
+    EXPECT_GE(Bars, Now.date().day() - 1);
+    EXPECT_LE(Bars, Now.date().day());
+
+    if (const QString Shots = qEnvironmentVariable("KAVRILO_SCREENSHOT_DIR"); !Shots.isEmpty()) {
+        QDir().mkpath(Shots);
+        Form->grab().save(Shots + QStringLiteral("/status-with-projection.png"));
+        Window->grab().save(Shots + QStringLiteral("/history-window.png"));
+    }
+}
+
 } // namespace

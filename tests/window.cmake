@@ -4,7 +4,7 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 kavrilo_test(test_window
   SOURCES window/window_main.cpp window/WindowFixture.h window/test_window.cpp
           window/test_check.cpp window/test_support.cpp window/test_layout.cpp
-          window/test_settings_files.cpp
+          window/test_history_window.cpp window/test_settings_files.cpp
   LIBS kavrilo_window kavrilo_testportal Qt6::Test
   OWN_MAIN)
 

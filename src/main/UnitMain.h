@@ -21,6 +21,7 @@ class QCloseEvent;
 class QDialog;
 class TThread;
 class TTrayIcon;
+class THistoryPanel;
 
 namespace Ui {
 class FormMain;
@@ -109,6 +110,7 @@ private:
     TFormOptions Options;
     std::unique_ptr<Ui::FormMain> Ui;
     std::unique_ptr<TTrayIcon> TrayIcon;
+    std::unique_ptr<THistoryPanel> HistoryPanel;
     std::unique_ptr<QMenu> Menu;
     QTimer* Timer = nullptr;
     QAction* MnuRefresh = nullptr;

@@ -4,17 +4,43 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 kavrilo_test(test_window
   SOURCES window/window_main.cpp window/WindowFixture.h window/test_window.cpp
           window/test_check.cpp window/test_support.cpp window/test_layout.cpp
-          window/test_settings_files.cpp
+          window/test_history_window.cpp window/test_settings_files.cpp
   LIBS kavrilo_window kavrilo_testportal Qt6::Test
   OWN_MAIN)
 
 find_program(KAVRILO_XVFB Xvfb)
 find_program(KAVRILO_TRAYER trayer)
+find_program(KAVRILO_DBUS_DAEMON dbus-daemon)
 add_executable(kavrilo_store_settings window/store_settings.cpp)
 target_link_libraries(kavrilo_store_settings PRIVATE kavrilo_params)
-if(KAVRILO_XVFB AND KAVRILO_TRAYER AND TARGET kavrilo)
+# A stand-in session manager: the smoke test logs out, cancels, and ends the session.
+pkg_check_modules(KAVRILO_XSMP IMPORTED_TARGET sm ice)
+set(KAVRILO_SMOKE_XSMP "")
+if(KAVRILO_XSMP_FOUND)
+  add_executable(kavrilo_xsmp_manager window/xsmp_manager.cpp)
+  target_link_libraries(kavrilo_xsmp_manager PRIVATE PkgConfig::KAVRILO_XSMP)
+  set(KAVRILO_SMOKE_XSMP $<TARGET_FILE:kavrilo_xsmp_manager>)
+endif()
+if(KAVRILO_XVFB AND KAVRILO_TRAYER AND KAVRILO_DBUS_DAEMON AND TARGET kavrilo)
   add_test(NAME smoke_kavrilo
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/smoke.sh $<TARGET_FILE:kavrilo>
-            $<TARGET_FILE:kavrilo_store_settings>)
+            $<TARGET_FILE:kavrilo_store_settings> ${KAVRILO_SMOKE_XSMP})
   set_tests_properties(smoke_kavrilo PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+endif()
+
+# The tray program's libcurl loader, linked as the program is; and the program itself does
+# not load libcurl at start-up.
+kavrilo_test(test_curl_loader
+  SOURCES window/test_curl_loader.cpp worker/worker_main.cpp
+          ${PROJECT_SOURCE_DIR}/src/main/CurlLoader.cpp
+  LIBS kavrilo_worker kavrilo_testportal Qt6::Core ${CMAKE_DL_LIBS}
+  OWN_MAIN)
+target_include_directories(test_curl_loader PRIVATE
+  $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_options(test_curl_loader PRIVATE LINKER:--as-needed)
+find_program(KAVRILO_READELF readelf)
+if(KAVRILO_READELF AND TARGET kavrilo)
+  add_test(NAME kavrilo_no_eager_libcurl
+    COMMAND sh -c "! ${KAVRILO_READELF} -d \"$1\" | grep -q 'NEEDED.*libcurl'" sh
+            $<TARGET_FILE:kavrilo>)
 endif()

@@ -1,5 +1,8 @@
 #include "CommandLine.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include <array>
 #include <cstdio>
 
@@ -41,7 +44,7 @@ TCommandLine Error(const QString& Text) {
     return Line;
 }
 
-// The tray menu's page numbers. The history page is not there yet: its word shows the status.
+// The tray menu's page numbers; without a history window its word shows the status.
 int TagOf(TShowPage Page) {
     switch (Page) {
     case TShowPage::Settings:
@@ -189,6 +192,13 @@ void ApplyRemoteCommand(TFormMain& Form, const TRemoteCommand& Command) {
         if (!Form.CheckRunning())
             Form.ThreadInitiate();
         return;
+    }
+    // The history is a window of its own, opened as the tray menu opens it.
+    if (Command.Page == TShowPage::History && Form.PopupMenu1() != nullptr) {
+        if (auto* Item = Form.PopupMenu1()->findChild<QAction*>(QStringLiteral("MnuHistory"))) {
+            Item->trigger();
+            return;
+        }
     }
     Form.MnuShowClick(TagOf(Command.Page));
 }

@@ -1,18 +1,21 @@
 // The program entry: one tray program per user, hidden at start, ended by its exit item,
-// by SIGTERM or by the session manager.
+// by SIGTERM or by the end of the desktop session.
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QSessionManager>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "AppInfo.h"
 #include "CommandLine.h"
+#include "CoreDumps.h"
 #include "SingleInstance.h"
 #include "TerminationWatch.h"
+#include "Thread.h"
 #include "UnitMain.h"
 #include "Views.h"
 
@@ -25,19 +28,17 @@ void LoadCroatianButtons(QApplication& App, QTranslator& Translator) {
         App.installTranslator(&Translator);
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
-    if (const std::optional<int> Answered = AnswerFlags(argc, argv))
-        return *Answered;
+int RunProgram(int& argc, char* argv[]) {
     QApplication App(argc, argv);
     const TCommandLine Line = ParseCommandLine(QApplication::arguments());
     if (Line.Action == TCommandAction::UsageError)
         return ReportUsageError(Line);
-    QApplication::setApplicationName(QStringLiteral("kavrilo"));
+    // Tray hosts of the session bus show the application name as the item's title (and id);
+    // the X window class follows it too. The executable's name stays the window instance.
+    QApplication::setApplicationName(ApplicationTitle);
     QApplication::setApplicationDisplayName(ApplicationTitle);
     QApplication::setDesktopFileName(QStringLiteral("kavrilo"));
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(Views::MainIcon())));
+    QApplication::setWindowIcon(Views::CrispIcon(Views::MainIcon()));
     // The window only hides when closed; the program ends when it closes for good.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -52,10 +53,25 @@ int main(int argc, char* argv[]) {
     QObject::connect(&FormMain, &TFormMain::Closed, &App, &QApplication::quit,
                      Qt::QueuedConnection);
     ConnectCommands(Instance, FormMain, Line);
+    // Nothing ends in commitDataRequest: the user may still cancel the logout after it.
     TTerminationWatch Termination;
     QObject::connect(&Termination, &TTerminationWatch::TerminationRequested, &FormMain,
                      &TFormMain::MnuExitClick);
-    QObject::connect(&App, &QGuiApplication::commitDataRequest, &FormMain,
-                     [&FormMain](QSessionManager&) { FormMain.MnuExitClick(); });
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (const std::optional<int> Answered = AnswerFlags(argc, argv))
+        return *Answered;
+    DisableCoreDumps(); // before the password is read into memory
+    const int Code = RunProgram(argc, argv);
+    // A check that did not stop in time may still be inside the network libraries: their
+    // static state must outlive it, so the process ends without destroying any.
+    if (TThread::LeftBehind() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(Code);
+    }
+    return Code;
 }

@@ -32,8 +32,10 @@
 #include "CheckLog.h"
 #include "DesktopKeyring.h"
 #include "FileVersion.h"
+#include "HistoryPanel.h"
 #include "NumberFormat.h"
 #include "ProgressText.h"
+#include "TariffLocation.h"
 #include "TrayIcon.h"
 #include "UnitThreadKavrilo.h"
 #include "VersionText.h"
@@ -67,12 +69,12 @@ void PushSample(TTrafficHistory& History, double UploadBytes, double DownloadByt
 }
 
 QIcon IconOf(const QImage& Image) {
-    return QIcon(QPixmap::fromImage(Image));
+    return Views::CrispIcon(Image);
 }
 
-QString SiblingFile(const QString& ProgramPath, const QString& Extension) {
-    const QFileInfo Program(ProgramPath);
-    return Program.absolutePath() + QLatin1Char('/') + Program.completeBaseName() + Extension;
+QString HistoryFileName(const TFormOptions& Options) {
+    return Options.StateFolder.isEmpty() ? History::DefaultHistoryFile()
+                                         : Options.StateFolder + QStringLiteral("/history.sqlite3");
 }
 
 } // namespace
@@ -116,8 +118,10 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
       Options(Options), Ui(std::make_unique<Ui::FormMain>()),
       TrayIcon(std::make_unique<TTrayIcon>()) {
     AskYesNo = [this](const QString& Question) {
-        return QMessageBox::question(this, QApplication::applicationDisplayName(), Question,
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        QMessageBox Box(QMessageBox::Question, QApplication::applicationDisplayName(), Question,
+                        QMessageBox::Yes | QMessageBox::No, this);
+        OpenQuestion = &Box;
+        return Box.exec() == QMessageBox::Yes;
     };
     ShowError = [this](const QString& Text) {
         QMessageBox::critical(this, QApplication::applicationDisplayName(), Text);
@@ -169,6 +173,13 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     PortalSettings = Options.Portal ? *Options.Portal : LoadPortalSettings();
     if (PortalSettings.PortalAddress.isEmpty())
         PortalSettings.PortalAddress = DefaultPortalAddress;
+    HistoryPanel = std::make_unique<THistoryPanel>(HistoryFileName(Options));
+    HistoryPanel->CreateWindow(this);
+    auto* BtnHistory = new QPushButton(QStringLiteral("Po&vijest"), Ui->TabStatus);
+    BtnHistory->setObjectName(QStringLiteral("BtnHistory"));
+    BtnHistory->setAutoDefault(false);
+    BtnHistory->setGeometry(Ui->BtnRefresh->geometry().translated(-Ui->BtnRefresh->x() + 4, 0));
+    connect(BtnHistory, &QPushButton::clicked, this, [this] { HistoryPanel->ShowWindow(); });
     FormCreate();
 }
 
@@ -197,6 +208,8 @@ void TFormMain::BuildPopupMenu() {
     Add("MnuSettings", QStringLiteral("&Podešavanja"), PageSettings);
     Add("MnuCalc", QStringLiteral("&Izračun"), PageCalc);
     Add("MnuAbout", QStringLiteral("O p&rogramu"), PageAbout);
+    QAction* MnuHistory = Add("MnuHistory", QStringLiteral("Po&vijest"), -1);
+    connect(MnuHistory, &QAction::triggered, this, [this] { HistoryPanel->ShowWindow(); });
     Menu->addSeparator()->setObjectName(QStringLiteral("N2"));
     QAction* MnuExit = Add("MnuExit", QStringLiteral("Izlaz"), -1);
     connect(MnuExit, &QAction::triggered, this, &TFormMain::MnuExitClick);
@@ -230,7 +243,9 @@ void TFormMain::FormCreate() {
     StatusMessage = NoDataMessage;
     ClearThreadResult(CurrentResult);
     TrafficHistory.fill(TTrafficSample{});
+    HistoryPanel->Restore(ParamData.Username, TrafficHistory);
     ShowResult(CurrentResult, StatusMessage);
+    Ui->StatusBarMain->showMessage(HistoryPanel->Message());
     // Without a tray the window is the only way in, so it must not start hidden.
     if (!Options.TrayAvailable)
         ShowWindow();
@@ -241,8 +256,8 @@ void TFormMain::FormCreate() {
 void TFormMain::LoadTariffs() {
     IniBandwidths.clear();
     IniPackages.clear();
-    const QString FileName = SiblingFile(Options.ProgramPath, QStringLiteral(".ini"));
-    if (!QFileInfo::exists(FileName))
+    const QString FileName = FindTariffFile(Options.ProgramPath);
+    if (FileName.isEmpty())
         return;
     QString ErrorText;
     LoadIniFile(FileName, IniBandwidths, IniPackages, ErrorText);
@@ -330,6 +345,7 @@ void TFormMain::ThreadTerminated(TThread* Sender) {
             throw std::runtime_error("Neispravna nit provjere.");
         CurrentResult = Worker->ThreadResult;
         Description = LogDescription(Worker->Username, CurrentResult);
+        HistoryPanel->Record(CurrentResult, Worker->Username, PortalSettings.PortalAddress);
     } catch (const std::exception& Error) {
         Description = QStringLiteral("Application,ERROR,") + QString::fromUtf8(Error.what());
     }
@@ -337,6 +353,7 @@ void TFormMain::ThreadTerminated(TThread* Sender) {
         WriteLog(Description);
     PushSample(TrafficHistory, CurrentResult.UploadBytes, CurrentResult.DownloadBytes);
     ShowResult(CurrentResult, StatusMessage);
+    Ui->StatusBarMain->showMessage(HistoryPanel->Message());
     Running = false;
     EnableTriggers(true);
     if (Pending) {
@@ -374,7 +391,12 @@ void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message) 
     } catch (...) {
         // The page keeps its previous picture.
     }
-    Views::ShowStatusReport(Ui->RichStatus, Result, Package, Message);
+    HistoryPanel->Update(ParamData.Username, Package, Bandwidth);
+    const bool Figures = Message.isEmpty() && Result.ErrorText.isEmpty();
+    Views::ShowStatusReport(
+        Ui->RichStatus, Result, Package, Message,
+        Figures ? HistoryPanel->ProjectionRuns(ParamData.Username, Package, Bandwidth)
+                : std::vector<Views::TReportRun>{});
 }
 
 void TFormMain::DrawChartInto(const TThreadResult& Result, const TIniPackage& Package) {
@@ -513,6 +535,10 @@ void TFormMain::MnuShowClick(int Tag) {
 
 void TFormMain::MnuExitClick() {
     ExitRequested = true;
+    // An open question would hold the end up. During the close question Qt ignores close();
+    // the close query then ends the program itself once the box is gone.
+    if (OpenQuestion)
+        OpenQuestion->reject();
     close();
 }
 
@@ -535,7 +561,7 @@ void TFormMain::closeEvent(QCloseEvent* Event) {
         SettingsSetOnForm();
         return;
     }
-    if (AskYesNo(CloseQuestion)) {
+    if (AskYesNo(CloseQuestion) || ExitRequested) { // an end asked for meanwhile wins
         ExitRequested = true;
         Event->accept();
         emit Closed();

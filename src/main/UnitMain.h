@@ -2,6 +2,7 @@
 // The main window: the check cycle, the settings page, the tray, the simulation controls and
 // the window's own lifecycle. Everything here runs on the main thread.
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -18,8 +19,10 @@ class QMenu;
 class QAction;
 class QTimer;
 class QCloseEvent;
+class QDialog;
 class TThread;
 class TTrayIcon;
+class THistoryPanel;
 
 namespace Ui {
 class FormMain;
@@ -111,12 +114,14 @@ private:
     TFormOptions Options;
     std::unique_ptr<Ui::FormMain> Ui;
     std::unique_ptr<TTrayIcon> TrayIcon;
+    std::unique_ptr<THistoryPanel> HistoryPanel;
     std::unique_ptr<QMenu> Menu;
     QTimer* Timer = nullptr;
     QAction* MnuRefresh = nullptr;
-    bool Running = false;        // a worker runs: never a second one
-    bool Pending = false;        // a check asked for while one ran starts right after it
-    TPasswordState PasswordKept; // where the stored password is kept
+    bool Running = false;           // a worker runs: never a second one
+    bool Pending = false;           // a check asked for while one ran starts right after it
+    QPointer<QDialog> OpenQuestion; // the default AskYesNo's box while it waits for an answer
+    TPasswordState PasswordKept;    // where the stored password is kept
 };
 
 // Icon-line text: below 1024 MB "<n> MB", from 1024 on "<n div 1024> GB".

@@ -5,10 +5,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <array>
 #include <charconv>
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -18,6 +21,8 @@
 
 #include "AccountStore.h"
 #include "AppInfo.h"
+#include "CheckHistory.h"
+#include "CoreDumps.h"
 #include "DateTime.h"
 #include "DesktopKeyring.h"
 #include "FileVersion.h"
@@ -33,16 +38,22 @@ constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
 const char* const Usage = "Usage: kavrilo-check [--user NAME] [--portal URL] [--cacert FILE] "
-                          "[--json] | kavrilo-check --parse FILE [--json] | "
+                          "[--tariffs FILE] [--no-record] [--json] | kavrilo-check --history "
+                          "[--user NAME] [--tariffs FILE] [--json] | "
+                          "kavrilo-check --parse FILE [--json] | "
                           "kavrilo-check --store-account NAME";
 
 const char* const Help =
     "\n"
-    "One traffic check with the program's code, or the totals of a saved listing.\n"
+    "One traffic check with the program's code, the history of the stored checks, or the\n"
+    "totals of a saved listing.\n"
     "\n"
     "  --user NAME     the portal account; without it, the account stored by the program\n"
     "  --portal URL    the portal's https address (default: the stored one)\n"
     "  --cacert FILE   an extra CA bundle for the portal\n"
+    "  --tariffs FILE  the tariff file (default: the one the program finds)\n"
+    "  --no-record     leave the check out of the history\n"
+    "  --history       list the months of the history\n"
     "  --json          the result as one JSON object\n"
     "  --parse FILE    sum a saved connection listing, without any network\n"
     "  --store-account NAME\n"
@@ -75,26 +86,69 @@ QString Number(double Value) {
     return QString::fromLatin1(Buffer, static_cast<qsizetype>(End - Buffer));
 }
 
+// The terminal as it was before the prompt, for the signal handler to put back.
+termios SavedTerminal{};
+volatile std::sig_atomic_t EchoIsOff = 0;
+constexpr std::array<int, 4> EndingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void RestoreEchoAndEnd(int Signal) {
+    if (EchoIsOff != 0) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &SavedTerminal);
+        const char NewLine = '\n';
+        [[maybe_unused]] const auto Written = write(STDERR_FILENO, &NewLine, 1);
+    }
+    // Ends the process as the signal would have, once the handler returns.
+    signal(Signal, SIG_DFL);
+    raise(Signal);
+}
+
+// Echo off while the password is typed, back on however the prompt ends: a return, an
+// exception, or a signal such as Ctrl-C.
 class TEchoOff {
 public:
     TEchoOff() {
-        if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &Saved) != 0)
+        if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &SavedTerminal) != 0)
             return;
-        termios Quiet = Saved;
+        CatchEndingSignals();
+        termios Quiet = SavedTerminal;
         Quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        EchoIsOff = 1;
         Active = tcsetattr(STDIN_FILENO, TCSAFLUSH, &Quiet) == 0;
+        if (!Active)
+            Release();
     }
     ~TEchoOff() {
-        if (Active) {
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &Saved);
-            std::cerr << '\n';
-        }
+        if (!Active)
+            return;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &SavedTerminal);
+        Release();
+        std::cerr << '\n';
     }
     TEchoOff(const TEchoOff&) = delete;
     TEchoOff& operator=(const TEchoOff&) = delete;
 
 private:
-    termios Saved{};
+    // A signal the caller chose to ignore (nohup) stays ignored.
+    void CatchEndingSignals() {
+        struct sigaction Action {};
+        Action.sa_handler = RestoreEchoAndEnd;
+        sigemptyset(&Action.sa_mask);
+        for (std::size_t I = 0; I < EndingSignals.size(); ++I) {
+            struct sigaction Old {};
+            Caught[I] = sigaction(EndingSignals[I], nullptr, &Old) == 0 &&
+                        Old.sa_handler == SIG_DFL &&
+                        sigaction(EndingSignals[I], &Action, &Previous[I]) == 0;
+        }
+    }
+    void Release() {
+        EchoIsOff = 0;
+        for (std::size_t I = 0; I < EndingSignals.size(); ++I)
+            if (Caught[I])
+                sigaction(EndingSignals[I], &Previous[I], nullptr);
+    }
+
+    std::array<struct sigaction, EndingSignals.size()> Previous{};
+    std::array<bool, EndingSignals.size()> Caught{};
     bool Active = false;
 };
 
@@ -194,6 +248,20 @@ int ParseListing(const QString& FileName, bool Json) {
     return 0;
 }
 
+int PrintHistory(const QString& Account, const TTariffChoice& Tariff, bool Json) {
+    QString Warning;
+    if (Json) {
+        const QJsonArray Months = HistoryJson(Account, Tariff, Warning);
+        std::cout << QJsonDocument(Months).toJson(QJsonDocument::Compact).toStdString() << '\n';
+    } else {
+        for (const QString& Line : HistoryText(Account, Tariff, Warning))
+            PrintOut(Line);
+    }
+    if (!Warning.isEmpty())
+        PrintErr(QStringLiteral("kavrilo-check: ") + Warning);
+    return 0;
+}
+
 std::unique_ptr<TPasswordVault> DesktopKeyring() {
     return MakeDesktopKeyring(ApplicationTitle, DesktopKeyringTimeout);
 }
@@ -254,6 +322,7 @@ TThreadResult RunCheck(QCoreApplication& App, const TCheckRequest& Request) {
 } // namespace
 
 int main(int argc, char** argv) {
+    DisableCoreDumps(); // before the password is read into memory
     QCoreApplication App(argc, argv);
     QCommandLineParser Parser;
     const QCommandLineOption UserOption(QStringLiteral("user"), {}, QStringLiteral("NAME"));
@@ -262,11 +331,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption JsonOption(QStringLiteral("json"));
     const QCommandLineOption ParseOption(QStringLiteral("parse"), {}, QStringLiteral("FILE"));
     const QCommandLineOption HelpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption TariffsOption(QStringLiteral("tariffs"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption NoRecordOption(QStringLiteral("no-record"));
+    const QCommandLineOption HistoryOption(QStringLiteral("history"));
     const QCommandLineOption VersionOption(QStringLiteral("version"));
     const QCommandLineOption StoreOption(QStringLiteral("store-account"), {},
                                          QStringLiteral("NAME"));
     Parser.addOptions({UserOption, PortalOption, CAOption, JsonOption, ParseOption, HelpOption,
-                       VersionOption, StoreOption});
+                       TariffsOption, NoRecordOption, HistoryOption, VersionOption, StoreOption});
     if (!Parser.parse(App.arguments()))
         return UsageError(Parser.errorText());
     if (Parser.isSet(HelpOption)) {
@@ -285,22 +357,40 @@ int main(int argc, char** argv) {
     const bool Json = Parser.isSet(JsonOption);
     if (Parser.isSet(StoreOption)) {
         for (const QCommandLineOption* Other :
-             {&UserOption, &PortalOption, &CAOption, &JsonOption, &ParseOption})
+             {&UserOption, &PortalOption, &CAOption, &JsonOption, &ParseOption, &TariffsOption,
+              &NoRecordOption, &HistoryOption})
             if (Parser.isSet(*Other))
                 return UsageError(QStringLiteral("--store-account takes no other option"));
         return StoreAccount(Parser.value(StoreOption));
     }
     if (Parser.isSet(ParseOption)) {
-        if (Parser.isSet(UserOption) || Parser.isSet(PortalOption) || Parser.isSet(CAOption))
+        if (Parser.isSet(UserOption) || Parser.isSet(PortalOption) || Parser.isSet(CAOption) ||
+            Parser.isSet(HistoryOption))
             return UsageError(QStringLiteral("--parse takes no account or portal"));
         return ParseListing(Parser.value(ParseOption), Json);
     }
 
     // Whatever the command line leaves out comes from the program's stored settings.
-    // The keyring is asked only when the stored account's password is needed.
+    // The keyring is asked only when the stored account's password may be needed.
     TPasswordState State;
-    const auto Vault = Parser.isSet(UserOption) ? nullptr : DesktopKeyring();
+    const bool OwnAccount = Parser.isSet(UserOption) || Parser.isSet(HistoryOption);
+    const auto Vault = OwnAccount ? nullptr : DesktopKeyring();
     const TParamData Stored = LoadAccountParams(Vault.get(), State);
+    QString TariffError;
+    const auto Tariff = LoadTariffChoice(Parser.value(TariffsOption), Stored.Bandwidth,
+                                         Stored.Package, TariffError);
+    if (!Tariff)
+        return UsageError(TariffError);
+    if (Parser.isSet(HistoryOption)) {
+        if (Parser.isSet(PortalOption) || Parser.isSet(CAOption) || Parser.isSet(NoRecordOption))
+            return UsageError(QStringLiteral("--history takes no portal"));
+        const QString Account =
+            Parser.isSet(UserOption) ? Parser.value(UserOption) : Stored.Username;
+        if (Account.isEmpty())
+            return UsageError(
+                QStringLiteral("no account: give --user or store one in the program"));
+        return PrintHistory(Account, *Tariff, Json);
+    }
     const TPortalSettings Portal = LoadPortalSettings();
     TCheckRequest Request;
     Request.Username = Parser.isSet(UserOption) ? Parser.value(UserOption) : Stored.Username;
@@ -323,11 +413,25 @@ int main(int argc, char** argv) {
     }
 
     const TThreadResult Result = RunCheck(App, Request);
-    if (Json)
-        std::cout << QJsonDocument(ResultJson(Result)).toJson(QJsonDocument::Compact).toStdString()
-                  << '\n';
-    else
+    QString Warning;
+    const auto Projection = RecordAndProject(Result, Request.Username, Request.PortalAddress,
+                                             !Parser.isSet(NoRecordOption), *Tariff, Warning);
+    if (!Warning.isEmpty())
+        PrintErr(QStringLiteral("kavrilo-check: ") + Warning);
+    if (Json) {
+        QJsonObject Out = ResultJson(Result);
+        Out.insert(QStringLiteral("Projection"), Result.Success
+                                                     ? ProjectionJson(Projection, *Tariff)
+                                                     : QJsonValue(QJsonValue::Null));
+        std::cout << QJsonDocument(Out).toJson(QJsonDocument::Compact).toStdString() << '\n';
+    } else {
         PrintSummary(Result);
+        if (Result.ErrorText.isEmpty()) {
+            PrintOut(QString());
+            for (const QString& Line : ProjectionText(Projection, *Tariff))
+                PrintOut(Line);
+        }
+    }
     if (!Result.Success) {
         PrintErr(QStringLiteral("kavrilo-check: ") + Result.ErrorText);
         return ExitFailed;

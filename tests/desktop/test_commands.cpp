@@ -78,15 +78,22 @@ TEST_F(CommandWindowTest, ShowCommandsOpenTheirPage) {
     Store(CompleteSettings(false));
     auto Form = MakeForm();
     ASSERT_FALSE(Form->isVisible());
-    const std::pair<TShowPage, int> Cases[] = {{TShowPage::Settings, 1}, {TShowPage::Cost, 2},
-                                               {TShowPage::About, 3},    {TShowPage::Window, 3},
-                                               {TShowPage::Status, 0},   {TShowPage::History, 0}};
+    const std::pair<TShowPage, int> Cases[] = {{TShowPage::Settings, 1},
+                                               {TShowPage::Cost, 2},
+                                               {TShowPage::About, 3},
+                                               {TShowPage::Window, 3},
+                                               {TShowPage::Status, 0}};
     for (const auto& [Page, Index] : Cases) {
         Form->hide();
         ApplyRemoteCommand(*Form, {TKind::Show, Page});
         EXPECT_TRUE(Form->isVisible()) << Index;
         EXPECT_EQ(this->Page(*Form), Index);
     }
+    auto* History = Form->findChild<QWidget*>(QStringLiteral("FormHistory"));
+    ASSERT_NE(History, nullptr);
+    EXPECT_FALSE(History->isVisible());
+    ApplyRemoteCommand(*Form, {TKind::Show, TShowPage::History});
+    EXPECT_TRUE(History->isVisible());
     EXPECT_FALSE(Form->CheckRunning());
 }
 

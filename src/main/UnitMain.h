@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "Announcements.h"
+#include "CheckSchedule.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
 #include "UnitParams.h"
@@ -19,6 +21,7 @@ class QTimer;
 class QCloseEvent;
 class TThread;
 class TTrayIcon;
+class TNotifier;
 
 namespace Ui {
 class FormMain;
@@ -39,6 +42,13 @@ struct TFormOptions {
     bool TrayAvailable = true;
     QString StateFolder; // the check log's place when ProgramPath's folder is read-only
     std::optional<TPortalSettings> Portal; // instead of the stored one
+    // Notifications: the bus to send them on (empty: the session bus) and where the monthly
+    // warnings are remembered (null: the history database).
+    QString NotificationBus;
+    std::shared_ptr<TAnnouncementMemory> Announced;
+    std::function<TClockReading()> Clock = TClockReading::Now;
+    bool WatchWakeUps = false;           // suspend and the network coming back
+    std::function<bool()> TrayProbe;     // polled for a tray that appears after the start
     static TFormOptions FromEnvironment();
 };
 
@@ -60,6 +70,8 @@ public:
     QTimer* TimerRefresh() const { return Timer; }
     bool CheckRunning() const { return Running; }
     bool CheckPending() const { return Pending; }
+    const TCheckSchedule& Schedule() const { return CheckSchedule; }
+    TNotifier& Notices() { return *Notifier; }
 
 public slots:
     // Check cycle.
@@ -83,6 +95,10 @@ public slots:
     // Invisible test controls.
     void TrackBarChange();
     void SpeedSimulateClick();
+    // Automatic checks, warnings and a late tray.
+    void TimerRefreshTimer();
+    void CatchUpCheck(); // after a wake-up or the network back
+    void TrayAppeared();
 
 signals:
     void Closed(); // the window closed for good: the program ends
@@ -103,6 +119,8 @@ private:
     void DrawChartInto(const TThreadResult& Result, const TIniPackage& Package);
     TIniPackage ChosenPackage() const;
     TIniBandwidth ChosenBandwidth() const;
+    void AfterCheck();
+    QString TrayTip(const QString& Tip, const QString& Message) const;
 
     TFormOptions Options;
     std::unique_ptr<Ui::FormMain> Ui;
@@ -112,6 +130,10 @@ private:
     QAction* MnuRefresh = nullptr;
     bool Running = false; // a worker runs: never a second one
     bool Pending = false; // a check asked for while one ran starts right after it
+    TCheckSchedule CheckSchedule;
+    bool AutomaticCheck = false; // the check being started comes from the timer
+    bool ShownForTray = false;   // the window is open only because there was no tray
+    TNotifier* Notifier = nullptr;
 };
 
 // Icon-line text: below 1024 MB "<n> MB", from 1024 on "<n div 1024> GB".

@@ -19,3 +19,15 @@ if(KAVRILO_XVFB AND KAVRILO_TRAYER AND TARGET kavrilo)
             $<TARGET_FILE:kavrilo_store_settings>)
   set_tests_properties(smoke_kavrilo PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 endif()
+
+# The program's first announcement reaches a notification service on a bus of the test's own.
+find_program(KAVRILO_DBUS_DAEMON dbus-daemon)
+add_executable(kavrilo_notify_peers window/notify_peers.cpp alerts/FakeNotifications.h)
+target_include_directories(kavrilo_notify_peers PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/alerts)
+target_link_libraries(kavrilo_notify_peers PRIVATE kavrilo_params kavrilo_testportal Qt6::DBus)
+if(KAVRILO_XVFB AND KAVRILO_DBUS_DAEMON AND TARGET kavrilo)
+  add_test(NAME smoke_notify
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/smoke_notify.sh $<TARGET_FILE:kavrilo>
+            $<TARGET_FILE:kavrilo_notify_peers>)
+  set_tests_properties(smoke_notify PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+endif()

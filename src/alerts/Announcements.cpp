@@ -59,8 +59,7 @@ bool TMemoryAnnouncements::WasAnnounced(const QString& Account, int YearMonth,
     return Said.count({Account, YearMonth, Kind}) != 0;
 }
 
-void TMemoryAnnouncements::Remember(const QString& Account, int YearMonth,
-                                    TAnnouncementKind Kind) {
+void TMemoryAnnouncements::Remember(const QString& Account, int YearMonth, TAnnouncementKind Kind) {
     Said.insert({Account, YearMonth, Kind});
 }
 

@@ -55,7 +55,7 @@ struct TAnnouncementFacts {
     TIniPackage Package;
     int SharePercent = 80; // 0: no share warning
     std::optional<TRunOutForecast> RunOut;
-    int FailuresInRow = 0; // after this check, refused logins not counted
+    int FailuresInRow = 0; // other than refusals, since the last success, this check included
 };
 
 struct TAnnouncement {

@@ -26,6 +26,7 @@ void TCheckSchedule::CheckEnded(TFailureKind Kind, const TClockReading& Now) {
     switch (Kind) {
     case TFailureKind::None:
         Failures = 0;
+        SinceSuccess = 0;
         IsStopped = false;
         break;
     case TFailureKind::Account:
@@ -34,7 +35,8 @@ void TCheckSchedule::CheckEnded(TFailureKind Kind, const TClockReading& Now) {
         break;
     case TFailureKind::Network:
     case TFailureKind::Portal:
-        Failures = Failures < 1000 ? Failures + 1 : Failures;
+        Failures = std::min(Failures + 1, 1000);
+        SinceSuccess = std::min(SinceSuccess + 1, 1000);
         break;
     }
 }

@@ -31,8 +31,10 @@ public:
     void Release() { IsStopped = false; }
 
     bool Stopped() const { return IsStopped; }
-    // Failures in a row other than a refused login; 0 after a success.
+    // Failures in a row other than a refused login; 0 after a success or a refusal.
     int FailuresInRow() const { return Failures; }
+    // The same failures since the last success, a refusal between them or not.
+    int FailuresSinceSuccess() const { return SinceSuccess; }
     TFailureKind LastFailure() const { return Last; }
     // Whether the timer runs at all, and its delay from the end of the last check.
     bool TimerWanted() const { return Automatic && !IsStopped; }
@@ -46,6 +48,7 @@ private:
     TMinutes Interval{60};
     bool IsStopped = false;
     int Failures = 0;
+    int SinceSuccess = 0;
     TFailureKind Last = TFailureKind::None;
     bool HaveLastEnd = false;
     std::chrono::system_clock::time_point LastEndWall;

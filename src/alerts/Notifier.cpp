@@ -24,8 +24,7 @@ struct TNotifyImage {
 QDBusArgument& operator<<(QDBusArgument& Arg, const TNotifyImage& Value) {
     const QImage Rgba = Value.Image.convertToFormat(QImage::Format_RGBA8888);
     Arg.beginStructure();
-    Arg << Rgba.width() << Rgba.height() << static_cast<int>(Rgba.bytesPerLine()) << true << 8
-        << 4
+    Arg << Rgba.width() << Rgba.height() << static_cast<int>(Rgba.bytesPerLine()) << true << 8 << 4
         << QByteArray(reinterpret_cast<const char*>(Rgba.constBits()),
                       static_cast<qsizetype>(Rgba.sizeInBytes()));
     Arg.endStructure();
@@ -60,8 +59,8 @@ void TNotifier::Notify(const QString& Summary, const QString& Body, int Tag) {
     Hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar{1}));
     if (!Icon.isNull())
         Hints.insert(QStringLiteral("image-data"), QVariant::fromValue(TNotifyImage{Icon}));
-    QDBusMessage Call = QDBusMessage::createMethodCall(Service, Path, Interface,
-                                                       QStringLiteral("Notify"));
+    QDBusMessage Call =
+        QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
     Call << AppName << uint{0} << IconName << Summary << Body
          << QStringList{DefaultAction, QStringLiteral("Otvori")} << Hints << int{-1};
     auto* Watcher = new QDBusPendingCallWatcher(Bus.asyncCall(Call, AnswerTimeoutMs), this);
@@ -71,8 +70,8 @@ void TNotifier::Notify(const QString& Summary, const QString& Body, int Tag) {
             });
 }
 
-void TNotifier::Answered(QDBusPendingCallWatcher* Call, const QString& Summary,
-                         const QString& Body, int Tag) {
+void TNotifier::Answered(QDBusPendingCallWatcher* Call, const QString& Summary, const QString& Body,
+                         int Tag) {
     Call->deleteLater();
     const QDBusPendingReply<uint> Reply = *Call;
     if (Reply.isError()) {

@@ -23,8 +23,8 @@ public:
     explicit TNotifier(const QDBusConnection& Bus, QObject* Parent = nullptr);
 
     QString AppName;
-    QString IconName; // a themed icon name, for servers that prefer one
-    QImage Icon;      // sent as the image itself, so no installed icon is needed
+    QString IconName;    // a themed icon name, for servers that prefer one
+    QImage Icon;         // sent as the image itself, so no installed icon is needed
     bool Enabled = true; // off: the status bar only
     // The tray's own message; false when there is no tray to show it.
     std::function<bool(const QString& Summary, const QString& Body)> TrayMessage;

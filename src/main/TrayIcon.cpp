@@ -37,7 +37,8 @@ void TTrayIcon::SetMenu(QMenu* Menu) {
 }
 
 bool TTrayIcon::ShowMessage(const QString& Title, const QString& Text) {
-    if (!IsAdded || !QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages())
+    if (!IsAdded || !QSystemTrayIcon::isSystemTrayAvailable() ||
+        !QSystemTrayIcon::supportsMessages())
         return false;
     Tray->showMessage(Title, Text, CurrentIcon);
     return true;

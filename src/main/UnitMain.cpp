@@ -665,7 +665,7 @@ void TFormMain::AfterCheck() {
     Facts.Result = CurrentResult;
     Facts.Package = ChosenPackage();
     Facts.SharePercent = ParamData.WarningShare;
-    Facts.FailuresInRow = CheckSchedule.FailuresInRow();
+    Facts.FailuresInRow = CheckSchedule.FailuresSinceSuccess();
     try {
         for (const TAnnouncement& Said : Announce(Facts, *Options.Announced))
             Notifier->Notify(Said.Summary, Said.Body, PageOf(Said.Kind));

@@ -47,8 +47,8 @@ struct TFormOptions {
     QString NotificationBus;
     std::shared_ptr<TAnnouncementMemory> Announced;
     std::function<TClockReading()> Clock = TClockReading::Now;
-    bool WatchWakeUps = false;           // suspend and the network coming back
-    std::function<bool()> TrayProbe;     // polled for a tray that appears after the start
+    bool WatchWakeUps = false;       // suspend and the network coming back
+    std::function<bool()> TrayProbe; // polled for a tray that appears after the start
     static TFormOptions FromEnvironment();
 };
 

@@ -68,9 +68,9 @@ public slots:
 
 private:
     void Emit(const QString& Name, const QVariantList& Arguments) {
-        QDBusMessage Signal = QDBusMessage::createSignal(
-            QStringLiteral("/org/freedesktop/Notifications"),
-            QStringLiteral("org.freedesktop.Notifications"), Name);
+        QDBusMessage Signal =
+            QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                       QStringLiteral("org.freedesktop.Notifications"), Name);
         Signal.setArguments(Arguments);
         Bus->send(Signal);
     }

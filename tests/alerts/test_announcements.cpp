@@ -47,14 +47,15 @@ TEST(AnnouncementTest, TrafficWarningsComeOncePerMonthInTheirOrder) {
     const auto Share = Announce(Facts(819.2), Memory); // exactly 80 %
     ASSERT_EQ(Kinds(Share), KindList{K::ShareReached});
     EXPECT_EQ(Share[0].Summary, QStringLiteral("Iskorišteno 80 % uključenog prometa"));
-    EXPECT_EQ(Share[0].Body,
-              QStringLiteral("Ovaj mjesec: 819,20 MB od 1.024,00 MB uključenih u paket \"Mali 1 GB\"."));
+    EXPECT_EQ(
+        Share[0].Body,
+        QStringLiteral("Ovaj mjesec: 819,20 MB od 1.024,00 MB uključenih u paket \"Mali 1 GB\"."));
     EXPECT_EQ(Kinds(Announce(Facts(900), Memory)), KindList{});
     EXPECT_EQ(Kinds(Announce(Facts(1024), Memory)), KindList{}) << "reached is not passed";
     const auto Passed = Announce(Facts(1100), Memory);
     ASSERT_EQ(Kinds(Passed), KindList{K::LimitPassed});
-    EXPECT_TRUE(Passed[0].Body.endsWith(
-        QStringLiteral("Svaki dodatni blok od 512,00 MB stoji 40,00 kn.")))
+    EXPECT_TRUE(
+        Passed[0].Body.endsWith(QStringLiteral("Svaki dodatni blok od 512,00 MB stoji 40,00 kn.")))
         << Passed[0].Body.toStdString();
     EXPECT_EQ(Kinds(Announce(Facts(1500), Memory)), KindList{});
     // A new month starts over.

@@ -113,9 +113,8 @@ TEST_F(NotifierTest, WithoutAServiceTheTrayThenTheStatusBar) {
 TEST_F(NotifierTest, NoBusOrNotificationsOffGoStraightToTheFallback) {
     TFakeNotifications Service;
     ASSERT_TRUE(Service.Register(Bus->Address, QStringLiteral("service-3")));
-    TNotifier Unconnected(
-        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                      QStringLiteral("nowhere")));
+    TNotifier Unconnected(QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nowhere")));
     Unconnected.TrayMessage = [this](const QString& S, const QString&) {
         TrayMessages << S;
         return true;

@@ -59,6 +59,7 @@ TEST(CheckScheduleTest, RefusedLoginStopsUntilReleasedOrASuccess) {
     EXPECT_TRUE(S.Stopped());
     EXPECT_FALSE(S.TimerWanted());
     EXPECT_EQ(S.FailuresInRow(), 0) << "a refused login is no network failure";
+    EXPECT_EQ(S.FailuresSinceSuccess(), 1) << "but the failure before it still counts";
     // New settings (or any interval change) alone do not lift the stop.
     S.SetAutomatic(true, 15min);
     EXPECT_TRUE(S.Stopped());
@@ -68,6 +69,7 @@ TEST(CheckScheduleTest, RefusedLoginStopsUntilReleasedOrASuccess) {
     EXPECT_TRUE(S.Stopped());
     S.CheckEnded(TFailureKind::None, Clock.Now);
     EXPECT_FALSE(S.Stopped());
+    EXPECT_EQ(S.FailuresSinceSuccess(), 0);
     S.SetAutomatic(false, 15min);
     EXPECT_FALSE(S.TimerWanted());
 }

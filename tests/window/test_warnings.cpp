@@ -114,7 +114,8 @@ TEST_F(WarningsTest, TrafficWarningsOnceEvenAfterARestartAndTheClickOpensThePage
     ASSERT_TRUE(WaitIdle(*Form));
     ASSERT_TRUE(WaitFor([&] { return Service->Calls.size() == 2; }));
     EXPECT_EQ(Summaries().last(), QStringLiteral("Prekoračen uključeni promet"));
-    EXPECT_TRUE(Service->Calls.back().Body.contains(QStringLiteral("dodatni blok od 100,00 MB stoji 9,00 kn")));
+    EXPECT_TRUE(Service->Calls.back().Body.contains(
+        QStringLiteral("dodatni blok od 100,00 MB stoji 9,00 kn")));
 
     EXPECT_FALSE(Form->isVisible());
     Service->Click(102);

@@ -39,7 +39,7 @@ const QDBusArgument& operator>>(const QDBusArgument& Arg, TNotifyImage&) {
 
 Q_DECLARE_METATYPE(TNotifyImage)
 
-TNotifier::TNotifier(const QDBusConnection& Bus, QObject* Parent) : QObject(Parent), Bus(Bus) {
+TNotifier::TNotifier(QDBusConnection Bus, QObject* Parent) : QObject(Parent), Bus(std::move(Bus)) {
     qDBusRegisterMetaType<TNotifyImage>();
     if (!this->Bus.isConnected())
         return;

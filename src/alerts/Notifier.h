@@ -20,7 +20,7 @@ public:
     static constexpr int AnswerTimeoutMs = 5000;
     static constexpr std::size_t OpenKept = 32; // notifications whose click is still awaited
 
-    explicit TNotifier(const QDBusConnection& Bus, QObject* Parent = nullptr);
+    explicit TNotifier(QDBusConnection Bus, QObject* Parent = nullptr);
 
     QString AppName;
     QString IconName;    // a themed icon name, for servers that prefer one
@@ -33,15 +33,7 @@ public:
     // Tag comes back through Activated when the user clicks the notification.
     void Notify(const QString& Summary, const QString& Body, int Tag);
 
-public slots:
     void TrayMessageClicked(); // the tray's message was clicked
-
-signals:
-    void Activated(int Tag);
-
-private slots:
-    void ActionInvoked(uint Id, const QString& Key);
-    void NotificationClosed(uint Id, uint Reason);
 
 private:
     void Answered(QDBusPendingCallWatcher* Call, const QString& Summary, const QString& Body,
@@ -51,4 +43,11 @@ private:
     QDBusConnection Bus;
     std::deque<std::pair<uint, int>> Open; // service id, tag
     int TrayTag = -1;
+
+signals:
+    void Activated(int Tag);
+
+private slots: // by name: the bus's signals connect through SLOT()
+    void ActionInvoked(uint Id, const QString& Key);
+    void NotificationClosed(uint Id, uint Reason);
 };

@@ -4,4 +4,9 @@ kavrilo_test(test_params
   LIBS kavrilo_params)
 kavrilo_stamp_version(test_params)
 target_compile_definitions(test_params PRIVATE
-  KAVRILO_PROJECT_VERSION="${Kavrilo_VERSION_MAJOR}.${Kavrilo_VERSION_MINOR}.${Kavrilo_VERSION_PATCH}.${Kavrilo_VERSION_TWEAK}")
+  KAVRILO_PROJECT_VERSION="${Kavrilo_VERSION_MAJOR}.${Kavrilo_VERSION_MINOR}.${Kavrilo_VERSION_PATCH}.${Kavrilo_VERSION_TWEAK}"
+  KAVRILO_PATH_PROBE="$<TARGET_FILE:kavrilo_path_probe>")
+add_executable(kavrilo_path_probe params/path_probe.cpp)
+target_link_libraries(kavrilo_path_probe PRIVATE kavrilo_params)
+kavrilo_stamp_version(kavrilo_path_probe)
+add_dependencies(test_params kavrilo_path_probe)

@@ -5,9 +5,6 @@
 #include <QStringDecoder>
 #include <QStringTokenizer>
 
-#include <charconv>
-#include <limits>
-
 // Debian's packaged inih is built to strip ';' inline comments (names must stay verbatim),
 // to join indented lines to the previous value, to cut lines at 200 bytes and to report no
 // section without keys (such a section still counts as an entry), so the reader is our own.
@@ -80,41 +77,4 @@ std::optional<QString> FindIniValue(const TIniSection& Section, QStringView Key)
         if (QStringView(Name).compare(Key, Qt::CaseInsensitive) == 0)
             return Value;
     return std::nullopt;
-}
-
-std::int32_t ParseIniInteger(QStringView Text, std::int32_t Default) {
-    bool Negative = false;
-    if (!Text.isEmpty() && (Text.front() == u'-' || Text.front() == u'+')) {
-        Negative = Text.front() == u'-';
-        Text = Text.sliced(1);
-    }
-    int Base = 10;
-    if (Text.startsWith(u"0x") || Text.startsWith(u"0X")) {
-        Base = 16;
-        Text = Text.sliced(2);
-    } else if (Text.startsWith(u'$')) {
-        Base = 16;
-        Text = Text.sliced(1);
-    }
-    if (Text.isEmpty() || Text.size() > 64)
-        return Default;
-    // from_chars would take a second sign; only plain ASCII digits get through.
-    char Digits[64];
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const char16_t C = Text[i].unicode();
-        const bool Hex = (C >= u'a' && C <= u'f') || (C >= u'A' && C <= u'F');
-        if (!((C >= u'0' && C <= u'9') || (Base == 16 && Hex)))
-            return Default;
-        Digits[i] = static_cast<char>(C);
-    }
-    std::uint64_t Magnitude = 0;
-    const auto [End, Error] = std::from_chars(Digits, Digits + Text.size(), Magnitude, Base);
-    if (Error != std::errc() || End != Digits + Text.size())
-        return Default;
-    const std::uint64_t Limit =
-        std::uint64_t{std::numeric_limits<std::int32_t>::max()} + (Negative ? 1 : 0);
-    if (Magnitude > Limit)
-        return Default;
-    const auto Signed = static_cast<std::int64_t>(Magnitude);
-    return static_cast<std::int32_t>(Negative ? -Signed : Signed);
 }

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -24,7 +23,3 @@ std::vector<TIniSection> ParseIniText(QStringView Text);
 
 // The first value of Key (compared without regard to case); nullopt when the key is missing.
 std::optional<QString> FindIniValue(const TIniSection& Section, QStringView Key);
-
-// A signed 32-bit integer in decimal, or in hexadecimal after "0x", "0X" or "$", with an
-// optional sign; anything else, out of range included, gives Default.
-std::int32_t ParseIniInteger(QStringView Text, std::int32_t Default);

@@ -1,9 +1,10 @@
 #include "UnitIniFile.h"
 
+#include "FileIo.h"
 #include "IniReader.h"
+#include "IntText.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr qint64 MaxIniFileSize = MaxIniFileMB * 1024 * 1024;
 
 std::int32_t ReadInteger(const TIniSection& Section, QStringView Key, std::int32_t Default) {
     const std::optional<QString> Value = FindIniValue(Section, Key);
-    return Value ? ParseIniInteger(*Value, Default) : Default;
+    return Value ? TextToIntDef(*Value, Default) : Default;
 }
 
 TIniBandwidth ReadBandwidth(const TIniSection& Section) {
@@ -66,22 +67,17 @@ void LoadIniBytes(QByteArrayView Bytes, TIniBandwidths& Bandwidths, TIniPackages
 void LoadIniFile(const QString& FileName, TIniBandwidths& Bandwidths, TIniPackages& Packages,
                  QString& ErrorText) {
     ErrorText.clear();
-    QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly)) {
-        ErrorText = ReadError(FileName, File.errorString());
-        return;
-    }
-    if (File.size() > MaxIniFileSize) {
+    const TFileRead File = ReadRegularFile(FileName, MaxIniFileSize);
+    if (File.TooLarge) {
         ErrorText =
             ReadError(FileName, QStringLiteral("it is larger than %1 MB").arg(MaxIniFileMB));
         return;
     }
-    const QByteArray Bytes = File.readAll();
-    if (File.error() != QFileDevice::NoError)
-        ErrorText = ReadError(FileName, File.errorString());
-    if (!ErrorText.isEmpty())
+    if (!File.Error.isEmpty()) {
+        ErrorText = ReadError(FileName, File.Error);
         return;
-    LoadIniBytes(Bytes, Bandwidths, Packages);
+    }
+    LoadIniBytes(File.Bytes, Bandwidths, Packages);
 }
 
 void FindIniPackage(const QString& Name, const TIniPackages& Packages, TIniPackage& Result) {

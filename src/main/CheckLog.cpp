@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Cp1250.h"
+#include "FileIo.h"
 
 namespace {
 
@@ -50,10 +51,11 @@ QByteArray LogRecord(TDateTime When, const QString& SystemUser, const QString& D
 
 void AppendLogRecord(const QString& FileName, TDateTime When, const QString& SystemUser,
                      const QString& Description) {
-    QDir().mkpath(QFileInfo(FileName).absolutePath());
+    // The log holds the account name and the month's checks: private, like the settings file.
+    MakePrivatePath(QFileInfo(FileName).absolutePath());
     QFile File(FileName);
     const bool Header = !File.exists();
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner))
         return;
     File.write(LogRecord(When, SystemUser, Description, Header));
 }

@@ -17,8 +17,8 @@ QString LogStateFolder();
 QByteArray LogRecord(TDateTime When, const QString& SystemUser, const QString& Description,
                      bool Header);
 
-// Appends the record, writing the header when the file is new. A failure loses the record
-// silently: logging never disturbs a check.
+// Appends the record, writing the header when the file is new (mode 0600, missing folders
+// 0700). A failure loses the record silently: logging never disturbs a check.
 void AppendLogRecord(const QString& FileName, TDateTime When, const QString& SystemUser,
                      const QString& Description);
 

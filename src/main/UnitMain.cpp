@@ -261,7 +261,7 @@ void TFormMain::FormCreate() {
     if (const QString Version = GetVersionText(ExecutablePath()); !Version.isEmpty())
         Ui->LabelVersion->setText(QStringLiteral("Verzija: ") + Version);
     LoadTariffs();
-    ParamData = LoadParams();
+    ParamData = LoadParams(TAutostartSync::BringInLine);
     SettingsSetOnForm();
     StatusMessage = NoDataMessage;
     ClearThreadResult(CurrentResult);

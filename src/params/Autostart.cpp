@@ -1,12 +1,12 @@
 #include "Autostart.h"
 
 #include "AppInfo.h"
+#include "FileIo.h"
 #include "FileVersion.h"
 #include "Registry.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -80,10 +80,7 @@ void SetAutostart(bool Enable, QString& ErrorText) {
         ErrorText = KeyOpenFailed;
         return;
     }
-    QSaveFile File(FileName);
-    const QByteArray Content = DesktopEntryText(ApplicationTitle, ExecutablePath()).toUtf8();
-    // Unbuffered: a short write (full disk, size limit) must show here, not vanish in a flush.
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        File.write(Content) != Content.size() || !File.commit())
-        ErrorText = File.errorString();
+    ErrorText = WriteFileDurably(
+        FileName, DesktopEntryText(ApplicationTitle, ExecutablePath()).toUtf8(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }

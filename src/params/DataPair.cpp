@@ -38,8 +38,8 @@ TDataPair EncodeDataPair(const TDataPair& Plain, std::uint8_t Key, std::uint8_t 
                          std::uint8_t FillSecond) {
     QByteArray A = ToCp1250(Plain.First);
     QByteArray B = ToCp1250(Plain.Second);
-    if (A.size() > MaxDataPairText || B.size() > MaxDataPairText || Key == 0 || Key == 255 ||
-        FillFirst > 14 || FillSecond > 14)
+    if (A.size() > MaxDataPairText || B.size() > MaxDataPairText || !IsCp1250Text(Plain.First) ||
+        !IsCp1250Text(Plain.Second) || Key == 0 || Key == 255 || FillFirst > 14 || FillSecond > 14)
         return {};
     const qsizetype L = std::max(A.size(), B.size());
     if (L == 0)

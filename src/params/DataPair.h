@@ -22,7 +22,8 @@ extern const std::uint8_t ScrambleMask;
 constexpr int MaxDataPairText = 127;
 
 // Draws the random key byte and the two filler digits anew at every call. Gives two empty
-// texts for an empty pair and for texts longer than MaxDataPairText.
+// texts for an empty pair, for texts longer than MaxDataPairText and for texts with a
+// character that Windows-1250 cannot hold.
 TDataPair EncodeDataPair(const TDataPair& Plain);
 // The same with the random parts given: Key 1..254, the filler digits 0..14.
 TDataPair EncodeDataPair(const TDataPair& Plain, std::uint8_t Key, std::uint8_t FillFirst,

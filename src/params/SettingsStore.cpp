@@ -1,8 +1,7 @@
 #include "SettingsStore.h"
 
 #include "AppInfo.h"
-
-#include <limits>
+#include "IntText.h"
 
 namespace {
 
@@ -20,46 +19,6 @@ QString SettingsKeyPath() {
 
 QString SettingsFileName() {
     return RegistryFileName(Vendor, ApplicationTitle);
-}
-
-std::int32_t TextToIntDef(const QString& Text, std::int32_t Default) {
-    auto S = QStringView(Text);
-    while (!S.isEmpty() && S.front() == QLatin1Char(' '))
-        S = S.sliced(1);
-    bool Negative = false;
-    if (!S.isEmpty() && (S.front() == QLatin1Char('-') || S.front() == QLatin1Char('+'))) {
-        Negative = S.front() == QLatin1Char('-');
-        S = S.sliced(1);
-    }
-    int Base = 10;
-    if (S.startsWith(QLatin1Char('$'))) {
-        Base = 16;
-        S = S.sliced(1);
-    } else if (S.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        Base = 16;
-        S = S.sliced(2);
-    }
-    if (S.isEmpty() || (Base == 16 && S.size() > 8))
-        return Default;
-    quint64 Magnitude = 0;
-    for (QChar C : S) {
-        const int Digit =
-            C.isDigit() && C.unicode() < 128 ? C.unicode() - u'0'
-            : Base == 16 && C.toLower() >= QLatin1Char('a') && C.toLower() <= QLatin1Char('f')
-                ? C.toLower().unicode() - u'a' + 10
-                : -1;
-        if (Digit < 0)
-            return Default;
-        Magnitude = Magnitude * Base + Digit;
-        if (Base == 10 && Magnitude > quint64{std::numeric_limits<std::int32_t>::max()} + 1)
-            return Default;
-    }
-    if (Base == 16) // eight hex digits are the 32 bits as written
-        Magnitude = static_cast<std::uint32_t>(Magnitude);
-    else if (!Negative && Magnitude > quint64{std::numeric_limits<std::int32_t>::max()})
-        return Default;
-    const auto Bits = static_cast<std::uint32_t>(Negative ? 0 - Magnitude : Magnitude);
-    return static_cast<std::int32_t>(Bits);
 }
 
 QString ReadIniString(const TRegistryFile& Reg, const QString& Section, const QString& Ident,

@@ -12,9 +12,6 @@
 QString SettingsKeyPath();
 QString SettingsFileName();
 
-// Decimal, or hexadecimal after "$", "0x" or "0X"; Default when the text is no such number.
-std::int32_t TextToIntDef(const QString& Text, std::int32_t Default);
-
 // Missing value or subkey: Default. A stored type that does not fit throws TRegistryError.
 QString ReadIniString(const TRegistryFile& Reg, const QString& Section, const QString& Ident,
                       const QString& Default);

@@ -72,6 +72,25 @@ void WriteParams(TRegistryFile& Reg, const TParamData& P, const TDataPair& Store
     WriteIniInteger(Reg, Application, QStringLiteral("WarningShare"), P.WarningShare);
 }
 
+// The scrambled form holds Windows-1250 bytes: anything else would be stored as '?'. The
+// password's characters are never named.
+QString AccountProblem(const TParamData& P) {
+    if (ToCp1250(P.Username).size() > MaxDataPairText ||
+        ToCp1250(P.Password).size() > MaxDataPairText)
+        return QStringLiteral("The account name and the password may have at most %1 "
+                              "characters each.")
+            .arg(MaxDataPairText);
+    for (const char32_t Code : P.Username.toUcs4())
+        if (const QString C = QString::fromUcs4(&Code, 1); !IsCp1250Text(C))
+            return QStringLiteral("The account name cannot be stored: the character '%1' is "
+                                  "not one of the Windows-1250 (Central European) set.")
+                .arg(C);
+    if (!IsCp1250Text(P.Password))
+        return QStringLiteral("The password cannot be stored: it holds a character that is not "
+                              "one of the Windows-1250 (Central European) set.");
+    return {};
+}
+
 // Only an https address with a host: the account is sent there.
 QString CheckedPortalAddress(QString Address) {
     Address = Address.trimmed();
@@ -86,29 +105,30 @@ QString CheckedPortalAddress(QString Address) {
 
 } // namespace
 
-TParamData LoadParams() {
+TParamData LoadParams(TAutostartSync Autostart) {
     TParamData P = DefaultParams();
+    QString Skipped;
     try {
         // The key is only created in memory: loading never writes the settings file.
         TRegistryFile Reg(SettingsFileName());
+        Skipped = Reg.SkippedLinesText();
         Reg.CreateKey(SettingsKeyPath());
         ReadParams(Reg, P);
     } catch (const TRegistryError&) {
         // Fields read before the failure keep their stored values, the rest their defaults.
     }
-    QString Ignored;
-    SetAutostart(P.Autostart, Ignored);
+    if (!Skipped.isEmpty())
+        qWarning("%s", qPrintable(Skipped));
+    if (Autostart == TAutostartSync::BringInLine) {
+        QString Ignored;
+        SetAutostart(P.Autostart, Ignored);
+    }
     return P;
 }
 
 void SaveParams(const TParamData& Params, QString& ErrorText) {
-    ErrorText.clear();
-    if (ToCp1250(Params.Username).size() > MaxDataPairText ||
-        ToCp1250(Params.Password).size() > MaxDataPairText) {
-        ErrorText = QStringLiteral("The account name and the password may have at most %1 "
-                                   "characters each.")
-                        .arg(MaxDataPairText);
-    } else {
+    ErrorText = AccountProblem(Params);
+    if (ErrorText.isEmpty()) {
         const TDataPair Stored = EncodeDataPair({Params.Username, Params.Password});
         try {
             TRegistryFile Reg(SettingsFileName());

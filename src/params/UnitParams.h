@@ -25,6 +25,13 @@ struct TPortalSettings {
     QString PortalCAFile;  // extra CA bundle, empty for none
 };
 
-TParamData LoadParams();
+// Whether a load also brings the autostart entry in line with the stored flag. Only the
+// program itself may: a tool that merely reads the settings must not make the user's next
+// logon start it.
+enum class TAutostartSync { Leave, BringInLine };
+
+// Says once (on standard error) which line of the settings file it had to skip.
+TParamData LoadParams(TAutostartSync Autostart = TAutostartSync::Leave);
+// Refuses an account name or password that Windows-1250 cannot hold or that is too long.
 void SaveParams(const TParamData& Params, QString& ErrorText);
 TPortalSettings LoadPortalSettings();

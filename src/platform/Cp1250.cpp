@@ -53,3 +53,7 @@ QByteArray ToCp1250(QStringView Text) {
         *Out++ = EncodeOne(Ch.unicode());
     return Bytes;
 }
+
+bool IsCp1250Text(QStringView Text) {
+    return FromCp1250(ToCp1250(Text)) == Text;
+}

@@ -118,6 +118,22 @@ std::optional<TFileVersion> FindStamp(const uchar* Data, std::uint64_t Size) {
     return std::nullopt;
 }
 
+QString ReadExecutableLink() {
+    std::error_code Error;
+    const auto Path = std::filesystem::read_symlink("/proc/self/exe", Error);
+    // The bytes of a file name, which need not be UTF-8.
+    return Error ? QString() : QFile::decodeName(QByteArray::fromStdString(Path.native()));
+}
+
+// Once a package upgrade has replaced the running file, the link reads "<path> (deleted)".
+const QString& StartupExecutablePath() {
+    static const QString Path = ReadExecutableLink();
+    return Path;
+}
+
+// Read during static initialisation, so at start-up rather than at the first save.
+[[maybe_unused]] const bool ExecutablePathTaken = !StartupExecutablePath().isNull();
+
 } // namespace
 
 std::optional<TFileVersion> ReadFileVersion(const QString& FileName) {
@@ -137,7 +153,5 @@ std::optional<TFileVersion> ReadFileVersion(const QString& FileName) {
 }
 
 QString ExecutablePath() {
-    std::error_code Error;
-    const auto Path = std::filesystem::read_symlink("/proc/self/exe", Error);
-    return Error ? QString() : QString::fromStdString(Path.string());
+    return StartupExecutablePath();
 }

@@ -12,5 +12,5 @@ using TFileVersion = std::array<std::uint16_t, 4>; // major, minor, release, bui
 // The version stamped into the file, or nothing when the file has none or cannot be read.
 std::optional<TFileVersion> ReadFileVersion(const QString& FileName);
 
-// The running executable's full path.
+// The running executable's full path, as it was when the program started.
 QString ExecutablePath();

@@ -1,5 +1,7 @@
 #include "Registry.h"
 
+#include "Cp1250.h"
+#include "FileIo.h"
 #include "Hex.h"
 
 #include <QDateTime>
@@ -7,8 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,54 +29,49 @@ QString Lower(const QString& Text) {
 
 std::optional<QString> DecodeFileText(const QByteArray& Bytes) {
     QByteArrayView View(Bytes);
-    auto Encoding = QStringConverter::Utf8;
-    if (View.startsWith("\xEF\xBB\xBF")) {
-        View = View.sliced(3);
-    } else if (View.startsWith("\xFF\xFE")) {
-        View = View.sliced(2);
-        Encoding = QStringConverter::Utf16LE;
+    if (View.startsWith("\xFF\xFE")) {
+        QStringDecoder Decoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+        QString Text = Decoder.decode(View.sliced(2));
+        // The UTF-16 decoder passes unpaired surrogates, which no save could write back.
+        if (Decoder.hasError() || !Text.isValidUtf16())
+            return std::nullopt;
+        return Text;
     }
-    QStringDecoder Decoder(Encoding, QStringConverter::Flag::Stateless);
+    if (View.startsWith("\xEF\xBB\xBF"))
+        View = View.sliced(3);
+    QStringDecoder Decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString Text = Decoder.decode(View);
-    // The UTF-16 decoder passes unpaired surrogates, which no save could write back.
+    // Not UTF-8: a value edited by hand in a Windows-1250 editor, read as the tariff file is.
     if (Decoder.hasError() || !Text.isValidUtf16())
-        return std::nullopt;
+        return FromCp1250(View);
     return Text;
 }
 
-// Joins lines ending in '\' (how long hex data is wrapped) with the line after them. Works on
-// Pending in place: copying it for every wrapped line made long data quadratic.
-QStringList LogicalLines(const QString& Text) {
-    QStringList Result;
-    QString Pending;
-    bool Continued = false;
-    for (QString Line : Text.split(QLatin1Char('\n'))) {
-        if (Line.endsWith(QLatin1Char('\r')))
-            Line.chop(1);
-        Pending += Continued ? Line.trimmed() : Line;
-        qsizetype End = Pending.size();
-        while (End > 0 && Pending[End - 1].isSpace())
-            --End;
-        qsizetype Start = 0;
-        while (Start < End && Pending[Start].isSpace())
-            ++Start;
-        Continued = Start < End && Pending[End - 1] == QLatin1Char('\\') &&
-                    Pending[Start] != QLatin1Char('[');
-        if (Continued) {
-            Pending.truncate(End - 1);
-            Pending.remove(0, Start);
+// Lines as Windows ends them: CR LF, LF or a lone CR.
+std::vector<QStringView> PhysicalLines(QStringView Text) {
+    std::vector<QStringView> Lines;
+    qsizetype Start = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (Text[i] != QLatin1Char('\n') && Text[i] != QLatin1Char('\r'))
             continue;
-        }
-        Result.append(Pending);
-        Pending.clear();
+        Lines.push_back(Text.sliced(Start, i - Start));
+        if (Text[i] == QLatin1Char('\r') && i + 1 < Text.size() && Text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        Start = i + 1;
     }
-    if (Continued)
-        Result.append(Pending);
-    return Result;
+    if (Start < Text.size())
+        Lines.push_back(Text.sliced(Start));
+    return Lines;
+}
+
+// What may follow a value's data on its line: blanks, then nothing or a ';' comment.
+bool OnlyComment(QStringView Rest) {
+    Rest = Rest.trimmed();
+    return Rest.isEmpty() || Rest.front() == QLatin1Char(';');
 }
 
 // A quoted text at Pos with the escapes \\ and \"; Pos moves past the closing quote.
-std::optional<QString> ParseQuoted(const QString& Line, qsizetype& Pos) {
+std::optional<QString> ParseQuoted(QStringView Line, qsizetype& Pos) {
     if (Pos >= Line.size() || Line[Pos] != QLatin1Char('"'))
         return std::nullopt;
     QString Text;
@@ -111,6 +109,9 @@ std::optional<quint32> ParseHexNumber(QStringView Digits) {
 }
 
 std::optional<QByteArray> ParseHexBytes(QStringView Text) {
+    Text = Text.trimmed();
+    if (Text.endsWith(QLatin1Char(','))) // Windows takes one trailing comma
+        Text.chop(1);
     QByteArray Bytes;
     if (Text.trimmed().isEmpty())
         return Bytes;
@@ -126,28 +127,70 @@ std::optional<QByteArray> ParseHexBytes(QStringView Text) {
     return Bytes;
 }
 
-// The data after '=': nothing when it cannot be read.
-std::optional<TRegValue> ParseData(QStringView Data) {
-    Data = Data.trimmed();
+// One line's share of hex data: the text before a ';' comment, without the '\' that says
+// the data goes on in the next line.
+QStringView HexPiece(QStringView Text, bool& GoesOn) {
+    if (const qsizetype Comment = Text.indexOf(QLatin1Char(';')); Comment >= 0)
+        Text = Text.first(Comment);
+    Text = Text.trimmed();
+    GoesOn = Text.endsWith(QLatin1Char('\\'));
+    if (GoesOn)
+        Text.chop(1);
+    return Text;
+}
+
+// A value line, read up to its data; hex data may go on in the next lines.
+struct TValueLine {
     TRegValue Value;
+    bool Delete = false;
+    bool Hex = false;
+    bool HexGoesOn = false;
+    QString HexDigits;
+};
+
+std::optional<TValueLine> ParseValueLine(QStringView Line) {
+    TValueLine Result;
+    qsizetype Pos = 0;
+    if (Line.startsWith(QLatin1Char('@'))) {
+        Pos = 1;
+    } else {
+        const auto Name = ParseQuoted(Line, Pos);
+        if (!Name)
+            return std::nullopt;
+        Result.Value.Name = *Name;
+    }
+    while (Pos < Line.size() && Line[Pos].isSpace())
+        ++Pos;
+    if (Pos >= Line.size() || Line[Pos] != QLatin1Char('='))
+        return std::nullopt;
+    const QStringView Data = Line.sliced(Pos + 1).trimmed();
+    TRegValue& Value = Result.Value;
+    if (Data.startsWith(QLatin1Char('-'))) {
+        if (!OnlyComment(Data.sliced(1)))
+            return std::nullopt;
+        Result.Delete = true;
+        return Result;
+    }
     if (Data.startsWith(QLatin1Char('"'))) {
-        const QString Line = Data.toString();
-        qsizetype Pos = 0;
-        const auto Text = ParseQuoted(Line, Pos);
-        if (!Text || !QStringView(Line).sliced(Pos).trimmed().isEmpty())
+        qsizetype End = 0;
+        const auto Text = ParseQuoted(Data, End);
+        if (!Text || !OnlyComment(Data.sliced(End)))
             return std::nullopt;
         Value.Type = RegType::Sz;
         Value.Data = RegTextData(*Text);
-        return Value;
+        return Result;
     }
     if (Data.startsWith(u"dword:", Qt::CaseInsensitive)) {
-        const auto Number = ParseHexNumber(Data.sliced(6).trimmed());
+        QStringView Digits = Data.sliced(6);
+        if (const qsizetype Comment = Digits.indexOf(QLatin1Char(';')); Comment >= 0)
+            Digits = Digits.first(Comment);
+        const auto Number = ParseHexNumber(Digits.trimmed());
         if (!Number)
             return std::nullopt;
         Value.Type = RegType::Dword;
         for (int i = 0; i < 4; ++i)
             Value.Data.append(static_cast<char>((*Number >> (8 * i)) & 0xFF));
-        return Value;
+        return Result;
     }
     if (!Data.startsWith(u"hex", Qt::CaseInsensitive))
         return std::nullopt;
@@ -163,11 +206,9 @@ std::optional<TRegValue> ParseData(QStringView Data) {
     }
     if (!Rest.startsWith(QLatin1Char(':')))
         return std::nullopt;
-    const auto Bytes = ParseHexBytes(Rest.sliced(1));
-    if (!Bytes)
-        return std::nullopt;
-    Value.Data = *Bytes;
-    return Value;
+    Result.Hex = true;
+    Result.HexDigits = HexPiece(Rest.sliced(1), Result.HexGoesOn).toString();
+    return Result;
 }
 
 void EnsureKey(TRegDocument& Keys, const QString& Path) {
@@ -179,12 +220,11 @@ void EnsureKey(TRegDocument& Keys, const QString& Path) {
     }
 }
 
-void RemoveKeyTree(TRegDocument& Keys, const QString& Path) {
-    const QString Key = RegKeySortKey(Path);
-    const QString Below = Key + QChar(1);
-    std::erase_if(Keys, [&](const auto& Entry) {
-        return Entry.first == Key || Entry.first.startsWith(Below);
-    });
+// A key and all its subkeys, found as one range: the separator sorts below every character,
+// so the subkeys of K are exactly the sort keys from K + 1 up to K + 2.
+template <typename TMap> void EraseKeyTree(TMap& Map, const QString& SortKey) {
+    Map.erase(SortKey);
+    Map.erase(Map.lower_bound(SortKey + QChar(1)), Map.lower_bound(SortKey + QChar(2)));
 }
 
 void SetValue(TRegKeyData& Key, TRegValue Value) {
@@ -197,42 +237,83 @@ void SetValue(TRegKeyData& Key, TRegValue Value) {
     Key.Values.push_back(std::move(Value));
 }
 
-// Value positions by folded name, per key, while a file is read: a hand-made or hostile file
-// with thousands of values in one key still reads in linear time.
-class TValueIndex {
-public:
-    void Set(TRegKeyData& Key, TRegValue Value) {
-        auto& Positions = For(Key);
-        const QString Folded = Lower(Value.Name);
-        if (const auto Found = Positions.constFind(Folded); Found != Positions.cend()) {
-            TRegValue& Old = Key.Values[*Found];
-            Value.Name = Old.Name;
-            Old = std::move(Value);
-            return;
-        }
-        Positions.insert(Folded, Key.Values.size());
-        Key.Values.push_back(std::move(Value));
-    }
-    // Removing shifts the positions of that key; removing keys may free their addresses.
-    void Forget(const TRegKeyData& Key) { Index.erase(&Key); }
-    void ForgetAll() { Index.clear(); }
-
-private:
-    QHash<QString, std::size_t>& For(const TRegKeyData& Key) {
-        const auto [Entry, Added] = Index.try_emplace(&Key);
-        if (Added)
-            for (std::size_t i = 0; i < Key.Values.size(); ++i)
-                Entry->second.insert(Lower(Key.Values[i].Name), i);
-        return Entry->second;
-    }
-
-    std::map<const TRegKeyData*, QHash<QString, std::size_t>> Index;
-};
-
 bool RemoveValue(TRegKeyData& Key, const QString& Name) {
     return std::erase_if(Key.Values,
                          [&](const TRegValue& V) { return Lower(V.Name) == Lower(Name); }) > 0;
 }
+
+// The document while a file is read. Values are found by folded name and removed values only
+// marked until the end, so that a hand-made or hostile file of many values, removals and key
+// deletions still reads in linear time.
+class TDocumentBuilder {
+public:
+    void OpenKey(const QString& Path) {
+        EnsureKey(Keys, Path);
+        const QString SortKey = RegKeySortKey(Path);
+        Current = &Keys.at(SortKey);
+        CurrentIndex = &Index[SortKey];
+    }
+    void DeleteKeyTree(const QString& Path) {
+        const QString SortKey = RegKeySortKey(Path);
+        EraseKeyTree(Keys, SortKey);
+        EraseKeyTree(Index, SortKey);
+        Current = nullptr;
+        CurrentIndex = nullptr;
+    }
+    void CloseKey() {
+        Current = nullptr;
+        CurrentIndex = nullptr;
+    }
+    bool KeyOpen() const { return Current != nullptr; }
+
+    void Set(TRegValue Value) {
+        const QString Folded = Lower(Value.Name);
+        if (const auto Found = CurrentIndex->Positions.constFind(Folded);
+            Found != CurrentIndex->Positions.cend()) {
+            TRegValue& Old = Current->Values[*Found];
+            Value.Name = Old.Name;
+            Old = std::move(Value);
+            return;
+        }
+        CurrentIndex->Positions.insert(Folded, Current->Values.size());
+        Current->Values.push_back(std::move(Value));
+        CurrentIndex->Removed.push_back(false);
+    }
+    void Remove(const QString& Name) {
+        const auto Found = CurrentIndex->Positions.constFind(Lower(Name));
+        if (Found == CurrentIndex->Positions.cend())
+            return;
+        CurrentIndex->Removed[*Found] = true;
+        CurrentIndex->AnyRemoved = true;
+        CurrentIndex->Positions.erase(Found);
+    }
+
+    TRegDocument Finish() {
+        for (auto& [SortKey, KeyIndex] : Index) {
+            if (!KeyIndex.AnyRemoved)
+                continue;
+            auto& Values = Keys.at(SortKey).Values;
+            std::size_t Kept = 0;
+            for (std::size_t i = 0; i < Values.size(); ++i)
+                if (!KeyIndex.Removed[i])
+                    Values[Kept++] = std::move(Values[i]);
+            Values.resize(Kept);
+        }
+        return std::move(Keys);
+    }
+
+private:
+    struct TKeyIndex {
+        QHash<QString, std::size_t> Positions;
+        std::vector<bool> Removed;
+        bool AnyRemoved = false;
+    };
+
+    TRegDocument Keys;
+    std::map<QString, TKeyIndex> Index; // by the same sort keys
+    TRegKeyData* Current = nullptr;
+    TKeyIndex* CurrentIndex = nullptr;
+};
 
 // "[HKEY_CURRENT_USER\Path]" or "[-HKEY_CURRENT_USER\Path]": the path, or nothing.
 std::optional<QString> SectionPath(QStringView Inner) {
@@ -261,8 +342,9 @@ std::optional<QString> PlainText(const TRegValue& Value) {
     if (Value.Type != RegType::Sz)
         return std::nullopt;
     auto Text = RegDataText(Value.Data);
-    if (!Text || RegTextData(*Text) != Value.Data || Text->contains(QLatin1Char('\n')) ||
-        Text->contains(QLatin1Char('\r')))
+    // An unpaired surrogate has no UTF-8 form: such data is kept as hex.
+    if (!Text || RegTextData(*Text) != Value.Data || !Text->isValidUtf16() ||
+        Text->contains(QLatin1Char('\n')) || Text->contains(QLatin1Char('\r')))
         return std::nullopt;
     return Text;
 }
@@ -297,6 +379,18 @@ QString FormatValue(const TRegValue& Value) {
     Line += Value.Type == RegType::Binary ? QStringLiteral("hex:")
                                           : QStringLiteral("hex(%1):").arg(Value.Type, 0, 16);
     return Line + HexBytes(Value.Data, Line.size());
+}
+
+bool HasControl(const QString& Text) {
+    return std::any_of(Text.cbegin(), Text.cend(),
+                       [](QChar C) { return C.unicode() < 0x20 || C.unicode() == 0x7F; });
+}
+
+// A text that would not come back from the file whole is refused rather than stored mangled.
+void RequireWholeText(const QString& Name, const QString& Text) {
+    if (!Text.isValidUtf16())
+        throw TRegistryError(
+            QStringLiteral("The text of '%1' holds an unpaired surrogate.").arg(Name));
 }
 
 QString Timestamp() {
@@ -339,17 +433,45 @@ std::optional<QString> RegDataText(const QByteArray& Data) {
     return Text;
 }
 
-std::optional<TRegDocument> ParseRegFile(const QByteArray& Bytes) {
+std::optional<TRegDocument> ParseRegFile(const QByteArray& Bytes, std::vector<int>* SkippedLines) {
     const auto Text = DecodeFileText(Bytes);
     if (!Text)
         return std::nullopt;
-    TRegDocument Keys;
-    TRegKeyData* Current = nullptr;
-    TValueIndex Values;
+    TDocumentBuilder Document;
+    std::vector<int> Skipped;
     bool SeenHeader = false;
-    for (const QString& Raw : LogicalLines(*Text)) {
-        const QString Line = Raw.trimmed();
-        if (Line.isEmpty() || Line.startsWith(QLatin1Char(';')))
+    // Hex data that goes on in the next lines.
+    std::optional<TValueLine> Hex;
+    int HexLine = 0;
+    const auto FinishHex = [&] {
+        if (auto Data = ParseHexBytes(Hex->HexDigits)) {
+            Hex->Value.Data = std::move(*Data);
+            Document.Set(std::move(Hex->Value));
+        } else {
+            Skipped.push_back(HexLine);
+        }
+        Hex.reset();
+    };
+    int Number = 0;
+    for (const QStringView Raw : PhysicalLines(*Text)) {
+        ++Number;
+        const QStringView Line = Raw.trimmed();
+        if (Hex) {
+            // Blank lines and comments inside wrapped data are passed over, as Windows does;
+            // a line that is no hex data ends the value unread and counts on its own.
+            if (Line.isEmpty() || Line.front() == QLatin1Char(';'))
+                continue;
+            if (HexDigitValue(Line.front())) {
+                bool GoesOn = false;
+                Hex->HexDigits += HexPiece(Line, GoesOn);
+                if (!GoesOn)
+                    FinishHex();
+                continue;
+            }
+            Skipped.push_back(HexLine);
+            Hex.reset();
+        }
+        if (Line.isEmpty() || Line.front() == QLatin1Char(';') || Line.front() == QLatin1Char('#'))
             continue;
         if (!SeenHeader) {
             if (Line != Header)
@@ -358,53 +480,42 @@ std::optional<TRegDocument> ParseRegFile(const QByteArray& Bytes) {
             continue;
         }
         if (Line.startsWith(QLatin1Char('['))) {
-            if (!Line.endsWith(QLatin1Char(']')))
-                return std::nullopt;
             const bool Delete = Line.startsWith(QLatin1String("[-"));
-            const auto Path = SectionPath(QStringView(Line).sliced(Delete ? 2 : 1).chopped(1));
-            if (!Path)
-                return std::nullopt;
-            Current = nullptr;
-            if (Delete) {
-                RemoveKeyTree(Keys, *Path);
-                Values.ForgetAll();
+            const auto Path = Line.endsWith(QLatin1Char(']'))
+                                  ? SectionPath(Line.sliced(Delete ? 2 : 1).chopped(1))
+                                  : std::nullopt;
+            if (!Path) {
+                // The values below a key that cannot be read have nowhere to go.
+                Skipped.push_back(Number);
+                Document.CloseKey();
+            } else if (Delete) {
+                Document.DeleteKeyTree(*Path);
             } else {
-                EnsureKey(Keys, *Path);
-                Current = &Keys.at(RegKeySortKey(*Path));
+                Document.OpenKey(*Path);
             }
             continue;
         }
-        if (!Current)
-            return std::nullopt;
-        qsizetype Pos = 0;
-        QString Name;
-        if (Line.startsWith(QLatin1Char('@'))) {
-            Pos = 1;
+        auto Value = Document.KeyOpen() ? ParseValueLine(Line) : std::nullopt;
+        if (!Value) {
+            Skipped.push_back(Number);
+        } else if (Value->Delete) {
+            Document.Remove(Value->Value.Name);
+        } else if (!Value->Hex) {
+            Document.Set(std::move(Value->Value));
         } else {
-            const auto Quoted = ParseQuoted(Line, Pos);
-            if (!Quoted)
-                return std::nullopt;
-            Name = *Quoted;
+            Hex = std::move(Value);
+            HexLine = Number;
+            if (!Hex->HexGoesOn)
+                FinishHex();
         }
-        while (Pos < Line.size() && Line[Pos].isSpace())
-            ++Pos;
-        if (Pos >= Line.size() || Line[Pos] != QLatin1Char('='))
-            return std::nullopt;
-        const QStringView Data = QStringView(Line).sliced(Pos + 1).trimmed();
-        if (Data == u"-") {
-            RemoveValue(*Current, Name);
-            Values.Forget(*Current);
-            continue;
-        }
-        auto Value = ParseData(Data);
-        if (!Value)
-            return std::nullopt;
-        Value->Name = Name;
-        Values.Set(*Current, std::move(*Value));
     }
+    if (Hex)
+        FinishHex();
     if (!SeenHeader)
         return std::nullopt;
-    return Keys;
+    if (SkippedLines)
+        *SkippedLines = std::move(Skipped);
+    return Document.Finish();
 }
 
 QByteArray FormatRegFile(const TRegDocument& Document) {
@@ -430,28 +541,29 @@ QString RegistryFileName(const QString& Vendor, const QString& Title) {
            QStringLiteral(".reg");
 }
 
-bool MakePrivatePath(const QString& Path) {
-    const QFileInfo Info(Path);
-    if (Info.exists())
-        return Info.isDir();
-    const QString Parent = Info.absolutePath();
-    if (Parent != Info.absoluteFilePath() && !MakePrivatePath(Parent))
-        return false;
-    return QDir().mkdir(Path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
-           QFileInfo(Path).isDir();
-}
-
 TRegistryFile::TRegistryFile(QString FileName) : Name(std::move(FileName)) {
-    QFile File(Name);
-    if (!File.exists())
+    const TFileRead File = ReadRegularFile(Name, MaxFileSize);
+    if (File.Missing)
         return;
     std::optional<TRegDocument> Parsed;
-    if (File.open(QIODevice::ReadOnly) && File.size() <= MaxFileSize)
-        Parsed = ParseRegFile(File.readAll());
+    if (File.Error.isEmpty())
+        Parsed = ParseRegFile(File.Bytes, &Skipped);
     if (Parsed)
         Keys = std::move(*Parsed);
     else
         IsUnreadable = true;
+}
+
+QString TRegistryFile::SkippedLinesText() const {
+    if (Skipped.empty())
+        return {};
+    const QString Count =
+        Skipped.size() == 1 ? QString() : QStringLiteral(" (and %1 more)").arg(Skipped.size() - 1);
+    return QStringLiteral("The settings file '%1': line %2%3 could not be read and was skipped; "
+                          "the file as it is will be kept aside at the next save.")
+        .arg(Name)
+        .arg(Skipped.front())
+        .arg(Count);
 }
 
 const TRegKeyData* TRegistryFile::FindKey(const QString& Key) const {
@@ -465,7 +577,7 @@ bool TRegistryFile::KeyExists(const QString& Key) const {
 
 void TRegistryFile::CreateKey(const QString& Key) {
     const QString Path = NormalizeRegKeyPath(Key);
-    if (Path.isEmpty())
+    if (Path.isEmpty() || HasControl(Path))
         throw TRegistryError(QStringLiteral("Invalid registry key name."));
     EnsureKey(Keys, Path);
 }
@@ -504,16 +616,21 @@ std::int32_t TRegistryFile::ReadInteger(const QString& Key, const QString& Name)
 }
 
 void TRegistryFile::WriteValue(const QString& Key, TRegValue Value) {
+    // A line break in a name would end its line in the file; the rest of the controls go too.
+    if (HasControl(Value.Name))
+        throw TRegistryError(QStringLiteral("Invalid registry value name."));
     CreateKey(Key);
     SetValue(Keys.at(RegKeySortKey(Key)), std::move(Value));
 }
 
 void TRegistryFile::WriteString(const QString& Key, const QString& Name, const QString& Text) {
+    RequireWholeText(Name, Text);
     WriteValue(Key, TRegValue{Name, RegType::Sz, RegTextData(Text)});
 }
 
 void TRegistryFile::WriteExpandString(const QString& Key, const QString& Name,
                                       const QString& Text) {
+    RequireWholeText(Name, Text);
     WriteValue(Key, TRegValue{Name, RegType::ExpandSz, RegTextData(Text)});
 }
 
@@ -530,13 +647,18 @@ bool TRegistryFile::DeleteValue(const QString& Key, const QString& Name) {
     return Found != Keys.end() && RemoveValue(Found->second, Name);
 }
 
-QString TRegistryFile::KeepUnreadableAside() const {
-    const QString Base = Name + QStringLiteral(".unreadable-") + Timestamp();
+QString TRegistryFile::KeepAside() const {
+    // Only a regular file: copying a FIFO or a device could block or never end.
+    if (!QFileInfo(Name).isFile())
+        return {};
+    const QString Base =
+        Name + (IsUnreadable ? QStringLiteral(".unreadable-") : QStringLiteral(".skipped-lines-")) +
+        Timestamp();
     QString Target = Base;
     for (int i = 1; QFileInfo::exists(Target); ++i)
         Target = Base + QLatin1Char('-') + QString::number(i);
     if (!QFile::copy(Name, Target))
-        return QStringLiteral("Cannot keep the unreadable settings file '%1' aside as '%2'.")
+        return QStringLiteral("Cannot keep the settings file '%1' aside as '%2'.")
             .arg(Name, Target);
     // The copy may hold the account; keep it as private as the file itself.
     QFile::setPermissions(Target, QFile::ReadOwner | QFile::WriteOwner);
@@ -544,21 +666,17 @@ QString TRegistryFile::KeepUnreadableAside() const {
 }
 
 QString TRegistryFile::Save() {
-    if (IsUnreadable && QFileInfo::exists(Name))
-        if (QString Error = KeepUnreadableAside(); !Error.isEmpty())
+    if (IsUnreadable || !Skipped.empty())
+        if (QString Error = KeepAside(); !Error.isEmpty())
             return Error;
     const QString Folder = QFileInfo(Name).absolutePath();
     if (!MakePrivatePath(Folder))
         return QStringLiteral("Cannot create the settings folder '%1'.").arg(Folder);
-
-    QSaveFile File(Name);
-    const QByteArray Content = FormatRegFile(Keys);
-    // Unbuffered: a short write (full disk, size limit) must show here, not vanish in a flush.
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        !File.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
-        File.write(Content) != Content.size() || !File.commit())
-        return QStringLiteral("Cannot save the settings file '%1': %2")
-            .arg(Name, File.errorString());
+    if (const QString Error =
+            WriteFileDurably(Name, FormatRegFile(Keys), QFile::ReadOwner | QFile::WriteOwner);
+        !Error.isEmpty())
+        return QStringLiteral("Cannot save the settings file '%1': %2").arg(Name, Error);
     IsUnreadable = false;
+    Skipped.clear();
     return {};
 }

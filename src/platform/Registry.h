@@ -50,8 +50,11 @@ QString RegKeySortKey(const QString& Path);
 // A key path with its separators tidied ("\Software\\A\" gives "Software\A").
 QString NormalizeRegKeyPath(const QString& Path);
 
-// The file's text; nothing when it is not a registry file this store understands.
-std::optional<TRegDocument> ParseRegFile(const QByteArray& Bytes);
+// The file's text (UTF-16LE or UTF-8 with a byte-order mark, UTF-8, else Windows-1250);
+// nothing when it is no registry file at all. A line that cannot be read is passed over, as
+// Windows' own import does, and its number (counted from 1) added to SkippedLines.
+std::optional<TRegDocument> ParseRegFile(const QByteArray& Bytes,
+                                         std::vector<int>* SkippedLines = nullptr);
 QByteArray FormatRegFile(const TRegDocument& Document);
 
 QByteArray RegTextData(const QString& Text);
@@ -62,8 +65,6 @@ std::optional<QString> RegDataText(const QByteArray& Data);
 QString ConfigHomePath();
 // "<config home>/<Vendor>/<Title>.reg".
 QString RegistryFileName(const QString& Vendor, const QString& Title);
-// Creates the missing folders of Path, each readable by its owner only.
-bool MakePrivatePath(const QString& Path);
 
 // One open registry file. Reads the file once when constructed; changes stay in memory until
 // Save(), which replaces the file as a whole or leaves it untouched.
@@ -75,6 +76,10 @@ public:
     // The file exists but could not be read or parsed; it reads as empty and is kept aside at
     // the next save.
     bool Unreadable() const { return IsUnreadable; }
+    // Lines passed over while reading; the file is kept aside at the next save as well.
+    const std::vector<int>& SkippedLines() const { return Skipped; }
+    // Which line was skipped, for the user; empty when none was.
+    QString SkippedLinesText() const;
 
     bool KeyExists(const QString& Key) const;
     // Creates the key and its missing parents.
@@ -86,25 +91,28 @@ public:
     QString ReadString(const QString& Key, const QString& Name) const;
     std::int32_t ReadInteger(const QString& Key, const QString& Name) const;
 
-    // Create the key when missing.
+    // Create the key when missing. Throw TRegistryError for a key or value name holding a
+    // control character and for a text holding an unpaired surrogate: neither would read back.
     void WriteValue(const QString& Key, TRegValue Value);
     void WriteString(const QString& Key, const QString& Name, const QString& Text);
     void WriteExpandString(const QString& Key, const QString& Name, const QString& Text);
     void WriteInteger(const QString& Key, const QString& Name, std::int32_t Number);
     bool DeleteValue(const QString& Key, const QString& Name);
 
-    // Writes the whole store to a temporary file beside the old one, flushes it and renames it
-    // over the old one (mode 0600, missing folders 0700). An unreadable old file is first
-    // copied aside as "<name>.unreadable-YYYYMMDD-HHMMSS". Empty on success, else the reason.
+    // Replaces the file durably (WriteFileDurably; mode 0600, missing folders 0700). An old
+    // file that could not be read, or only in part, is first copied aside as
+    // "<name>.unreadable-YYYYMMDD-HHMMSS" or "<name>.skipped-lines-YYYYMMDD-HHMMSS".
+    // Empty on success, else the reason.
     QString Save();
 
     const TRegDocument& Document() const { return Keys; }
 
 private:
     const TRegKeyData* FindKey(const QString& Key) const;
-    QString KeepUnreadableAside() const;
+    QString KeepAside() const;
 
     QString Name;
     TRegDocument Keys;
     bool IsUnreadable = false;
+    std::vector<int> Skipped;
 };

@@ -1,9 +1,11 @@
-// The settings file: any bytes. What it reads must write back to a file that reads the same.
+// The settings file: any bytes. What it reads must write back to a file that reads the same,
+// with no line to skip.
 
 #include <QByteArray>
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "FuzzCheck.h"
 #include "Registry.h"
@@ -14,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (!Document)
         return 0;
     const QByteArray Written = FormatRegFile(*Document);
-    const auto Reread = ParseRegFile(Written);
+    std::vector<int> Skipped;
+    const auto Reread = ParseRegFile(Written, &Skipped);
     FUZZ_CHECK(Reread.has_value());
+    FUZZ_CHECK(Skipped.empty());
     FUZZ_CHECK(*Reread == *Document);
     FUZZ_CHECK(FormatRegFile(*Reread) == Written);
     return 0;

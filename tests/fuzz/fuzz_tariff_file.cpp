@@ -10,6 +10,7 @@
 
 #include "FuzzCheck.h"
 #include "IniReader.h"
+#include "IntText.h"
 #include "UnitIniFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
@@ -26,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (Size >= 4) {
         std::int32_t Number = 0;
         std::memcpy(&Number, Data, sizeof Number);
-        FUZZ_CHECK(ParseIniInteger(QString::number(Number), 7) == Number);
+        FUZZ_CHECK(TextToIntDef(QString::number(Number), 7) == Number);
         const QString Hex = (Number < 0 ? QStringLiteral("-0x") : QStringLiteral("0x")) +
                             QString::number(std::abs(static_cast<std::int64_t>(Number)), 16);
-        FUZZ_CHECK(ParseIniInteger(Hex, 7) == Number);
+        FUZZ_CHECK(TextToIntDef(Hex, 7) == Number);
     }
     return 0;
 }

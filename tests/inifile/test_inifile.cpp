@@ -8,6 +8,8 @@
 
 #include <limits>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct TTables {
@@ -31,40 +33,16 @@ std::vector<QString> NamesOf(const auto& Table) {
 
 // --- integers -------------------------------------------------------------------------------
 
-struct IntegerCase {
-    const char16_t* Text;
-    std::int32_t Expected; // Default is 77
-};
-
-class IniInteger : public testing::TestWithParam<IntegerCase> {};
-
-TEST_P(IniInteger, ParsesWholeValueOrGivesDefault) {
-    EXPECT_EQ(ParseIniInteger(GetParam().Text, 77), GetParam().Expected)
-        << QString::fromUtf16(GetParam().Text).toStdString();
+// The settings file reads "$FFFFFFFF" as -1 (the 32 bits written); the tariff file must agree.
+TEST(IniLoad, IntegersReadAsTheSettingsFileReadsThem) {
+    const TTables Tables = Load("[Brzina A]\nCijena=$FFFFFFFF\n[Brzina B]\nCijena=0x80000000\n"
+                                "[Brzina C]\nCijena= -0x10\n[Brzina D]\nCijena=2147483648\n");
+    ASSERT_EQ(Tables.Bandwidths.size(), 4u);
+    EXPECT_EQ(Tables.Bandwidths[0].Price, -1);
+    EXPECT_EQ(Tables.Bandwidths[1].Price, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(Tables.Bandwidths[2].Price, -16);
+    EXPECT_EQ(Tables.Bandwidths[3].Price, 0);
 }
-
-constexpr std::int32_t Max32 = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t Min32 = std::numeric_limits<std::int32_t>::min();
-
-INSTANTIATE_TEST_SUITE_P(
-    Values, IniInteger,
-    testing::Values(IntegerCase{u"2048", 2048}, IntegerCase{u"0x800", 2048},
-                    IntegerCase{u"0X800", 2048}, IntegerCase{u"$800", 2048},
-                    IntegerCase{u"$fFfF", 65535}, IntegerCase{u"-1", -1}, IntegerCase{u"+12", 12},
-                    IntegerCase{u"-$10", -16}, IntegerCase{u"007", 7}, IntegerCase{u"0", 0},
-                    IntegerCase{u"2147483647", Max32}, IntegerCase{u"-2147483648", Min32},
-                    IntegerCase{u"0x7FFFFFFF", Max32}, IntegerCase{u"-0x80000000", Min32},
-                    // Out of range: a default, never a wrapped number.
-                    IntegerCase{u"2147483648", 77}, IntegerCase{u"-2147483649", 77},
-                    IntegerCase{u"0x80000000", 77}, IntegerCase{u"$FFFFFFFF", 77},
-                    IntegerCase{u"99999999999999999999999", 77},
-                    // Not a whole number.
-                    IntegerCase{u"", 77}, IntegerCase{u"2 GB", 77}, IntegerCase{u"12abc", 77},
-                    IntegerCase{u"1.5", 77}, IntegerCase{u"True", 77}, IntegerCase{u"0x", 77},
-                    IntegerCase{u"$", 77}, IntegerCase{u"-", 77}, IntegerCase{u"--5", 77},
-                    IntegerCase{u"+-5", 77}, IntegerCase{u"$-5", 77}, IntegerCase{u"0x+5", 77},
-                    IntegerCase{u"800h", 77}, IntegerCase{u"1e3", 77}, IntegerCase{u"\u0663", 77},
-                    IntegerCase{u"\uFF11", 77}));
 
 // --- section kinds, order and defaults --------------------------------------------------------
 
@@ -351,6 +329,24 @@ TEST(IniFile, UnreadableFileGivesAnErrorNamingItAndKeepsTheTables) {
         EXPECT_TRUE(ErrorText.contains(Path)) << ErrorText.toStdString();
         EXPECT_EQ(Tables.Packages.size(), 1u);
         EXPECT_EQ(Tables.Bandwidths.size(), 1u);
+    }
+}
+
+// A FIFO with no writer or a link to a device passes for a file of no size: it must be refused,
+// not read until memory runs out or forever.
+TEST(IniFile, AFifoOrADeviceIsRefused) {
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const QString Fifo = Dir.filePath("fifo.ini");
+    ASSERT_EQ(mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
+    const QString Zero = Dir.filePath("zero.ini");
+    ASSERT_TRUE(QFile::link("/dev/zero", Zero));
+    for (const QString& Path : {Fifo, Zero}) {
+        TTables Tables;
+        QString ErrorText;
+        LoadIniFile(Path, Tables.Bandwidths, Tables.Packages, ErrorText);
+        EXPECT_TRUE(ErrorText.contains(Path) && ErrorText.contains("not a regular file"))
+            << ErrorText.toStdString();
     }
 }
 

@@ -2,11 +2,13 @@
 
 #include "AppInfo.h"
 #include "Autostart.h"
+#include "FileIo.h"
 #include "FileVersion.h"
 #include "VersionText.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace {
 
@@ -62,6 +64,38 @@ TEST_F(AutostartTest, FailuresKeepTheirMessages) {
     EXPECT_EQ(Error, "Registry value cannot be deleted.");
     SetAutostart(true, Error);
     EXPECT_FALSE(Error.isEmpty());
+}
+
+TEST_F(AutostartTest, AWriteThatDoesNotReachTheDiskIsReported) {
+    QString Error;
+    InjectWriteFault(TWriteStep::Flush, EIO);
+    SetAutostart(true, Error);
+    InjectWriteFault(std::nullopt);
+    EXPECT_TRUE(Error.contains("flushing to disk failed")) << Error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(AutostartFileName()));
+}
+
+// A package upgrade replaces the running file: the path the program names (in the autostart
+// entry) and the version it stores must still be those of a real file, not "... (deleted)".
+TEST_F(AutostartTest, ThePathSurvivesTheExecutableBeingReplaced) {
+    const QString Folder = Home.filePath(QString::fromUtf8("program čć"));
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    const QString Program = Folder + "/probe";
+    ASSERT_TRUE(QFile::copy(KAVRILO_PATH_PROBE, Program));
+    QProcess Probe;
+    Probe.start(Program, {});
+    ASSERT_TRUE(Probe.waitForStarted());
+    ASSERT_TRUE(Probe.waitForReadyRead(30000)); // it has started and waits
+    EXPECT_EQ(Probe.readLine().trimmed(), "ready");
+    ASSERT_TRUE(QFile::remove(Program));
+    ASSERT_TRUE(QFile::copy(KAVRILO_PATH_PROBE, Program));
+    Probe.write("\n");
+    Probe.closeWriteChannel();
+    ASSERT_TRUE(Probe.waitForFinished(30000));
+    const QStringList Lines = QString::fromUtf8(Probe.readAll()).split('\n');
+    ASSERT_GE(Lines.size(), 2);
+    EXPECT_EQ(Lines[0], Program);
+    EXPECT_EQ(Lines[1], QString(KAVRILO_PROJECT_VERSION).section('.', 0, 1));
 }
 
 TEST_F(AutostartTest, VersionTextWithAndWithoutAStamp) {

@@ -1,5 +1,6 @@
 #include "ConfigHome.h"
 
+#include "FileIo.h"
 #include "Registry.h"
 
 #include <QDir>
@@ -124,7 +125,7 @@ TEST(RegParse, ReadsWhatWindowsAndEditorsWrite) {
     }
 }
 
-TEST(RegParse, RejectsWhatItCannotRead) {
+TEST(RegParse, RefusesWhatIsNoRegistryFile) {
     const QByteArray H = "Windows Registry Editor Version 5.00\r\n";
     const QByteArray K = "[HKEY_CURRENT_USER\\Software\\A]\r\n";
     const auto Utf16File = [](const QString& Text) {
@@ -138,27 +139,100 @@ TEST(RegParse, RejectsWhatItCannotRead) {
         {"empty", ""},
         {"no header", K + "\"a\"=\"b\"\r\n"},
         {"old header", "REGEDIT4\r\n" + K},
-        {"value before a key", H + "\"a\"=\"b\"\r\n"},
-        {"other root", H + "[HKEY_LOCAL_MACHINE\\Software]\r\n"},
-        {"unclosed section", H + "[HKEY_CURRENT_USER\\Software\r\n"},
-        {"unclosed quote", H + K + "\"a\"=\"b\r\n"},
-        {"unknown escape", H + K + "\"a\"=\"C:\\dir\"\r\n"},
-        {"text after the quote", H + K + "\"a\"=\"b\" c\r\n"},
-        {"dword too long", H + K + "\"a\"=dword:123456789\r\n"},
-        {"dword not hex", H + K + "\"a\"=dword:12g4\r\n"},
-        {"hex byte too long", H + K + "\"a\"=hex:123\r\n"},
-        {"hex type not closed", H + K + "\"a\"=hex(2:00\r\n"},
-        {"no equals sign", H + K + "\"a\" \"b\"\r\n"},
-        {"stray line", H + K + "garbage\r\n"},
-        {"invalid UTF-8", H + K + "\"a\"=\"\xff\xfe\xfd\"\r\n"},
         {"unpaired surrogate in UTF-16",
          Utf16File(QString::fromLatin1(H + "[HKEY_CURRENT_USER\\S") + QChar(0xD853) + "]")},
     };
     for (const auto& C : Cases)
         EXPECT_FALSE(ParseRegFile(C.Bytes).has_value()) << C.Name;
-    EXPECT_TRUE(ParseRegFile(H + K + "\"a\"=\"b\"\r\n").has_value());
     EXPECT_TRUE(ParseRegFile(Utf16File(QString::fromUtf8(H + K + "\"a\"=\"\xF0\x9F\x98\x80\"")))
                     .has_value());
+}
+
+// Windows' own import passes over a line it cannot read and imports the rest; so does this
+// reader, and it tells which lines it passed over. What Windows refuses stays refused.
+TEST(RegParse, SkipsTheLinesItCannotReadAsWindowsDoes) {
+    const struct {
+        const char* Name;
+        QByteArray Lines; // start at line 5
+        std::vector<TRegValue> Middle;
+        std::vector<int> Skipped;
+        bool BeforeDeleted = false;
+    } Cases[] = {
+        {"';' comment after values",
+         "\"m\"=\"x\" ;note\r\n\"n\"=dword:1f;note\r\n",
+         {Text("m", "x"), Dword("n", 0x1f)},
+         {}},
+        {"'#' after a value is no comment",
+         "\"m\"=\"x\"#note\r\n\"n\"=dword:1f #note\r\n",
+         {},
+         {5, 6}},
+        {"comment lines, even ending in '\\'",
+         "#note\\\r\n;note\\\r\n\"m\"=\"x\"\r\n",
+         {Text("m", "x")},
+         {}},
+        {"blank and comment lines inside wrapped hex",
+         "\"m\"=hex:01,02,\\\r\n\r\n  ;note\r\n  03,\\ ;note\r\n  04\r\n",
+         {{"m", RegType::Binary, "\x01\x02\x03\x04"}},
+         {}},
+        {"'#' line inside wrapped hex ends the value unread",
+         "\"m\"=hex:01,\\\r\n#note\r\n  02\r\n",
+         {},
+         {5, 7}},
+        {"a value line inside wrapped hex",
+         "\"m\"=hex:01,\\\r\n\"n\"=\"y\"\r\n",
+         {Text("n", "y")},
+         {5}},
+        {"trailing comma in hex data",
+         "\"m\"=hex(2):41,00,00,00,\r\n",
+         {{"m", RegType::ExpandSz, QByteArray("A\0\0\0", 4)}},
+         {}},
+        {"missing closing quote", "\"m\"=\"x\r\n", {}, {5}},
+        {"value after a deleted key",
+         "[-HKEY_CURRENT_USER\\Software\\B]\r\n\"m\"=\"x\"\r\n",
+         {},
+         {6}},
+        {"malformed deletions",
+         "\"before\"=- x\r\n\"m\"=-#\r\n\"m\"=\"x\"\r\n",
+         {Text("m", "x")},
+         {5, 6}},
+        {"deletion with a comment", "\"before\"=- ;gone\r\n", {}, {}, true},
+        {"invalid dword", "\"m\"=dword:12g4\r\n\"n\"=dword:123456789\r\n", {}, {5, 6}},
+        {"bad hex type", "\"m\"=hex(2:00\r\n\"n\"=hex(z):00\r\n", {}, {5, 6}},
+        {"broken quote", "\"m\"=\"C:\\dir\"\r\n\"n\"=\"x\" y\r\n\"o\" \"x\"\r\n", {}, {5, 6, 7}},
+        {"stray text", "garbage\r\n", {}, {5}},
+        {"key of another root and its values",
+         "[HKEY_LOCAL_MACHINE\\Software]\r\n\"m\"=\"x\"\r\n[HKEY_CURRENT_USER\\Software\r\n",
+         {},
+         {5, 6, 7}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const QByteArray File = "Windows Registry Editor Version 5.00\r\n\r\n"
+                                "[HKEY_CURRENT_USER\\Software\\A]\r\n\"before\"=\"1\"\r\n" +
+                                C.Lines + "[HKEY_CURRENT_USER\\Software\\A]\r\n\"after\"=\"2\"\r\n";
+        for (const QByteArray& Bytes : {File, QByteArray(File).replace("\r\n", "\r")}) {
+            std::vector<int> Skipped{99};
+            const auto Doc = ParseRegFile(Bytes, &Skipped);
+            ASSERT_TRUE(Doc.has_value());
+            std::vector<TRegValue> Expected;
+            if (!C.BeforeDeleted)
+                Expected.push_back(Text("before", "1"));
+            Expected.insert(Expected.end(), C.Middle.begin(), C.Middle.end());
+            Expected.push_back(Text("after", "2"));
+            EXPECT_EQ(Doc->at(RegKeySortKey("Software\\A")).Values, Expected);
+            EXPECT_EQ(Skipped, C.Skipped);
+        }
+    }
+}
+
+TEST(RegParse, BytesThatAreNotUtf8ReadAsWindows1250) {
+    const QByteArray File = "Windows Registry Editor Version 5.00\r\n\r\n"
+                            "[HKEY_CURRENT_USER\\Software\\A]\r\n\"Paket\"=\"\xC6"
+                            "evap\"\r\n";
+    const auto Doc = ParseRegFile(File);
+    ASSERT_TRUE(Doc.has_value());
+    EXPECT_EQ(Doc->at(RegKeySortKey("Software\\A")).Values,
+              std::vector<TRegValue>{Text("Paket", QString::fromUtf8("Ćevap"))});
 }
 
 TEST(RegParse, LongWrappedDataReadsBackWhole) {
@@ -193,6 +267,35 @@ TEST(RegParse, ManyValuesInOneKeyKeepTheLastOfEachNameAndTheirOrder) {
     EXPECT_EQ(Values[8].Name, "v9");
     EXPECT_EQ(RegDataText(Values[8].Data), "neu");
     EXPECT_EQ(Values.back(), (TRegValue{"v8", RegType::Dword, QByteArray("\x03\0\0\0", 4)}));
+}
+
+TEST(RegParse, ManyRemovalsAndKeyDeletionsKeepWhatIsLeft) {
+    // A megabyte of deletions among many values: each must cost about the same, whatever the
+    // key or the tree already holds.
+    const QByteArray H = "Windows Registry Editor Version 5.00\r\n\r\n";
+    const QByteArray A = "[HKEY_CURRENT_USER\\Software\\A]\r\n";
+    QByteArray File = H + A;
+    constexpr int Count = 20000;
+    for (int i = 0; i < Count; ++i)
+        File += "\"v" + QByteArray::number(i) + "\"=dword:00000001\r\n";
+    for (int i = 0; i < Count; ++i)
+        File += "[HKEY_CURRENT_USER\\Software\\B\\" + QByteArray::number(i) + "]\r\n";
+    File += A;
+    for (int i = 0; i < Count; i += 2)
+        File += "\"v" + QByteArray::number(i) + "\"=-\r\n[-HKEY_CURRENT_USER\\Software\\B\\" +
+                QByteArray::number(i) + "]\r\n" + A;
+    File += "[HKEY_CURRENT_USER\\Software\\B\\1\\Sub]\r\n[-HKEY_CURRENT_USER\\Software\\B\\1]\r\n";
+    const auto Read = ParseRegFile(File);
+    ASSERT_TRUE(Read.has_value());
+    const auto& Values = Read->at(RegKeySortKey("Software\\A")).Values;
+    ASSERT_EQ(Values.size(), static_cast<std::size_t>(Count / 2));
+    EXPECT_EQ(Values.front().Name, "v1");
+    EXPECT_EQ(Values.back().Name, "v" + QString::number(Count - 1));
+    // Software, A, B and the odd subkeys of B but the first.
+    EXPECT_EQ(Read->size(), static_cast<std::size_t>(3 + Count / 2 - 1));
+    EXPECT_FALSE(Read->contains(RegKeySortKey("Software\\B\\1\\Sub")));
+    EXPECT_TRUE(Read->contains(RegKeySortKey("Software\\B\\11"))); // not below B\1
+    EXPECT_FALSE(Read->contains(RegKeySortKey("Software\\B\\10")));
 }
 
 class RegistryFileTest : public ConfigHomeTest {
@@ -275,6 +378,73 @@ TEST_F(RegistryFileTest, FailedSaveLeavesTheOldFileUntouched) {
     EXPECT_TRUE(Error.startsWith("Cannot save the settings file")) << Error.toStdString();
     EXPECT_EQ(ReadAll(Name()), Old);
     EXPECT_EQ(QDir(QFileInfo(Name()).path()).entryList(QDir::Files), QStringList{"App.reg"});
+}
+
+TEST_F(RegistryFileTest, FlushThatFailsFailsTheSave) {
+    TRegistryFile First(Name());
+    First.WriteString("Software\\A", "s", "old");
+    ASSERT_EQ(First.Save(), "");
+    const QByteArray Old = ReadAll(Name());
+    TRegistryFile Second(Name());
+    Second.WriteString("Software\\A", "s", "new");
+    InjectWriteFault(TWriteStep::Flush, EIO);
+    const QString Error = Second.Save();
+    InjectWriteFault(std::nullopt);
+    EXPECT_TRUE(Error.startsWith("Cannot save the settings file") && Error.contains("flushing"))
+        << Error.toStdString();
+    EXPECT_EQ(ReadAll(Name()), Old);
+}
+
+TEST_F(RegistryFileTest, AFifoOrADeviceReadsAsUnreadableWithoutHanging) {
+    QDir().mkpath(QFileInfo(Name()).path());
+    ASSERT_EQ(mkfifo(QFile::encodeName(Name()).constData(), 0600), 0);
+    EXPECT_TRUE(TRegistryFile(Name()).Unreadable());
+    ASSERT_TRUE(QFile::remove(Name()));
+    ASSERT_TRUE(QFile::link("/dev/zero", Name()));
+    TRegistryFile Reg(Name());
+    EXPECT_TRUE(Reg.Unreadable());
+    Reg.WriteString("Software\\A", "s", "x");
+    EXPECT_FALSE(Reg.Save().isEmpty()); // nothing is copied from or written into the device
+    EXPECT_EQ(QDir(QFileInfo(Name()).path()).entryList(QDir::Files), QStringList{"App.reg"});
+}
+
+TEST_F(RegistryFileTest, SkippedLinesAreToldAndTheFileKeptAsideAtTheNextSave) {
+    QDir().mkpath(QFileInfo(Name()).path());
+    const QByteArray Partly = "Windows Registry Editor Version 5.00\r\n\r\n"
+                              "[HKEY_CURRENT_USER\\Software\\A]\r\n\"s\"=\"x\r\n\"t\"=\"y\"\r\n"
+                              "\"u\"=dword:zz\r\n";
+    WriteAll(Name(), Partly);
+    TRegistryFile Reg(Name());
+    EXPECT_FALSE(Reg.Unreadable());
+    EXPECT_EQ(Reg.ReadString("Software\\A", "t"), "y");
+    EXPECT_EQ(Reg.SkippedLines(), (std::vector<int>{4, 6}));
+    EXPECT_TRUE(Reg.SkippedLinesText().contains("line 4 (and 1 more)"))
+        << Reg.SkippedLinesText().toStdString();
+    ASSERT_EQ(Reg.Save(), "");
+    const QStringList Aside =
+        QDir(QFileInfo(Name()).path()).entryList({"App.reg.skipped-lines-*"}, QDir::Files);
+    ASSERT_EQ(Aside.size(), 1);
+    EXPECT_EQ(ReadAll(QFileInfo(Name()).path() + "/" + Aside[0]), Partly);
+    EXPECT_TRUE(TRegistryFile(Name()).SkippedLines().empty());
+}
+
+// A name with a line break, or a text with an unpaired surrogate, would not read back.
+TEST_F(RegistryFileTest, WritesThatWouldNotReadBackAreRefused) {
+    TRegistryFile Reg(Name());
+    const QString Surrogate = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    EXPECT_THROW(Reg.WriteString("Software\\A", "line\nbreak", "x"), TRegistryError);
+    EXPECT_THROW(Reg.WriteString("Software\\A", "tab\tin name", "x"), TRegistryError);
+    EXPECT_THROW(Reg.WriteInteger("Software\\A", QStringLiteral("bell\a"), 1), TRegistryError);
+    EXPECT_THROW(Reg.WriteString("Software\\A\nB", "s", "x"), TRegistryError);
+    EXPECT_THROW(Reg.WriteString("Software\\A", "s", Surrogate), TRegistryError);
+    EXPECT_THROW(Reg.WriteExpandString("Software\\A", "e", Surrogate), TRegistryError);
+    EXPECT_FALSE(Reg.KeyExists("Software\\A"));
+    // Raw data with such a unit is kept byte for byte in the hex form.
+    Reg.WriteValue("Software\\A", {"raw", RegType::Sz, RegTextData(Surrogate)});
+    ASSERT_EQ(Reg.Save(), "");
+    const TRegistryFile Back(Name());
+    EXPECT_TRUE(Back.SkippedLines().empty());
+    EXPECT_EQ(Back.Value("Software\\A", "raw")->Data, RegTextData(Surrogate));
 }
 
 TEST_F(RegistryFileTest, FolderThatCannotBeMadeIsReported) {

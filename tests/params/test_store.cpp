@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 #include "Autostart.h"
 #include "DataPair.h"
+#include "FileIo.h"
 #include "FileVersion.h"
 #include "Registry.h"
 #include "SettingsStore.h"
@@ -47,38 +48,7 @@ bool SameParams(const TParamData& A, const TParamData& B) {
            A.Autostart == B.Autostart && A.IconLineValue == B.IconLineValue;
 }
 
-TEST(TextToIntDef, NumbersAndNonNumbers) {
-    const struct {
-        const char* Text;
-        int Expected;
-    } Cases[] = {
-        {"30", 30},
-        {"-7", -7},
-        {"+8", 8},
-        {"  12", 12},
-        {"$1E", 30},
-        {"0x2d", 45},
-        {"0X2D", 45},
-        {"$FFFFFFFF", -1},
-        {"2147483647", 2147483647},
-        {"-2147483648", -2147483647 - 1},
-        {"2147483648", 99},
-        {"", 99},
-        {"abc", 99},
-        {"12 ", 99},
-        {"1.5", 99},
-        {"$", 99},
-        {"0x", 99},
-        {"$123456789", 99},
-        {"٣", 99},
-    };
-    for (const auto& C : Cases)
-        EXPECT_EQ(TextToIntDef(QString::fromUtf8(C.Text), 99), C.Expected) << C.Text;
-}
-
-TEST_F(StoreTest, NoSettingsFileGivesDefaultsAndRemovesAnAutostartEntry) {
-    QDir().mkpath(QFileInfo(AutostartFileName()).path());
-    WriteAll(AutostartFileName(), "[Desktop Entry]\n");
+TEST_F(StoreTest, NoSettingsFileGivesDefaults) {
     const TParamData P = LoadParams();
     TParamData Defaults;
     Defaults.Bandwidth = Defaults.Package = "[unknown]";
@@ -86,8 +56,34 @@ TEST_F(StoreTest, NoSettingsFileGivesDefaultsAndRemovesAnAutostartEntry) {
     Defaults.CheckInterval = 60;
     Defaults.IconLineValue = 512;
     EXPECT_TRUE(SameParams(P, Defaults));
-    EXPECT_FALSE(QFileInfo::exists(AutostartFileName()));
     EXPECT_FALSE(QFileInfo::exists(SettingsFileName())); // loading writes nothing
+}
+
+// Only the program brings the autostart entry in line when it loads; a tool that reads the
+// settings (kavrilo-check) must not make the next logon start it.
+TEST_F(StoreTest, OnlyTheProgramsLoadTouchesTheAutostartEntry) {
+    const struct {
+        bool Stored;
+        bool EntryBefore;
+        TAutostartSync Sync;
+        bool EntryAfter;
+    } Cases[] = {
+        {true, false, TAutostartSync::Leave, false},
+        {false, true, TAutostartSync::Leave, true},
+        {true, false, TAutostartSync::BringInLine, true},
+        {false, true, TAutostartSync::BringInLine, false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.Stored << C.EntryBefore << int(C.Sync));
+        WriteSettings("", C.Stored ? "\"Autostart\"=\"1\"" : "\"Autostart\"=\"0\"");
+        QFile::remove(AutostartFileName());
+        if (C.EntryBefore) {
+            QDir().mkpath(QFileInfo(AutostartFileName()).path());
+            WriteAll(AutostartFileName(), "[Desktop Entry]\n");
+        }
+        EXPECT_EQ(LoadParams(C.Sync).Autostart, C.Stored);
+        EXPECT_EQ(QFileInfo::exists(AutostartFileName()), C.EntryAfter);
+    }
 }
 
 TEST_F(StoreTest, StoredValuesConvertAsTheStoreDefines) {
@@ -230,7 +226,7 @@ TEST_F(StoreTest, HandEditedIntervalLoads) {
 TEST_F(StoreTest, UnparsableFileLoadsDefaultsAndIsKeptAsideAtTheNextSave) {
     WriteSettings("\"Bandwidth\"=\"B\"", "\"CheckInterval\"=\"30\"");
     QByteArray Broken = ReadAll(SettingsFileName());
-    Broken.replace("\"Bandwidth\"=\"B\"", "\"Bandwidth\"=\"B");
+    Broken.replace("Windows Registry Editor Version 5.00", "Windows Registry Editor");
     WriteAll(SettingsFileName(), Broken);
     const TParamData P = LoadParams();
     EXPECT_EQ(P.Bandwidth, "[unknown]");
@@ -268,6 +264,90 @@ TEST_F(StoreTest, AFailedSaveReportsAndKeepsTheOldSettings) {
     EXPECT_TRUE(Error.contains(SettingsFileName())) << Error.toStdString();
     EXPECT_FALSE(Error.contains(Sample().Password));
     EXPECT_TRUE(QFileInfo::exists(SettingsFileName() + "/blocked"));
+}
+
+// One hand-edited byte or line must not cost the account or the other settings.
+TEST_F(StoreTest, AHandEditedFileKeepsTheAccount) {
+    const TDataPair Stored = EncodeDataPair({"ivan", "tajna"});
+    const QByteArray Account = "\"Username\"=\"" + Stored.First.toLatin1() +
+                               "\"\r\n\"Password\"=\"" + Stored.Second.toLatin1() + "\"\r\n";
+    QList<QString> Warnings;
+    static QList<QString>* Sink = nullptr;
+    Sink = &Warnings;
+    const auto Old = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& Text) { Sink->append(Text); });
+    const struct {
+        const char* Name;
+        QByteArray User, Application;
+        QString Package;
+        int Warnings;
+    } Cases[] = {
+        {"Windows-1250 byte",
+         Account + "\"Package\"=\"Paket \xC6"
+                   "evap\"",
+         "", "Paket Ćevap", 0},
+        {"line Windows would skip", Account + "\"Package\"=\"P\"",
+         "\"CheckFlag\"=dword:0 ;note\r\n\"Note\"=\"unclosed\r\n\"CheckInterval\"=dword:0000001e",
+         "P", 1},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Warnings.clear();
+        WriteSettings(C.User, C.Application);
+        const TParamData P = LoadParams();
+        EXPECT_EQ(P.Username, "ivan");
+        EXPECT_EQ(P.Password, "tajna");
+        EXPECT_EQ(P.Package, C.Package);
+        ASSERT_EQ(Warnings.size(), C.Warnings);
+        if (C.Warnings) {
+            EXPECT_FALSE(P.CheckFlag);
+            EXPECT_EQ(P.CheckInterval, 30);
+            EXPECT_TRUE(Warnings[0].contains(SettingsFileName()) && Warnings[0].contains("line 9"))
+                << Warnings[0].toStdString();
+        }
+    }
+    qInstallMessageHandler(Old);
+}
+
+TEST_F(StoreTest, AnAccountWindows1250CannotHoldIsRefused) {
+    QString Error;
+    SaveParams(Sample(), Error);
+    ASSERT_EQ(Error, "");
+    const QByteArray Old = ReadAll(SettingsFileName());
+    const struct {
+        const char* Name;
+        QString Username, Password;
+        const char* Says;
+    } Cases[] = {
+        {"name", QString::fromUtf8("ivan\xE4\xB8\xAD"), "tajna", "'\xE4\xB8\xAD'"},
+        {"name with an emoji", QString::fromUtf8("a\xF0\x9F\x98\x80"), "tajna",
+         "'\xF0\x9F\x98\x80'"},
+        {"password", "ivan", QString::fromUtf8("taj\xE2\x82\xAAna"), "password"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TParamData Changed = Sample();
+        Changed.Username = C.Username;
+        Changed.Password = C.Password;
+        SaveParams(Changed, Error);
+        EXPECT_TRUE(Error.contains(QString::fromUtf8(C.Says))) << Error.toStdString();
+        EXPECT_FALSE(Error.contains(C.Password));
+        EXPECT_EQ(ReadAll(SettingsFileName()), Old);
+    }
+    EXPECT_EQ(EncodeDataPair({QString::fromUtf8("\xE4\xB8\xAD"), "x"}), TDataPair{});
+}
+
+TEST_F(StoreTest, AFlushThatFailsIsReported) {
+    QString Error;
+    SaveParams(Sample(), Error);
+    const QByteArray Old = ReadAll(SettingsFileName());
+    InjectWriteFault(TWriteStep::Flush, EIO);
+    TParamData Changed = Sample();
+    Changed.CheckInterval = 90;
+    SaveParams(Changed, Error);
+    InjectWriteFault(std::nullopt);
+    EXPECT_TRUE(Error.contains("flushing to disk failed")) << Error.toStdString();
+    EXPECT_EQ(ReadAll(SettingsFileName()), Old);
 }
 
 TEST_F(StoreTest, PortalSettings) {

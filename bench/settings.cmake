@@ -1,0 +1,2 @@
+add_executable(bench_settings_file ${CMAKE_CURRENT_LIST_DIR}/bench_settings_file.cpp)
+target_link_libraries(bench_settings_file PRIVATE kavrilo_platform benchmark::benchmark)

@@ -40,11 +40,12 @@ TAnnouncement LimitPassed(double UsedMB, const TIniPackage& Package) {
 }
 
 TAnnouncement RunOut(const TRunOutForecast& Forecast) {
+    QString Body = QStringLiteral("Uz dosadašnju potrošnju oko %1.")
+                       .arg(KavriloLocale().toString(Forecast.Date, QStringLiteral("dd.MM.yyyy")));
+    if (Forecast.Bill && std::isfinite(*Forecast.Bill))
+        Body += QStringLiteral(" Procijenjeni račun za mjesec: %1.").arg(Kuna(*Forecast.Bill));
     return {TAnnouncementKind::RunOut,
-            QStringLiteral("Uključeni promet potrošit će se prije kraja mjeseca"),
-            QStringLiteral("Uz dosadašnju potrošnju oko %1. Procijenjeni račun za mjesec: %2.")
-                .arg(KavriloLocale().toString(Forecast.Date, QStringLiteral("dd.MM.yyyy")),
-                     Kuna(Forecast.Bill))};
+            QStringLiteral("Uključeni promet potrošit će se prije kraja mjeseca"), Body};
 }
 
 } // namespace
@@ -97,8 +98,7 @@ DecideAnnouncements(const TAnnouncementFacts& Facts,
     if (Share > 0 && UsedMB >= Package.LimitBlock * (Share / 100.0) &&
         !WasAnnounced(TAnnouncementKind::ShareReached))
         Out.push_back(ShareReached(UsedMB, Package, Share));
-    if (Facts.RunOut && Facts.RunOut->Date.isValid() && std::isfinite(Facts.RunOut->Bill) &&
-        !WasAnnounced(TAnnouncementKind::RunOut))
+    if (Facts.RunOut && Facts.RunOut->Date.isValid() && !WasAnnounced(TAnnouncementKind::RunOut))
         Out.push_back(RunOut(*Facts.RunOut));
     return Out;
 }

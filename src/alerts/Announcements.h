@@ -45,8 +45,8 @@ private:
 };
 
 struct TRunOutForecast {
-    QDate Date;  // the day the included traffic is used up
-    double Bill; // kn, the month's bill projected to its end
+    QDate Date;                 // the day the included traffic is used up
+    std::optional<double> Bill; // kn, the month's bill projected to its end, when it can be priced
 };
 
 struct TAnnouncementFacts {

@@ -1,7 +1,5 @@
 #include <QDateTime>
 
-#include <cmath>
-
 #include <gtest/gtest.h>
 
 #include "Announcements.h"
@@ -107,9 +105,11 @@ TEST(AnnouncementTest, RunOutForecastGivesTheDateAndTheBillOnce) {
     EXPECT_EQ(Said[0].Body, QStringLiteral("Uz dosadašnju potrošnju oko 24.12.2026. Procijenjeni "
                                            "račun za mjesec: 307,50 kn."));
     EXPECT_EQ(Kinds(Announce(F, Memory)), KindList{});
-    F.RunOut->Bill = std::nan("");
+    F.RunOut->Bill.reset(); // no line speed chosen: the day alone
     TMemoryAnnouncements Fresh;
-    EXPECT_EQ(Kinds(Announce(F, Fresh)), KindList{}) << "no bill, no forecast";
+    const auto Unpriced = Announce(F, Fresh);
+    ASSERT_EQ(Kinds(Unpriced), KindList{K::RunOut});
+    EXPECT_EQ(Unpriced[0].Body, QStringLiteral("Uz dosadašnju potrošnju oko 24.12.2026."));
 }
 
 TEST(AnnouncementTest, RefusedLoginEveryTimeFailuresAtTheThirdOnly) {

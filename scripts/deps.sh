@@ -8,7 +8,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-gtk-platformtheme
   libcurl4-openssl-dev libssl-dev openssl ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb xauth trayer x11-utils xdotool dbus-daemon
+  xvfb xauth trayer x11-utils xdotool
+  dbus-daemon python3-dbus python3-gi
   fonts-comic-neue fonts-liberation2
   clang libclang-rt-14-dev
   curl

@@ -11,13 +11,31 @@ target_include_directories(test_window PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/alert
 
 find_program(KAVRILO_XVFB Xvfb)
 find_program(KAVRILO_TRAYER trayer)
+find_program(KAVRILO_DBUS_DAEMON dbus-daemon)
 add_executable(kavrilo_store_settings window/store_settings.cpp)
 target_link_libraries(kavrilo_store_settings PRIVATE kavrilo_params)
-if(KAVRILO_XVFB AND KAVRILO_TRAYER AND TARGET kavrilo)
+if(KAVRILO_XVFB AND KAVRILO_TRAYER AND KAVRILO_DBUS_DAEMON AND TARGET kavrilo)
   add_test(NAME smoke_kavrilo
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/smoke.sh $<TARGET_FILE:kavrilo>
             $<TARGET_FILE:kavrilo_store_settings>)
   set_tests_properties(smoke_kavrilo PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+endif()
+
+# The tray program's libcurl loader, linked as the program is; and the program itself does
+# not load libcurl at start-up.
+kavrilo_test(test_curl_loader
+  SOURCES window/test_curl_loader.cpp worker/worker_main.cpp
+          ${PROJECT_SOURCE_DIR}/src/main/CurlLoader.cpp
+  LIBS kavrilo_worker kavrilo_testportal Qt6::Core ${CMAKE_DL_LIBS}
+  OWN_MAIN)
+target_include_directories(test_curl_loader PRIVATE
+  $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_options(test_curl_loader PRIVATE LINKER:--as-needed)
+find_program(KAVRILO_READELF readelf)
+if(KAVRILO_READELF AND TARGET kavrilo)
+  add_test(NAME kavrilo_no_eager_libcurl
+    COMMAND sh -c "! ${KAVRILO_READELF} -d \"$1\" | grep -q 'NEEDED.*libcurl'" sh
+            $<TARGET_FILE:kavrilo>)
 endif()
 
 # The program's first announcement reaches a notification service on a bus of the test's own.

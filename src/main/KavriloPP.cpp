@@ -8,6 +8,7 @@
 #include <QTranslator>
 
 #include "AppInfo.h"
+#include "CoreDumps.h"
 #include "SingleInstance.h"
 #include "TerminationWatch.h"
 #include "UnitMain.h"
@@ -25,11 +26,14 @@ void LoadCroatianButtons(QApplication& App, QTranslator& Translator) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    DisableCoreDumps(); // before the password is read into memory
     QApplication App(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kavrilo"));
+    // Tray hosts of the session bus show the application name as the item's title (and id);
+    // the X window class follows it too. The executable's name stays the window instance.
+    QApplication::setApplicationName(ApplicationTitle);
     QApplication::setApplicationDisplayName(ApplicationTitle);
     QApplication::setDesktopFileName(QStringLiteral("kavrilo"));
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(Views::MainIcon())));
+    QApplication::setWindowIcon(Views::CrispIcon(Views::MainIcon()));
     // The window only hides when closed; the program ends when it closes for good.
     QApplication::setQuitOnLastWindowClosed(false);
 

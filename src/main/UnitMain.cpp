@@ -84,7 +84,7 @@ void PushSample(TTrafficHistory& History, double UploadBytes, double DownloadByt
 }
 
 QIcon IconOf(const QImage& Image) {
-    return QIcon(QPixmap::fromImage(Image));
+    return Views::CrispIcon(Image);
 }
 
 QString SiblingFile(const QString& ProgramPath, const QString& Extension) {

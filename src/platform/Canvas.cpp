@@ -77,9 +77,9 @@ void TCanvas::MoveTo(int X, int Y) {
 
 void TCanvas::LineTo(int X, int Y) {
     const QPoint To(X, Y);
-    if (To == PenPos_) {
+    if (To == PenPos_)
         return;
-    } else if (PenWidth_ == 1) {
+    if (PenWidth_ == 1) {
         DrawThinLine(PenPos_, To);
     } else {
         QPainter Painter(&Bitmap_);
@@ -90,27 +90,56 @@ void TCanvas::LineTo(int X, int Y) {
 }
 
 // Bresenham from From towards To, To itself left out whichever way the line runs (the
-// painter's own stroker leaves out the start of lines that run up or left).
+// painter's own stroker leaves out the start of lines that run up or left). At step K along
+// the longer axis the shorter one has moved floor((2 * Minor * K + Major) / (2 * Major)), so
+// the walk can begin at the first step over the bitmap and end at the last: the pixels are
+// those of the whole walk, and a line far off the bitmap costs nothing.
 void TCanvas::DrawThinLine(QPoint From, QPoint To) {
-    const std::int64_t Dx = std::abs(std::int64_t{To.x()} - From.x());
-    const std::int64_t Dy = -std::abs(std::int64_t{To.y()} - From.y());
-    const int Sx = From.x() < To.x() ? 1 : -1;
-    const int Sy = From.y() < To.y() ? 1 : -1;
+    const std::int64_t Dx = std::int64_t{To.x()} - From.x();
+    const std::int64_t Dy = std::int64_t{To.y()} - From.y();
+    const bool XMajor = std::abs(Dx) >= std::abs(Dy);
+    const std::int64_t Major = XMajor ? std::abs(Dx) : std::abs(Dy);
+    const std::int64_t Minor = XMajor ? std::abs(Dy) : std::abs(Dx);
+    const std::int64_t MajorStep = (XMajor ? Dx : Dy) < 0 ? -1 : 1;
+    const std::int64_t MinorStep = (XMajor ? Dy : Dx) < 0 ? -1 : 1;
+    const std::int64_t MajorStart = XMajor ? From.x() : From.y();
+    const std::int64_t MinorStart = XMajor ? From.y() : From.x();
+    const std::int64_t MajorSize = XMajor ? Bitmap_.width() : Bitmap_.height();
+    if (Major == 0)
+        return;
+
+    // Steps whose coordinate on the longer axis lies on the bitmap; the end point is no step.
+    std::int64_t First = MajorStep > 0 ? -MajorStart : MajorStart - (MajorSize - 1);
+    std::int64_t Last = MajorStep > 0 ? MajorSize - 1 - MajorStart : MajorStart;
+    First = std::max<std::int64_t>(First, 0);
+    Last = std::min(Last, Major - 1);
+    if (First > Last)
+        return;
+
+    // The shorter axis's offset at First and the remainder that carries it on; both factors
+    // are below 2^32, so the product fits 64 unsigned bits.
+    const std::uint64_t Product =
+        static_cast<std::uint64_t>(Minor) * static_cast<std::uint64_t>(First);
+    const auto UMajor = static_cast<std::uint64_t>(Major);
+    auto Offset = static_cast<std::int64_t>(Product / UMajor);
+    std::int64_t Rem = 2 * static_cast<std::int64_t>(Product % UMajor) + Major;
+    if (Rem >= 2 * Major) {
+        Rem -= 2 * Major;
+        ++Offset;
+    }
+
     const QRgb Rgb = PenColor_.rgb();
-    std::int64_t Err = Dx + Dy;
-    int X = From.x();
-    int Y = From.y();
-    while (X != To.x() || Y != To.y()) {
-        if (Bitmap_.valid(X, Y))
-            reinterpret_cast<QRgb*>(Bitmap_.scanLine(Y))[X] = Rgb;
-        const std::int64_t E2 = 2 * Err;
-        if (E2 >= Dy) {
-            Err += Dy;
-            X += Sx;
-        }
-        if (E2 <= Dx) {
-            Err += Dx;
-            Y += Sy;
+    for (std::int64_t K = First; K <= Last; ++K) {
+        const std::int64_t M = MajorStart + MajorStep * K;
+        const std::int64_t N = MinorStart + MinorStep * Offset;
+        const std::int64_t X = XMajor ? M : N;
+        const std::int64_t Y = XMajor ? N : M;
+        if (X >= 0 && Y >= 0 && X < Bitmap_.width() && Y < Bitmap_.height())
+            reinterpret_cast<QRgb*>(Bitmap_.scanLine(static_cast<int>(Y)))[X] = Rgb;
+        Rem += 2 * Minor;
+        if (Rem >= 2 * Major) {
+            Rem -= 2 * Major;
+            ++Offset;
         }
     }
 }

@@ -8,13 +8,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <array>
 #include <charconv>
+#include <csignal>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
 
+#include "CoreDumps.h"
 #include "DateTime.h"
 #include "NumberFormat.h"
 #include "ProgressText.h"
@@ -50,26 +53,69 @@ QString Number(double Value) {
     return QString::fromLatin1(Buffer, static_cast<qsizetype>(End - Buffer));
 }
 
+// The terminal as it was before the prompt, for the signal handler to put back.
+termios SavedTerminal{};
+volatile std::sig_atomic_t EchoIsOff = 0;
+constexpr std::array<int, 4> EndingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void RestoreEchoAndEnd(int Signal) {
+    if (EchoIsOff != 0) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &SavedTerminal);
+        const char NewLine = '\n';
+        [[maybe_unused]] const auto Written = write(STDERR_FILENO, &NewLine, 1);
+    }
+    // Ends the process as the signal would have, once the handler returns.
+    signal(Signal, SIG_DFL);
+    raise(Signal);
+}
+
+// Echo off while the password is typed, back on however the prompt ends: a return, an
+// exception, or a signal such as Ctrl-C.
 class TEchoOff {
 public:
     TEchoOff() {
-        if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &Saved) != 0)
+        if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &SavedTerminal) != 0)
             return;
-        termios Quiet = Saved;
+        CatchEndingSignals();
+        termios Quiet = SavedTerminal;
         Quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        EchoIsOff = 1;
         Active = tcsetattr(STDIN_FILENO, TCSAFLUSH, &Quiet) == 0;
+        if (!Active)
+            Release();
     }
     ~TEchoOff() {
-        if (Active) {
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &Saved);
-            std::cerr << '\n';
-        }
+        if (!Active)
+            return;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &SavedTerminal);
+        Release();
+        std::cerr << '\n';
     }
     TEchoOff(const TEchoOff&) = delete;
     TEchoOff& operator=(const TEchoOff&) = delete;
 
 private:
-    termios Saved{};
+    // A signal the caller chose to ignore (nohup) stays ignored.
+    void CatchEndingSignals() {
+        struct sigaction Action {};
+        Action.sa_handler = RestoreEchoAndEnd;
+        sigemptyset(&Action.sa_mask);
+        for (std::size_t I = 0; I < EndingSignals.size(); ++I) {
+            struct sigaction Old {};
+            Caught[I] = sigaction(EndingSignals[I], nullptr, &Old) == 0 &&
+                        Old.sa_handler == SIG_DFL &&
+                        sigaction(EndingSignals[I], &Action, &Previous[I]) == 0;
+        }
+    }
+    void Release() {
+        EchoIsOff = 0;
+        for (std::size_t I = 0; I < EndingSignals.size(); ++I)
+            if (Caught[I])
+                sigaction(EndingSignals[I], &Previous[I], nullptr);
+    }
+
+    std::array<struct sigaction, EndingSignals.size()> Previous{};
+    std::array<bool, EndingSignals.size()> Caught{};
     bool Active = false;
 };
 
@@ -195,6 +241,7 @@ TThreadResult RunCheck(QCoreApplication& App, const TCheckRequest& Request) {
 } // namespace
 
 int main(int argc, char** argv) {
+    DisableCoreDumps(); // before the password is read into memory
     QCoreApplication App(argc, argv);
     QCommandLineParser Parser;
     const QCommandLineOption UserOption(QStringLiteral("user"), {}, QStringLiteral("NAME"));

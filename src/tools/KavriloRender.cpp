@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QTextStream>
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -46,7 +47,8 @@ double Number(const QJsonValue& V, const QString& Key) {
 
 std::int32_t Int32(const QJsonValue& V, const QString& Key) {
     const double D = Number(V, Key);
-    if (D != static_cast<double>(static_cast<std::int64_t>(D)) || D < INT32_MIN || D > INT32_MAX)
+    // The range first: converting a double that no integer type holds is undefined.
+    if (!(D >= INT32_MIN && D <= INT32_MAX) || D != std::trunc(D))
         Fail(Key + QStringLiteral(": expected a 32-bit whole number"));
     return static_cast<std::int32_t>(D);
 }

@@ -44,13 +44,12 @@ QByteArray StripMarkup(QByteArrayView Text) {
         QStringLiteral("Ispis spajanja nije ispravan (redak %1).").arg(LineNumber).toStdString());
 }
 
+// A column is the text before a tab: without one it is empty, so a line short of tabs fails
+// on the first number it lacks.
 QByteArrayView TakeColumn(QByteArrayView& Line) {
     const qsizetype Tab = Line.indexOf('\t');
-    if (Tab < 0) {
-        const QByteArrayView Column = Line;
-        Line = {};
-        return Column;
-    }
+    if (Tab < 0)
+        return {};
     const QByteArrayView Column = Line.first(Tab);
     Line = Line.sliced(Tab + 1);
     return Column;
@@ -105,14 +104,23 @@ std::optional<std::int32_t> ToInt32(QByteArrayView Column) {
     return static_cast<std::int32_t>(Value);
 }
 
+// Whole bytes of one connection: none negative, none beyond what a double counts exactly.
+std::optional<double> ToByteCount(QByteArrayView Column) {
+    const auto Value = ToDouble(Column);
+    if (!Value || !(*Value >= 0 && *Value <= MaxLineBytes))
+        return std::nullopt;
+    return Value;
+}
+
 TTextDumpLine ParseLine(QByteArrayView Line, int LineNumber) {
     TTextDumpLine Out;
+    Out.LineNumber = LineNumber;
     Out.Column1Text = TakeColumn(Line);
     Out.Column2Text = TakeColumn(Line);
-    const auto Download = ToDouble(TakeColumn(Line));
-    const auto Upload = ToDouble(TakeColumn(Line));
+    const auto Download = ToByteCount(TakeColumn(Line));
+    const auto Upload = ToByteCount(TakeColumn(Line));
     const auto Duration = ToInt32(TakeColumn(Line));
-    if (!Download || !Upload || !Duration)
+    if (!Download || !Upload || !Duration || *Duration < 0)
         BadLine(LineNumber);
     Out.DownloadBytes = *Download;
     Out.UploadBytes = *Upload;
@@ -202,5 +210,9 @@ void SumTextDump(const TTextDumpLines& Lines, TThreadResult& Result) {
         Result.UploadBytes += Line.UploadBytes;
         Result.DownloadBytes += Line.DownloadBytes;
         Result.OnlineSeconds += Line.DurationSeconds;
+        // Lines need not come from the parser; a total that is no number must not pass as one.
+        if (!std::isfinite(Result.UploadBytes) || !std::isfinite(Result.DownloadBytes) ||
+            !std::isfinite(Result.OnlineSeconds))
+            BadLine(Line.LineNumber);
     }
 }

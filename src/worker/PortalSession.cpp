@@ -1,8 +1,13 @@
 #include "PortalSession.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <optional>
 
 struct TPortalSession::TState {
     struct CurlCleanup {
@@ -16,11 +21,11 @@ struct TPortalSession::TState {
     std::unique_ptr<curl_mime, MimeFree> Form;
     char ErrorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray UserAgent;
-    QByteArray CAFile;
     TPortalLimits Limits;
     std::function<bool()> ShouldAbort;
     QByteArray Body;
     QByteArray StatusLine; // of the last answer: redirects each bring their own
+    QByteArray Location;   // of the last answer, where a redirect pointed
     bool TooLarge = false;
     bool Aborted = false;
 };
@@ -43,8 +48,12 @@ size_t OnBody(char* Data, size_t Size, size_t Count, void* User) {
 size_t OnHeader(char* Data, size_t Size, size_t Count, void* User) {
     auto& State = *static_cast<TState*>(User);
     const QByteArray Line(Data, static_cast<qsizetype>(Size * Count));
-    if (Line.startsWith("HTTP/"))
+    if (Line.startsWith("HTTP/")) {
         State.StatusLine = Line.trimmed();
+        State.Location.clear();
+    } else if (Line.toLower().startsWith("location:")) {
+        State.Location = Line.sliced(9).trimmed();
+    }
     return Size * Count;
 }
 
@@ -86,13 +95,109 @@ void Check(CURLcode Code) {
         throw ECheckError(curl_easy_strerror(Code));
 }
 
+// Scheme, host and port of an address the portal sent: enough to recognise it, nothing of
+// its path or query.
+QString HostPart(const QString& Address) {
+    const QUrl Url(Address, QUrl::StrictMode);
+    if (!Url.isValid() || Url.scheme().isEmpty() || Url.host().isEmpty())
+        return {};
+    return Url
+        .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                  QUrl::RemoveFragment)
+        .toString();
+}
+
+QString Sentence(int CurlCode, const QString& CurlText, const QString& RefusedTarget) {
+    switch (CurlCode) {
+    case CURLE_UNSUPPORTED_PROTOCOL: {
+        // The first address is checked to be https, so only a redirect gets here.
+        const QString Target = HostPart(RefusedTarget);
+        return QStringLiteral("Portal je program preusmjerio na nesigurnu adresu%1; provjera je "
+                              "prekinuta da lozinka ne bi otišla nezaštićena.")
+            .arg(Target.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(Target));
+    }
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Adresa portala nije pronađena. Provjerite vezu s internetom i "
+                              "adresu portala.");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Veza s portalom nije uspostavljena: mreža nije dostupna ili "
+                              "portal odbija vezu.");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("Portal nije odgovorio na vrijeme.");
+    case CURLE_PEER_FAILED_VERIFICATION:
+        // One code for both; only the library's text tells the two apart.
+        if (CurlText.contains(QStringLiteral("subject name"), Qt::CaseInsensitive) ||
+            CurlText.contains(QStringLiteral("does not match"), Qt::CaseInsensitive))
+            return QStringLiteral("Certifikat portala izdan je za drugu adresu; veza nije "
+                                  "sigurna i prekinuta je.");
+        return QStringLiteral("Certifikat portala nije od povjerenja; veza nije sigurna i "
+                              "prekinuta je.");
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("Datoteka s certifikatima za portal ne može se pročitati.");
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("Sigurna veza s portalom nije uspostavljena.");
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return QStringLiteral("Veza s portalom je prekinuta.");
+    default:
+        return {};
+    }
+}
+
+// A CA bundle is a few hundred KiB; a file far larger is not one.
+constexpr qint64 MaxCABytes = qint64{8} * 1024 * 1024;
+
+std::optional<QByteArray> ReadCAFile(const QString& Path) {
+    if (!QFileInfo(Path).isFile()) // a FIFO or a device would block or never end
+        return std::nullopt;
+    QFile File(Path);
+    if (!File.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray Bytes = File.read(MaxCABytes + 1);
+    if (Bytes.size() > MaxCABytes)
+        return std::nullopt;
+    return Bytes;
+}
+
+// The file adds to what libcurl trusts by default rather than replacing it: libcurl's own
+// bundle, if it was built with one, goes into the same blob, and its CA folder stays set.
+void TrustExtraCAFile(CURL* H, const QString& Path) {
+    const auto Extra = ReadCAFile(Path);
+    if (!Extra)
+        throw ECheckError(
+            QStringLiteral("Datoteka s certifikatima za portal ne može se pročitati: %1")
+                .arg(Path));
+    QByteArray Bundle;
+    char* Default = nullptr;
+    if (curl_easy_getinfo(H, CURLINFO_CAINFO, &Default) == CURLE_OK && Default != nullptr)
+        if (const auto System = ReadCAFile(QString::fromLocal8Bit(Default)))
+            Bundle = *System + '\n';
+    Bundle += *Extra;
+    curl_blob Blob{Bundle.data(), static_cast<size_t>(Bundle.size()), CURL_BLOB_COPY};
+    const CURLcode Code = curl_easy_setopt(H, CURLOPT_CAINFO_BLOB, &Blob);
+    if (Code == CURLE_NOT_BUILT_IN || Code == CURLE_UNKNOWN_OPTION) {
+        // A TLS back-end without blobs: the file stands in for the bundle, the folder stays.
+        const QByteArray File = QFile::encodeName(Path);
+        Check(curl_easy_setopt(H, CURLOPT_CAINFO, File.constData()));
+    } else {
+        Check(Code);
+    }
+}
+
 } // namespace
+
+QString TransferErrorText(int CurlCode, const QString& CurlText, const QString& RefusedTarget) {
+    const QString Text = Sentence(CurlCode, CurlText, RefusedTarget);
+    if (Text.isEmpty())
+        return CurlText;
+    return CurlText.isEmpty() ? Text : Text + QStringLiteral(" (") + CurlText + QLatin1Char(')');
+}
 
 TPortalSession::TPortalSession(const QString& UserAgent, const QString& CAFile,
                                const TPortalLimits& Limits, std::function<bool()> ShouldAbort)
     : State(std::make_unique<TState>()) {
     State->UserAgent = UserAgent.toUtf8();
-    State->CAFile = CAFile.toLocal8Bit();
     State->Limits = Limits;
     State->ShouldAbort = std::move(ShouldAbort);
     CURL* H = State->Handle.get();
@@ -109,8 +214,8 @@ TPortalSession::TPortalSession(const QString& UserAgent, const QString& CAFile,
     Check(curl_easy_setopt(H, CURLOPT_USERAGENT, State->UserAgent.constData()));
     Check(curl_easy_setopt(H, CURLOPT_SSL_VERIFYPEER, 1L));
     Check(curl_easy_setopt(H, CURLOPT_SSL_VERIFYHOST, 2L));
-    if (!State->CAFile.isEmpty())
-        Check(curl_easy_setopt(H, CURLOPT_CAINFO, State->CAFile.constData()));
+    if (!CAFile.isEmpty())
+        TrustExtraCAFile(H, CAFile);
     Check(curl_easy_setopt(H, CURLOPT_CONNECTTIMEOUT_MS,
                            static_cast<long>(Limits.ConnectTimeout.count())));
     Check(curl_easy_setopt(H, CURLOPT_LOW_SPEED_LIMIT, 1L));
@@ -158,6 +263,7 @@ QByteArray TPortalSession::Perform(const QString& Url) {
                            static_cast<long>(std::max<std::int64_t>(1, Left.count()))));
     State->Body.clear();
     State->StatusLine.clear();
+    State->Location.clear();
     State->TooLarge = false;
     State->ErrorBuffer[0] = '\0';
 
@@ -168,8 +274,11 @@ QByteArray TPortalSession::Perform(const QString& Url) {
     if (State->Aborted)
         throw ECheckError(QStringLiteral("Provjera je prekinuta."));
     if (Code != CURLE_OK)
-        throw ECheckError(State->ErrorBuffer[0] != '\0' ? State->ErrorBuffer
-                                                        : curl_easy_strerror(Code),
+        throw ECheckError(TransferErrorText(Code,
+                                            QString::fromUtf8(State->ErrorBuffer[0] != '\0'
+                                                                  ? State->ErrorBuffer
+                                                                  : curl_easy_strerror(Code)),
+                                            QString::fromLatin1(State->Location)),
                           KindOf(Code));
     long Status = 0;
     curl_easy_getinfo(H, CURLINFO_RESPONSE_CODE, &Status);

@@ -32,6 +32,11 @@ struct TPortalLimits {
     std::int64_t MaxBodyBytes = std::int64_t{16} * 1024 * 1024;
 };
 
+// The message of a failed transfer: a Croatian sentence the user can act on where the cause
+// is a common one, followed by libcurl's own text in parentheses for support. RefusedTarget
+// is where a refused redirect pointed, if known.
+QString TransferErrorText(int CurlCode, const QString& CurlText, const QString& RefusedTarget = {});
+
 // Form fields in the order they are sent; values are the bytes on the wire.
 using TFormFields = std::vector<std::pair<QByteArray, QByteArray>>;
 

@@ -12,6 +12,9 @@
 
 // Traffic is held in bytes and shown in MB of 1048576 bytes.
 constexpr double BytesPerMB = 1048576.0;
+// The largest byte count one listing line may state: 2^53, the last whole number a double
+// holds exactly.
+constexpr double MaxLineBytes = 9007199254740992.0;
 
 // Why a check failed, decided where the failure arises: the scheduler and the warnings must
 // not guess it from a message text.
@@ -53,6 +56,7 @@ struct TTextDumpLine {
     double UploadBytes = 0;
     std::int32_t DurationSeconds = 0;
     QByteArrayView RestText;
+    int LineNumber = 0; // in the listing, header = 1; names the line in messages
 };
 using TTextDumpLines = std::vector<TTextDumpLine>;
 

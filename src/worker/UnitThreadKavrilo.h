@@ -62,10 +62,12 @@ public:
 QByteArray NormaliseTextDump(QByteArray Listing);
 
 // The lines after the header; empty lines are skipped. Throws ETextDumpError when there
-// is not even a header or a line does not convert.
+// is not even a header or a line does not convert: fewer than five tabs, a byte count that
+// is not a number from 0 to 2^53, a duration that is negative or beyond 32 bits.
 TTextDumpLines ParseTextDump(QByteArrayView Text);
 
-// ConnectionCount, UploadBytes, DownloadBytes and OnlineSeconds from the parsed lines.
+// ConnectionCount, UploadBytes, DownloadBytes and OnlineSeconds from the parsed lines, every
+// total restarted from zero. Throws ETextDumpError when a total is not a finite number.
 void SumTextDump(const TTextDumpLines& Lines, TThreadResult& Result);
 
 // "Mozilla/3.0 (compatible; <title>; <major>.<minor>)"; no version gives 65535.65535.

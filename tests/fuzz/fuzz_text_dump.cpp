@@ -29,15 +29,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     for (const auto& Line : Lines)
         FUZZ_CHECK(InListing(Line.Column1Text) && InListing(Line.Column2Text) &&
                    InListing(Line.RestText));
+    // What the parser lets through is a byte count a double holds exactly and no negative
+    // duration, so the totals stay finite and summing never fails.
+    for (const auto& Line : Lines)
+        FUZZ_CHECK(Line.DownloadBytes >= 0 && Line.DownloadBytes <= MaxLineBytes &&
+                   Line.UploadBytes >= 0 && Line.UploadBytes <= MaxLineBytes &&
+                   Line.DurationSeconds >= 0);
     TThreadResult Result;
-    SumTextDump(Lines, Result);
+    try {
+        SumTextDump(Lines, Result);
+    } catch (const ETextDumpError&) {
+        FUZZ_CHECK(false);
+    }
+    FUZZ_CHECK(std::isfinite(Result.DownloadBytes) && std::isfinite(Result.UploadBytes) &&
+               std::isfinite(Result.OnlineSeconds));
     FUZZ_CHECK(Result.ConnectionCount == static_cast<std::int32_t>(Lines.size()));
     // A result summed again holds the same totals, not twice them.
     TThreadResult Again = Result;
     SumTextDump(Lines, Again);
     FUZZ_CHECK(Again.OnlineSeconds == Result.OnlineSeconds);
     FUZZ_CHECK(Again.DownloadBytes == Result.DownloadBytes);
-    for (const auto& Line : Lines)
-        FUZZ_CHECK(std::isfinite(Line.DownloadBytes) && std::isfinite(Line.UploadBytes));
+    FUZZ_CHECK(Again.UploadBytes == Result.UploadBytes);
     return 0;
 }

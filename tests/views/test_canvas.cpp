@@ -2,6 +2,10 @@
 
 #include <QSet>
 
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
 #include "ViewsTestUtil.h"
 
 TEST(Canvas, LinesLeaveTheirEndPointUnpainted) {
@@ -63,4 +67,75 @@ TEST(Canvas, TransparentColourBecomesFullyTransparent) {
     const QImage I = Canvas.Image();
     EXPECT_EQ(qAlpha(I.pixel(0, 0)), 0);
     EXPECT_EQ(I.pixel(1, 0), qRgb(0, 0, 0));
+}
+
+namespace {
+// The plain one-pixel walk over every point of the line, end point left out: what the canvas
+// must paint wherever a line crosses the bitmap.
+QImage WalkedLine(QSize Size, QPoint From, QPoint To) {
+    QImage Image(Size, QImage::Format_RGB32);
+    Image.fill(Qt::white);
+    const int Dx = std::abs(To.x() - From.x());
+    const int Dy = -std::abs(To.y() - From.y());
+    const int Sx = From.x() < To.x() ? 1 : -1;
+    const int Sy = From.y() < To.y() ? 1 : -1;
+    int Err = Dx + Dy;
+    for (QPoint P = From; P != To;) {
+        if (Image.valid(P))
+            Image.setPixel(P, qRgb(0, 0, 0));
+        const int E2 = 2 * Err;
+        if (E2 >= Dy) {
+            Err += Dy;
+            P.rx() += Sx;
+        }
+        if (E2 <= Dx) {
+            Err += Dx;
+            P.ry() += Sy;
+        }
+    }
+    return Image;
+}
+} // namespace
+
+TEST(Canvas, ClippedLinesPaintThePixelsOfTheWholeWalk) {
+    // Every pair of end points on a grid around and inside a small bitmap: every direction,
+    // slope and way of entering and leaving it.
+    const QSize Size(7, 5);
+    std::vector<QPoint> Points;
+    for (int Y = -4; Y <= 8; Y += 2)
+        for (int X = -5; X <= 11; X += 2)
+            Points.emplace_back(X, Y);
+    Points.emplace_back(3, 2);
+    Points.emplace_back(-40, 17);
+    int Differing = 0;
+    for (const QPoint From : Points)
+        for (const QPoint To : Points) {
+            TCanvas Canvas(Size, Qt::white);
+            Canvas.SetPen(Qt::black);
+            Canvas.MoveTo(From.x(), From.y());
+            Canvas.LineTo(To.x(), To.y());
+            if (Canvas.Bitmap() != WalkedLine(Size, From, To) && ++Differing <= 3)
+                ADD_FAILURE() << "line (" << From.x() << "," << From.y() << ") to (" << To.x()
+                              << "," << To.y() << ")";
+        }
+    EXPECT_EQ(Differing, 0);
+}
+
+TEST(Canvas, LinesReachingTheEndsOfTheIntegerRangeDrawTheirVisiblePart) {
+    TCanvas Canvas({100, 100}, Qt::white);
+    Canvas.SetPen(Qt::black);
+    Canvas.MoveTo(50, 10);
+    Canvas.LineTo(50, INT_MIN);
+    Canvas.MoveTo(INT_MIN, INT_MIN);
+    Canvas.LineTo(INT_MAX, INT_MAX);
+    Canvas.MoveTo(INT_MAX, 80);
+    Canvas.LineTo(INT_MIN, 80);
+    Canvas.MoveTo(INT_MIN, 200);
+    Canvas.LineTo(INT_MAX, 200); // wholly below the bitmap
+    const QImage& I = Canvas.Bitmap();
+    EXPECT_EQ(PixelColumn(I, 50).substr(0, 12), "kkkkkkkkkkkw");
+    for (int K = 0; K < 100; ++K)
+        EXPECT_EQ(PixelLetter(I.pixel(K, K)), 'k') << K;
+    EXPECT_EQ(PixelRow(I, 80), std::string(100, 'k'));
+    EXPECT_EQ(PixelRow(I, 99)[0], 'w');
 }

@@ -76,6 +76,8 @@ TEST(Render, BadCaseFilesExitWithTwoAndAMessage) {
         R"({"result": {"UploadBytes": "many"}})",
         R"({"result": {"EndTime": "yesterday"}})",
         R"({"package": {"LimitBlock": 1.5}})",
+        R"({"package": {"LimitBlock": 1e300}})", // beyond every integer type
+        R"({"chartSize": [-1e300, 50]})",
         R"({"history": [[1, 2, 3]]})",
         R"({"chartSize": [0, 50]})",
         R"({"colour": 1})",

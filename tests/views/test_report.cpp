@@ -56,6 +56,14 @@ TEST(MBToNextPackage, StepsThroughTheThresholdsOfTheAdditionalBlocks) {
         {"negative block size, above the limit", Package(500, -1), 742.5, std::nullopt},
         {"no block size, below the limit", Package(500, 0), 420, 80},
         {"huge total, 1 MB blocks", Package(500, 1), 1e12 + 0.25, 0.75},
+        // Totals at which one block no longer changes a threshold held in a double.
+        {"a block step is lost in rounding", Package(500, 453), 1.3423646775355788e+20, 354},
+        {"a block step is lost in rounding, fair play", Package(500, 23, true),
+         7.8138024393191926e+18, 14.5},
+        {"1e20 MB, fair play", Package(500, 100, true), 1e20, 50},
+        {"1e19 MB, 3 MB blocks", Package(500, 3), 1e19, 1},
+        {"infinite total", Package(500, 100), HUGE_VAL, std::nullopt},
+        {"no number", Package(500, 100), std::nan(""), std::nullopt},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Starts the real program under a virtual X display: without a tray host its window shows at
 # start; with one (trayer) it starts hidden with its icon in the tray, a second start shows
-# the first one's window and steps back, and SIGTERM ends it within two seconds.
+# the first one's window and steps back, and SIGTERM ends it within two seconds. Last, under a
+# tray host of the session bus (StatusNotifierItem, as today's panels are): its item's title,
+# icon sizes, menu, tooltip after a check, and a click opening the window.
 set -euo pipefail
 KAVRILO=$1
 STORE_SETTINGS=$2
 TITLE="Kavrilo - Provjera prometa"
+# Windows of the program, by their X class hint's instance (the class is the title).
+INSTANCE='("kavrilo" '
 
 WORK=$(mktemp -d)
 PIDS=()
@@ -39,6 +43,17 @@ for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
 [ -s "$WORK/display" ] || fail "Xvfb did not start"
 export DISPLAY=:$(head -n1 "$WORK/display")
 
+# A private session bus: no tray host of the real session can answer, and the last case
+# brings its own.
+exec 4>"$WORK/bus"
+dbus-daemon --session --nofork --print-address=4 >"$WORK/bus.log" 2>&1 &
+PIDS+=($!)
+exec 4>&-
+for _ in $(seq 100); do [ -s "$WORK/bus" ] && break; sleep 0.1; done
+[ -s "$WORK/bus" ] || fail "dbus-daemon did not start"
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/bus")
+export DBUS_SESSION_BUS_ADDRESS
+
 "$STORE_SETTINGS" smoke.user smoke.password
 
 # The program's top-level window: its map state, or "none" before it was ever created.
@@ -58,7 +73,7 @@ window_viewable() { [ "$(window_state)" = IsViewable ]; }
 tray_icon_present() {
   local panel
   panel=$(xwininfo -root -children | awk '/\("panel" "trayer"\)/ {print $1; exit}')
-  [ -n "$panel" ] && xwininfo -id "$panel" -tree | grep -q '("kavrilo" "kavrilo")'
+  [ -n "$panel" ] && xwininfo -id "$panel" -tree | grep -q "$INSTANCE"
 }
 stop_within_two_seconds() { # pid
   local start end
@@ -102,6 +117,41 @@ echo "second start: first window shown"
 
 # 4. SIGTERM ends it as the exit item does, also with the window open.
 stop_within_two_seconds "$FIRST"
-wait_for 5 sh -c '! xwininfo -root -tree | grep -q "(\"kavrilo\" \"kavrilo\")"' ||
+wait_for 5 sh -c "! xwininfo -root -tree | grep -q '$INSTANCE'" ||
   fail "a window of the program outlived it"
+echo "ended by SIGTERM"
+
+# 5. A tray host on the session bus. trayer stays up: the icon must not land there as well.
+SNI="$(dirname "$0")/sni.py"
+"$SNI" watch >"$WORK/watcher.out" 2>"$WORK/watcher.log" &
+PIDS+=($!)
+wait_for 10 grep -q '^watching$' "$WORK/watcher.out" || fail "the watcher did not start"
+# A portal that refuses at once, so that a check ends quickly (in an error).
+SETTINGS="$XDG_CONFIG_HOME/Dravik/$TITLE.reg"
+awk '{print} /\\Application\]\r?$/ {printf "\"PortalAddress\"=\"https://127.0.0.1:1\"\r\n"}' \
+  "$SETTINGS" >"$WORK/settings.reg" && cp "$WORK/settings.reg" "$SETTINGS"
+"$KAVRILO" >"$WORK/sni.log" 2>&1 &
+FIRST=$!
+PIDS+=($FIRST)
+wait_for 30 sh -c "[ \$(wc -l <'$WORK/watcher.out') -ge 2 ]" || fail "the item did not register"
+ITEM=$(sed -n 2p "$WORK/watcher.out")
+item() { "$SNI" get "$ITEM" "$1"; }
+echo "session bus tray host: item $ITEM registered"
+[ "$(item Title)" = "$TITLE" ] || fail "the item's title is \"$(item Title)\""
+[ "$(item Id)" = "$TITLE" ] || fail "the item's id is \"$(item Id)\""
+# Every size a whole multiple of the 16 x 16 gauge, each image its pixels enlarged as blocks.
+[ "$(item IconPixmap)" = "16 32 48 64" ] || fail "the item's icon sizes are: $(item IconPixmap)"
+echo "title, id and icon sizes 16 32 48 64 read back"
+tray_icon_present && fail "the icon went to the XEmbed tray as well"
+window_viewable && fail "the window showed at start although the settings are complete"
+"$SNI" menu "$ITEM" "_Osvježi" || fail "the menu's refresh entry could not be clicked"
+tip_after_check() { item ToolTip | grep -q '^Greška: '; }
+wait_for 30 tip_after_check || fail "no tooltip of a finished check: \"$(item ToolTip)\""
+item ToolTip | grep -q '^Provjera: ' || fail "the tooltip has no check time: \"$(item ToolTip)\""
+[ "$(item IconPixmap)" = "16 32 48 64" ] || fail "the gauge's sizes are: $(item IconPixmap)"
+echo "check from the menu: tooltip \"$(item ToolTip | head -n1)\""
+"$SNI" activate "$ITEM" || fail "Activate failed"
+wait_for 5 window_viewable || fail "Activate did not open the window"
+echo "Activate opened the window"
+stop_within_two_seconds "$FIRST"
 echo "smoke test passed"

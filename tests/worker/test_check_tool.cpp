@@ -5,6 +5,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
 #include "TestPortal.h"
 #include "UnitParams.h"
 #include "WorkerTestSupport.h"
@@ -145,11 +155,60 @@ TEST_F(CheckToolTest, ParsesASavedListingWithoutNetwork) {
     EXPECT_EQ(Json.value("ConnectionCount").toInt(), 3);
     EXPECT_DOUBLE_EQ(Json.value("DownloadBytes").toDouble(), 6000.5);
 
-    const auto Bad = Tool({"--parse", Write("bad.txt", "h\nx\ty\t1\t2\t3\n\nx\ty\tz\t2\t3\n")});
+    const auto Bad = Tool({"--parse", Write("bad.txt", "h\nx\ty\t1\t2\t3\t\n\nx\ty\tz\t2\t3\t\n")});
     EXPECT_EQ(Bad.Exit, 1);
     EXPECT_TRUE(Bad.Err.contains(QStringLiteral("Ispis spajanja nije ispravan (redak 4).")));
 
+    const auto Huge = Tool({"--parse", Write("huge.txt", "h\nx\ty\t1e25\t0\t0\t\n")});
+    EXPECT_EQ(Huge.Exit, 1);
+    EXPECT_TRUE(Huge.Err.contains(QStringLiteral("Ispis spajanja nije ispravan (redak 2).")))
+        << Huge.Err.toStdString();
+
     EXPECT_EQ(Tool({"--parse", Dir.filePath("missing.txt")}).Exit, 1);
+}
+
+// Ctrl-C at the hidden prompt ends the tool; the terminal it leaves must echo again.
+TEST_F(CheckToolTest, InterruptAtThePasswordPromptLeavesTheTerminalEchoing) {
+    int Master = -1;
+    int Slave = -1;
+    ASSERT_EQ(openpty(&Master, &Slave, nullptr, nullptr, nullptr), 0);
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        // Only async-signal-safe calls until exec: the test process has threads.
+        setsid();
+        ioctl(Slave, TIOCSCTTY, 0);
+        dup2(Slave, STDIN_FILENO);
+        dup2(Slave, STDOUT_FILENO);
+        dup2(Slave, STDERR_FILENO);
+        execl(KAVRILO_CHECK_PATH, "kavrilo-check", "--user", "ivan.horvat", "--portal",
+              "https://127.0.0.1:1", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto Echoing = [Slave] {
+        termios Mode{};
+        return tcgetattr(Slave, &Mode) == 0 && (Mode.c_lflag & ECHO) != 0;
+    };
+    std::string Seen;
+    const bool Hidden = ProcessEventsUntil([&] {
+        pollfd Ready{Master, POLLIN, 0};
+        char Buffer[256];
+        if (poll(&Ready, 1, 10) > 0) {
+            const auto Got = read(Master, Buffer, sizeof Buffer);
+            if (Got > 0)
+                Seen.append(Buffer, static_cast<std::size_t>(Got));
+        }
+        return Seen.find("Lozinka: ") != std::string::npos && !Echoing();
+    });
+    EXPECT_TRUE(Hidden) << Seen;
+    const char CtrlC = 3;
+    EXPECT_EQ(write(Master, &CtrlC, 1), 1);
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGINT) << Status;
+    EXPECT_TRUE(Echoing());
+    close(Master);
+    close(Slave);
 }
 
 } // namespace

@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+
 #include <memory>
 
 #include "Cp1250.h"
+#include "PortalSession.h"
 #include "TestPortal.h"
 #include "UnitThreadKavrilo.h"
 #include "WorkerTestSupport.h"
@@ -131,6 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
         LoginCase{"WrongPasswordBeforeLoginForm",
                   QStringLiteral("<b>Lozinka je pogrešna!</b><form name=loginform>Tip korisnika:"),
                   QStringLiteral("Pogrešna lozinka.")},
+        // The page's order does not matter, only the order of the tests.
+        LoginCase{"UnknownUserSentenceBeforeWrongPassword",
+                  QStringLiteral("Stranice namijenjene su registriranim Norvel korisnicima. "
+                                 "<b>Lozinka je pogrešna!</b>"),
+                  QStringLiteral("Pogrešna lozinka.")},
         LoginCase{"UnknownUser",
                   QStringLiteral("Stranice namijenjene su registriranim Norvel korisnicima. "
                                  "<form name=loginform>"),
@@ -153,7 +167,7 @@ TEST_F(ConversationTest, FailedListingKeepsTheUserFields) {
 }
 
 TEST_F(ConversationTest, UnparsableListingFailsTheCheck) {
-    Configure([](auto& C) { C.Listing = "h\nx\ty\t1\t2\t3\n<html>Gre\x9Aka</html>\n"; });
+    Configure([](auto& C) { C.Listing = "h\nx\ty\t1\t2\t3\t\n<html>Gre\x9Aka</html>\n"; });
     const auto Run = this->Run();
     EXPECT_FALSE(Run.Success);
     EXPECT_EQ(Run.Result.ErrorText, "Ispis spajanja nije ispravan (redak 3).");
@@ -180,7 +194,11 @@ TEST_F(ConversationTest, RedirectToHttpFailsWithoutFollowingIt) {
     Configure([&](auto& C) { C.Redirects["/index.php"] = Target; });
     const auto Run = this->Run();
     EXPECT_FALSE(Run.Success);
-    EXPECT_FALSE(Run.Result.ErrorText.isEmpty());
+    EXPECT_TRUE(Run.Result.ErrorText.startsWith(
+        QStringLiteral("Portal je program preusmjerio na nesigurnu adresu \"http://127.0.0.1:%1\";")
+            .arg(Portal.Port())))
+        << Run.Result.ErrorText.toStdString();
+    EXPECT_TRUE(Run.Result.ErrorText.endsWith(QStringLiteral("libcurl)")));
     EXPECT_EQ(Portal.Requests().size(), 1U);
     EXPECT_EQ(Posts(), 0);
 }
@@ -198,10 +216,25 @@ TEST_F(ConversationTest, UntrustedCertificateStopsBeforeAnyRequest) {
     Worker->CAFile.clear();
     const auto Run = this->Run(*Worker);
     EXPECT_FALSE(Run.Success);
-    EXPECT_TRUE(Run.Result.ErrorText.contains(QStringLiteral("certificate")))
+    EXPECT_TRUE(Run.Result.ErrorText.startsWith(QStringLiteral(
+        "Certifikat portala nije od povjerenja; veza nije sigurna i prekinuta je. (")))
         << Run.Result.ErrorText.toStdString();
+    EXPECT_TRUE(Run.Result.ErrorText.contains(QStringLiteral("certificate")));
     EXPECT_TRUE(Portal.Requests().empty());
     EXPECT_EQ(Run.Steps, (std::vector<int>{0, 1}));
+}
+
+TEST_F(ConversationTest, UnreadableCAFileIsNamedBeforeAnyRequest) {
+    const QTemporaryDir Dir;
+    for (const QString& Path : {Dir.filePath(QStringLiteral("missing.pem")), Dir.path()}) {
+        auto Worker = NewWorker();
+        Worker->CAFile = Path;
+        const auto Run = this->Run(*Worker);
+        EXPECT_EQ(Run.Result.ErrorText,
+                  QStringLiteral("Datoteka s certifikatima za portal ne može se pročitati: ") +
+                      Path);
+    }
+    EXPECT_TRUE(Portal.Requests().empty());
 }
 
 TEST(ConversationHostTest, CertificateForAnotherHostIsRefused) {
@@ -210,8 +243,10 @@ TEST(ConversationHostTest, CertificateForAnotherHostIsRefused) {
     Worker.PortalAddress = QString::fromStdString(Portal.BaseAddress());
     Worker.CAFile = QString::fromStdString(Portal.CAFile());
     EXPECT_FALSE(Worker.CheckTraffic(QStringLiteral("ivan.horvat"), Password));
-    EXPECT_TRUE(Worker.ThreadResult.ErrorText.contains(QStringLiteral("127.0.0.1")))
+    EXPECT_TRUE(Worker.ThreadResult.ErrorText.startsWith(
+        QStringLiteral("Certifikat portala izdan je za drugu adresu;")))
         << Worker.ThreadResult.ErrorText.toStdString();
+    EXPECT_TRUE(Worker.ThreadResult.ErrorText.contains(QStringLiteral("127.0.0.1")));
     EXPECT_TRUE(Portal.Requests().empty());
 }
 
@@ -221,8 +256,10 @@ TEST_F(ConversationTest, StalledListingIsAbandoned) {
     Worker->StallTimeout = std::chrono::seconds(1);
     const auto Run = this->Run(*Worker);
     EXPECT_FALSE(Run.Success);
-    EXPECT_TRUE(Run.Result.ErrorText.contains(QStringLiteral("too slow")))
+    EXPECT_TRUE(
+        Run.Result.ErrorText.startsWith(QStringLiteral("Portal nije odgovorio na vrijeme.")))
         << Run.Result.ErrorText.toStdString();
+    EXPECT_TRUE(Run.Result.ErrorText.contains(QStringLiteral("too slow")));
     EXPECT_EQ(Run.Result.UserName, "ivan.horvat");
 }
 
@@ -232,8 +269,10 @@ TEST_F(ConversationTest, WholeCheckHasATimeLimit) {
     Worker->CheckTimeout = std::chrono::milliseconds(1500);
     const auto Run = this->Run(*Worker);
     EXPECT_FALSE(Run.Success);
-    EXPECT_TRUE(Run.Result.ErrorText.contains(QStringLiteral("timed out")))
+    EXPECT_TRUE(
+        Run.Result.ErrorText.startsWith(QStringLiteral("Portal nije odgovorio na vrijeme.")))
         << Run.Result.ErrorText.toStdString();
+    EXPECT_TRUE(Run.Result.ErrorText.contains(QStringLiteral("timed out")));
 }
 
 TEST_F(ConversationTest, OversizedBodyFailsTheCheck) {
@@ -243,6 +282,64 @@ TEST_F(ConversationTest, OversizedBodyFailsTheCheck) {
     const auto Run = this->Run(*Worker);
     EXPECT_EQ(Run.Result.ErrorText, "Odgovor portala je prevelik (više od 4096 bajtova).");
     EXPECT_EQ(Run.Result.UserName, "ivan.horvat"); // the pages before the listing were small
+}
+
+TEST(ConversationRefusedTest, ClosedPortSaysThePortalRefusesTheConnection) {
+    // A port that was free a moment ago: bound, read back and closed without listening.
+    const int Socket = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(Socket, 0);
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Length = sizeof Address;
+    ASSERT_EQ(bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
+    ASSERT_EQ(getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length), 0);
+    const int Port = ntohs(Address.sin_port);
+    close(Socket);
+    TThreadKavrilo Worker;
+    Worker.PortalAddress = QStringLiteral("https://127.0.0.1:%1").arg(Port);
+    EXPECT_FALSE(Worker.CheckTraffic(QStringLiteral("ivan.horvat"), Password));
+    EXPECT_TRUE(Worker.ThreadResult.ErrorText.startsWith(
+        QStringLiteral("Veza s portalom nije uspostavljena: mreža nije dostupna ili portal odbija "
+                       "vezu. (")))
+        << Worker.ThreadResult.ErrorText.toStdString();
+}
+
+TEST(TransferErrorText, CroatianSentenceThenTheLibrarysOwnText) {
+    struct Case {
+        int Code;
+        const char* CurlText;
+        const char* Target;
+        const char* Expected;
+    };
+    const Case Cases[] = {
+        {CURLE_UNSUPPORTED_PROTOCOL, "Protocol \"http\" not supported or disabled in libcurl",
+         "http://user:pw@portal.example:8080/prijava?x=1",
+         "Portal je program preusmjerio na nesigurnu adresu \"http://portal.example:8080\"; "
+         "provjera je prekinuta da lozinka ne bi otišla nezaštićena. (Protocol \"http\" not "
+         "supported or disabled in libcurl)"},
+        {CURLE_UNSUPPORTED_PROTOCOL, "Protocol \"ftp\" not supported", "",
+         "Portal je program preusmjerio na nesigurnu adresu; provjera je prekinuta da lozinka ne "
+         "bi otišla nezaštićena. (Protocol \"ftp\" not supported)"},
+        {CURLE_COULDNT_RESOLVE_HOST, "Could not resolve host: portal.example", "",
+         "Adresa portala nije pronađena. Provjerite vezu s internetom i adresu portala. (Could "
+         "not resolve host: portal.example)"},
+        {CURLE_COULDNT_CONNECT,
+         "Failed to connect to portal.example port 443: Network is unreachable", "",
+         "Veza s portalom nije uspostavljena: mreža nije dostupna ili portal odbija vezu. (Failed "
+         "to connect to portal.example port 443: Network is unreachable)"},
+        {CURLE_PEER_FAILED_VERIFICATION,
+         "SSL: no alternative certificate subject name matches target host name 'portal.example'",
+         "",
+         "Certifikat portala izdan je za drugu adresu; veza nije sigurna i prekinuta je. (SSL: no "
+         "alternative certificate subject name matches target host name 'portal.example')"},
+        {CURLE_TOO_MANY_REDIRECTS, "Maximum (10) redirects followed", "",
+         "Maximum (10) redirects followed"},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(
+            TransferErrorText(C.Code, QString::fromUtf8(C.CurlText), QString::fromUtf8(C.Target)),
+            QString::fromUtf8(C.Expected));
 }
 
 } // namespace

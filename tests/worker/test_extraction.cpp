@@ -83,13 +83,16 @@ struct ListingCase {
 
 class ParseTextDumpTest : public testing::TestWithParam<ListingCase> {};
 
-// Machine data must read the same whatever the user's locale is.
+// Machine data must read the same whatever the user's locale is, and a summed record holds
+// the listing's totals whatever it held before.
 TEST_P(ParseTextDumpTest, SumsUnderEveryLocale) {
     const auto& Case = GetParam();
     for (const char* Name : {"hr_HR", "en_US"}) {
         SetKavriloLocale(QLocale(QString::fromLatin1(Name)));
         QLocale::setDefault(QLocale(QString::fromLatin1(Name)));
         TThreadResult Result;
+        Result.ConnectionCount = 99;
+        Result.DownloadBytes = Result.UploadBytes = Result.OnlineSeconds = 7e9;
         SumTextDump(ParseTextDump(NormaliseTextDump(Case.Text)), Result);
         EXPECT_EQ(Result.ConnectionCount, Case.Count) << Name;
         EXPECT_DOUBLE_EQ(Result.DownloadBytes, Case.Download) << Name;
@@ -104,27 +107,37 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ListingCase{"HeaderOnly", "a\tb\tc\td\te\n", 0, 0, 0, 0},
         ListingCase{"HeaderOnlyNoLineEnd", "header", 0, 0, 0, 0},
-        ListingCase{"CrLf", "h\r\nx\ty\t10\t1\t60\r\nx\ty\t20\t2\t-5\r\n", 2, 30, 3, 55},
-        ListingCase{"LfOnly", "h\nx\ty\t10\t1\t60\nx\ty\t20\t2\t-5\n", 2, 30, 3, 55},
-        ListingCase{"CrOnly", "h\rx\ty\t10\t1\t60\rx\ty\t20\t2\t-5", 2, 30, 3, 55},
-        ListingCase{"TrailingAndInnerBlankLines", "h\n\nx\ty\t10\t1\t60\n\n", 1, 10, 1, 60},
+        ListingCase{"CrLf", "h\r\nx\ty\t10\t1\t60\t\r\nx\ty\t20\t2\t5\t\r\n", 2, 30, 3, 65},
+        ListingCase{"LfOnly", "h\nx\ty\t10\t1\t60\t\nx\ty\t20\t2\t5\t\n", 2, 30, 3, 65},
+        ListingCase{"CrOnly", "h\rx\ty\t10\t1\t60\t\rx\ty\t20\t2\t5\t", 2, 30, 3, 65},
+        ListingCase{"TrailingAndInnerBlankLines", "h\n\nx\ty\t10\t1\t60\t\n\n", 1, 10, 1, 60},
         ListingCase{"DecimalPointCommaExponentBlanks",
-                    "h\nx\ty\t 1.5 \t2,25\t+7\nx\ty\t1e3\t-0.5\t 3\n", 2, 1001.5, 1.75, 10},
+                    "h\nx\ty\t 1.5 \t2,25\t+7\t\nx\ty\t1e3\t0.5\t 3\t\n", 2, 1001.5, 2.75, 10},
         ListingCase{"NulEndsTheText",
-                    QByteArray("h\nx\ty\t1\t1\t1\n") + QByteArray(1, '\0') + "x\tgarbage", 1, 1, 1,
-                    1},
-        ListingCase{"LargeByteCountsKeepPrecision", "h\nx\ty\t8589934592\t4294967296.5\t86400\n", 1,
-                    8589934592.0, 4294967296.5, 86400}),
+                    QByteArray("h\nx\ty\t1\t1\t1\t\n") + QByteArray(1, '\0') + "x\tgarbage", 1, 1,
+                    1, 1},
+        ListingCase{"LargeByteCountsKeepPrecision", "h\nx\ty\t8589934592\t4294967296.5\t86400\t\n",
+                    1, 8589934592.0, 4294967296.5, 86400},
+        ListingCase{"ZeroAndTwoToThe53AreTheBounds",
+                    "h\nx\ty\t9007199254740992\t0\t0\t\nx\ty\t-0\t9.007199254740992e15\t0\t\n", 2,
+                    9007199254740992.0, 9007199254740992.0, 0}),
     [](const testing::TestParamInfo<ListingCase>& Info) { return Info.param.Name; });
 
-TEST(ParseTextDumpTest, SummingAgainReplacesEveryTotal) {
-    const auto Lines = ParseTextDump("h\nx\ty\t10\t1\t60\n");
+// Lines handed in by another caller than the parser: a total that overflows is refused,
+// naming the line where it did.
+TEST(ParseTextDumpTest, TotalThatIsNoFiniteNumberFailsNamingTheLine) {
+    TTextDumpLines Lines(3);
+    for (int I = 0; I < 3; ++I) {
+        Lines[I].LineNumber = I + 2;
+        Lines[I].UploadBytes = 1e308;
+    }
     TThreadResult Result;
-    SumTextDump(Lines, Result);
-    SumTextDump(Lines, Result);
-    EXPECT_EQ(Result.ConnectionCount, 1);
-    EXPECT_DOUBLE_EQ(Result.DownloadBytes, 10);
-    EXPECT_DOUBLE_EQ(Result.OnlineSeconds, 60);
+    try {
+        SumTextDump(Lines, Result);
+        FAIL() << "summed to " << Result.UploadBytes;
+    } catch (const ETextDumpError& Error) {
+        EXPECT_STREQ(Error.what(), "Ispis spajanja nije ispravan (redak 3).");
+    }
 }
 
 TEST(ParseTextDumpTest, KeepsTextColumnsAndEverythingAfterTheFifthTab) {
@@ -166,20 +179,35 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadListing{"Empty", "", "Ispis spajanja je prazan."},
         BadListing{"OnlyNul", QByteArray("\0h\nx", 4), "Ispis spajanja je prazan."},
-        BadListing{"TooFewTabs", "h\nx\ty\t1\t2\t3\nx\ty\t1\t2\n",
+        BadListing{"TooFewTabs", "h\nx\ty\t1\t2\t3\t\nx\ty\t1\t2\n",
                    "Ispis spajanja nije ispravan (redak 3)."},
-        BadListing{"EmptyNumber", "h\nx\ty\t\t2\t3\n", "Ispis spajanja nije ispravan (redak 2)."},
-        BadListing{"Grouping", "h\nx\ty\t1,000.5\t2\t3\n",
+        BadListing{"FourTabsLeaveTheDurationEmpty", "h\nx\ty\t1\t2\t3\n",
                    "Ispis spajanja nije ispravan (redak 2)."},
-        BadListing{"Text", "h\nx\ty\tabc\t2\t3\n", "Ispis spajanja nije ispravan (redak 2)."},
-        BadListing{"Infinity", "h\nx\ty\tinf\t2\t3\n", "Ispis spajanja nije ispravan (redak 2)."},
-        BadListing{"DurationWithTrailingBlank", "h\nx\ty\t1\t2\t3 \n",
+        BadListing{"EmptyNumber", "h\nx\ty\t\t2\t3\t\n", "Ispis spajanja nije ispravan (redak 2)."},
+        BadListing{"Grouping", "h\nx\ty\t1,000.5\t2\t3\t\n",
                    "Ispis spajanja nije ispravan (redak 2)."},
-        BadListing{"DurationFraction", "h\nx\ty\t1\t2\t3.5\n",
+        BadListing{"Text", "h\nx\ty\tabc\t2\t3\t\n", "Ispis spajanja nije ispravan (redak 2)."},
+        BadListing{"Infinity", "h\nx\ty\tinf\t2\t3\t\n", "Ispis spajanja nije ispravan (redak 2)."},
+        BadListing{"NegativeDownload", "h\nx\ty\t-1\t2\t3\t\n",
                    "Ispis spajanja nije ispravan (redak 2)."},
-        BadListing{"DurationOver32Bits", "h\nx\ty\t1\t2\t2147483648\n",
+        BadListing{"NegativeUpload", "h\nx\ty\t1\t-0.5\t3\t\n",
                    "Ispis spajanja nije ispravan (redak 2)."},
-        BadListing{"DoubleSign", "h\nx\ty\t+-1\t2\t3\n", "Ispis spajanja nije ispravan (redak 2)."},
+        BadListing{"NegativeDuration", "h\nx\ty\t1\t2\t3\t\nx\ty\t1\t2\t-5\t\n",
+                   "Ispis spajanja nije ispravan (redak 3)."},
+        BadListing{"BytesAboveTwoToThe53", "h\nx\ty\t9007199254740994\t2\t3\t\n",
+                   "Ispis spajanja nije ispravan (redak 2)."},
+        BadListing{"HugeDownload", "h\nx\ty\t1e25\t2\t3\t\n",
+                   "Ispis spajanja nije ispravan (redak 2)."},
+        BadListing{"NearTheLargestDouble", "h\nx\ty\t1\t1e308\t3\t\nx\ty\t1\t1e308\t3\t\n",
+                   "Ispis spajanja nije ispravan (redak 2)."},
+        BadListing{"DurationWithTrailingBlank", "h\nx\ty\t1\t2\t3 \t\n",
+                   "Ispis spajanja nije ispravan (redak 2)."},
+        BadListing{"DurationFraction", "h\nx\ty\t1\t2\t3.5\t\n",
+                   "Ispis spajanja nije ispravan (redak 2)."},
+        BadListing{"DurationOver32Bits", "h\nx\ty\t1\t2\t2147483648\t\n",
+                   "Ispis spajanja nije ispravan (redak 2)."},
+        BadListing{"DoubleSign", "h\nx\ty\t+-1\t2\t3\t\n",
+                   "Ispis spajanja nije ispravan (redak 2)."},
         BadListing{"BlankLinesStillCount", "h\r\n\r\n\r\nbad\r\n",
                    "Ispis spajanja nije ispravan (redak 4)."}),
     [](const testing::TestParamInfo<BadListing>& Info) { return Info.param.Name; });

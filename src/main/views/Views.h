@@ -3,6 +3,7 @@
 // Each view is a pure composition (tested on its own) and a thin drawing or writing step.
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QLocale>
 #include <QSize>
@@ -70,5 +71,11 @@ QImage DrawTrayGauge(const TThreadResult& Result, const TIniPackage& Package,
 
 QImage MainIcon();             // 32 x 32
 QImage ProgressIcon(int Step); // 0..4, 16 x 16; other steps: a null image
+
+// Every pixel made a Factor x Factor block, so an enlarged icon stays as sharp as the original.
+QImage Enlarged(const QImage& Image, int Factor);
+// The image at 1x to 4x (a 16 x 16 icon: 16, 32, 48, 64), for panels and HiDPI screens that
+// ask for a size of their own instead of scaling the small one blurred.
+QIcon CrispIcon(const QImage& Image);
 
 } // namespace Views

@@ -23,11 +23,14 @@ std::int64_t TruncToInt64(double Value) {
     return static_cast<std::int64_t>(std::clamp(Value, -Limit, Limit));
 }
 
+// A defined conversion for any value; the canvas clips what lies off the picture, so a
+// point far outside keeps the true slope of the line towards it.
 int ClampToInt(double Value) {
-    constexpr double Limit = 1.0e5; // far outside any picture, yet short work for the rasteriser
+    constexpr double Low = std::numeric_limits<int>::min();
+    constexpr double High = std::numeric_limits<int>::max();
     if (std::isnan(Value))
         return 0;
-    return static_cast<int>(std::clamp(Value, -Limit, Limit));
+    return static_cast<int>(std::clamp(Value, Low, High));
 }
 
 // Nearest whole number, halves to the even neighbour.
@@ -40,19 +43,23 @@ std::optional<double> MBToNextPackage(const TThreadResult& Result, const TIniPac
     if (!Package.Valid || Package.LimitBlock < 0)
         return std::nullopt;
     const double Total = TotalMB(Result.UploadBytes, Result.DownloadBytes);
+    if (!std::isfinite(Total))
+        return std::nullopt;
     double Threshold = Package.LimitBlock;
     if (Package.ExtraFairPlay)
         Threshold += Package.ExtraBlock / 2.0;
-    if (Threshold < Total) {
-        if (Package.ExtraBlock <= 0)
-            return std::nullopt; // stepping by nothing would never reach the total
-        // The steps at once rather than one by one, so a huge total cannot stall the view.
-        const double Steps = std::ceil((Total - Threshold) / Package.ExtraBlock);
-        Threshold += Steps * Package.ExtraBlock;
-        while (Threshold < Total)
-            Threshold += Package.ExtraBlock;
-    }
-    return Threshold - Total;
+    if (Total <= Threshold)
+        return Threshold - Total;
+    if (Package.ExtraBlock <= 0)
+        return std::nullopt; // stepping by nothing would never reach the total
+    // The thresholds above the first lie whole blocks apart, so the distance to the next one
+    // follows from the two remainders modulo a block. fmod is exact, which keeps the answer
+    // right where adding a block to a huge threshold would no longer change it.
+    const double Block = Package.ExtraBlock;
+    double Past = std::fmod(Total, Block) - std::fmod(Threshold, Block);
+    if (Past < 0)
+        Past += Block;
+    return Past == 0 ? 0.0 : Block - Past;
 }
 
 QString BlockText(std::int64_t Blocks) {

@@ -32,9 +32,11 @@
 #include "AppInfo.h"
 #include "CheckLog.h"
 #include "FileVersion.h"
+#include "HistoryPanel.h"
 #include "Notifier.h"
 #include "NumberFormat.h"
 #include "ProgressText.h"
+#include "TariffLocation.h"
 #include "TrayIcon.h"
 #include "UnitThreadKavrilo.h"
 #include "VersionText.h"
@@ -87,9 +89,9 @@ QIcon IconOf(const QImage& Image) {
     return Views::CrispIcon(Image);
 }
 
-QString SiblingFile(const QString& ProgramPath, const QString& Extension) {
-    const QFileInfo Program(ProgramPath);
-    return Program.absolutePath() + QLatin1Char('/') + Program.completeBaseName() + Extension;
+QString HistoryFileName(const TFormOptions& Options) {
+    return Options.StateFolder.isEmpty() ? History::DefaultHistoryFile()
+                                         : Options.StateFolder + QStringLiteral("/history.sqlite3");
 }
 
 } // namespace
@@ -187,6 +189,13 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     PortalSettings = Options.Portal ? *Options.Portal : LoadPortalSettings();
     if (PortalSettings.PortalAddress.isEmpty())
         PortalSettings.PortalAddress = DefaultPortalAddress;
+    HistoryPanel = std::make_unique<THistoryPanel>(HistoryFileName(Options));
+    HistoryPanel->CreateWindow(this);
+    auto* BtnHistory = new QPushButton(QStringLiteral("Po&vijest"), Ui->TabStatus);
+    BtnHistory->setObjectName(QStringLiteral("BtnHistory"));
+    BtnHistory->setAutoDefault(false);
+    BtnHistory->setGeometry(Ui->BtnRefresh->geometry().translated(-Ui->BtnRefresh->x() + 4, 0));
+    connect(BtnHistory, &QPushButton::clicked, this, [this] { HistoryPanel->ShowWindow(); });
 
     const QString Bus = this->Options.NotificationBus;
     Notifier = new TNotifier(Bus.isEmpty() ? QDBusConnection::sessionBus()
@@ -232,6 +241,8 @@ void TFormMain::BuildPopupMenu() {
     Add("MnuSettings", QStringLiteral("&Podešavanja"), PageSettings);
     Add("MnuCalc", QStringLiteral("&Izračun"), PageCalc);
     Add("MnuAbout", QStringLiteral("O p&rogramu"), PageAbout);
+    QAction* MnuHistory = Add("MnuHistory", QStringLiteral("Po&vijest"), -1);
+    connect(MnuHistory, &QAction::triggered, this, [this] { HistoryPanel->ShowWindow(); });
     Menu->addSeparator()->setObjectName(QStringLiteral("N2"));
     QAction* MnuExit = Add("MnuExit", QStringLiteral("Izlaz"), -1);
     connect(MnuExit, &QAction::triggered, this, &TFormMain::MnuExitClick);
@@ -266,7 +277,9 @@ void TFormMain::FormCreate() {
     StatusMessage = NoDataMessage;
     ClearThreadResult(CurrentResult);
     TrafficHistory.fill(TTrafficSample{});
+    HistoryPanel->Restore(ParamData.Username, TrafficHistory);
     ShowResult(CurrentResult, StatusMessage);
+    Ui->StatusBarMain->showMessage(HistoryPanel->Message());
     // Without a tray the window is the only way in, so it must not start hidden.
     if (!Options.TrayAvailable) {
         ShownForTray = SettingsComplete;
@@ -291,8 +304,8 @@ void TFormMain::FormCreate() {
 void TFormMain::LoadTariffs() {
     IniBandwidths.clear();
     IniPackages.clear();
-    const QString FileName = SiblingFile(Options.ProgramPath, QStringLiteral(".ini"));
-    if (!QFileInfo::exists(FileName))
+    const QString FileName = FindTariffFile(Options.ProgramPath);
+    if (FileName.isEmpty())
         return;
     QString ErrorText;
     LoadIniFile(FileName, IniBandwidths, IniPackages, ErrorText);
@@ -383,6 +396,7 @@ void TFormMain::ThreadTerminated(TThread* Sender) {
             throw std::runtime_error("Neispravna nit provjere.");
         CurrentResult = Worker->ThreadResult;
         Description = LogDescription(Worker->Username, CurrentResult);
+        HistoryPanel->Record(CurrentResult, Worker->Username, PortalSettings.PortalAddress);
     } catch (const std::exception& Error) {
         Description = QStringLiteral("Application,ERROR,") + QString::fromUtf8(Error.what());
     }
@@ -391,6 +405,7 @@ void TFormMain::ThreadTerminated(TThread* Sender) {
         WriteLog(Description);
     PushSample(TrafficHistory, CurrentResult.UploadBytes, CurrentResult.DownloadBytes);
     ShowResult(CurrentResult, StatusMessage);
+    Ui->StatusBarMain->showMessage(HistoryPanel->Message());
     AfterCheck();
     Running = false;
     EnableTriggers(true);
@@ -429,7 +444,12 @@ void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message) 
     } catch (...) {
         // The page keeps its previous picture.
     }
-    Views::ShowStatusReport(Ui->RichStatus, Result, Package, Message);
+    HistoryPanel->Update(ParamData.Username, Package, Bandwidth);
+    const bool Figures = Message.isEmpty() && Result.ErrorText.isEmpty();
+    Views::ShowStatusReport(
+        Ui->RichStatus, Result, Package, Message,
+        Figures ? HistoryPanel->ProjectionRuns(ParamData.Username, Package, Bandwidth)
+                : std::vector<Views::TReportRun>{});
 }
 
 void TFormMain::DrawChartInto(const TThreadResult& Result, const TIniPackage& Package) {

@@ -21,6 +21,7 @@ class QTimer;
 class QCloseEvent;
 class TThread;
 class TTrayIcon;
+class THistoryPanel;
 class TNotifier;
 
 namespace Ui {
@@ -125,6 +126,7 @@ private:
     TFormOptions Options;
     std::unique_ptr<Ui::FormMain> Ui;
     std::unique_ptr<TTrayIcon> TrayIcon;
+    std::unique_ptr<THistoryPanel> HistoryPanel;
     std::unique_ptr<QMenu> Menu;
     QTimer* Timer = nullptr;
     QAction* MnuRefresh = nullptr;

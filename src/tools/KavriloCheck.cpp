@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -17,6 +18,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "CheckHistory.h"
 #include "CoreDumps.h"
 #include "DateTime.h"
 #include "NumberFormat.h"
@@ -30,7 +32,9 @@ constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
 const char* const Usage = "Usage: kavrilo-check [--user NAME] [--portal URL] [--cacert FILE] "
-                          "[--json] | kavrilo-check --parse FILE [--json]";
+                          "[--tariffs FILE] [--no-record] [--json] | kavrilo-check --history "
+                          "[--user NAME] [--tariffs FILE] [--json] | "
+                          "kavrilo-check --parse FILE [--json]";
 
 void PrintErr(const QString& Text) {
     std::cerr << Text.toStdString() << '\n';
@@ -215,6 +219,20 @@ int ParseListing(const QString& FileName, bool Json) {
     return 0;
 }
 
+int PrintHistory(const QString& Account, const TTariffChoice& Tariff, bool Json) {
+    QString Warning;
+    if (Json) {
+        const QJsonArray Months = HistoryJson(Account, Tariff, Warning);
+        std::cout << QJsonDocument(Months).toJson(QJsonDocument::Compact).toStdString() << '\n';
+    } else {
+        for (const QString& Line : HistoryText(Account, Tariff, Warning))
+            PrintOut(Line);
+    }
+    if (!Warning.isEmpty())
+        PrintErr(QStringLiteral("kavrilo-check: ") + Warning);
+    return 0;
+}
+
 struct TCheckRequest {
     QString Username, Password, PortalAddress, CAFile;
 };
@@ -250,7 +268,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption JsonOption(QStringLiteral("json"));
     const QCommandLineOption ParseOption(QStringLiteral("parse"), {}, QStringLiteral("FILE"));
     const QCommandLineOption HelpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    Parser.addOptions({UserOption, PortalOption, CAOption, JsonOption, ParseOption, HelpOption});
+    const QCommandLineOption TariffsOption(QStringLiteral("tariffs"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption NoRecordOption(QStringLiteral("no-record"));
+    const QCommandLineOption HistoryOption(QStringLiteral("history"));
+    Parser.addOptions({UserOption, PortalOption, CAOption, JsonOption, ParseOption, HelpOption,
+                       TariffsOption, NoRecordOption, HistoryOption});
     if (!Parser.parse(App.arguments()))
         return UsageError(Parser.errorText());
     if (Parser.isSet(HelpOption)) {
@@ -262,13 +284,29 @@ int main(int argc, char** argv) {
                           Parser.positionalArguments().first());
     const bool Json = Parser.isSet(JsonOption);
     if (Parser.isSet(ParseOption)) {
-        if (Parser.isSet(UserOption) || Parser.isSet(PortalOption) || Parser.isSet(CAOption))
+        if (Parser.isSet(UserOption) || Parser.isSet(PortalOption) || Parser.isSet(CAOption) ||
+            Parser.isSet(HistoryOption))
             return UsageError(QStringLiteral("--parse takes no account or portal"));
         return ParseListing(Parser.value(ParseOption), Json);
     }
 
     // Whatever the command line leaves out comes from the program's stored settings.
     const TParamData Stored = LoadParams();
+    QString TariffError;
+    const auto Tariff = LoadTariffChoice(Parser.value(TariffsOption), Stored.Bandwidth,
+                                         Stored.Package, TariffError);
+    if (!Tariff)
+        return UsageError(TariffError);
+    if (Parser.isSet(HistoryOption)) {
+        if (Parser.isSet(PortalOption) || Parser.isSet(CAOption) || Parser.isSet(NoRecordOption))
+            return UsageError(QStringLiteral("--history takes no portal"));
+        const QString Account =
+            Parser.isSet(UserOption) ? Parser.value(UserOption) : Stored.Username;
+        if (Account.isEmpty())
+            return UsageError(
+                QStringLiteral("no account: give --user or store one in the program"));
+        return PrintHistory(Account, *Tariff, Json);
+    }
     const TPortalSettings Portal = LoadPortalSettings();
     TCheckRequest Request;
     Request.Username = Parser.isSet(UserOption) ? Parser.value(UserOption) : Stored.Username;
@@ -287,11 +325,25 @@ int main(int argc, char** argv) {
     }
 
     const TThreadResult Result = RunCheck(App, Request);
-    if (Json)
-        std::cout << QJsonDocument(ResultJson(Result)).toJson(QJsonDocument::Compact).toStdString()
-                  << '\n';
-    else
+    QString Warning;
+    const auto Projection = RecordAndProject(Result, Request.Username, Request.PortalAddress,
+                                             !Parser.isSet(NoRecordOption), *Tariff, Warning);
+    if (!Warning.isEmpty())
+        PrintErr(QStringLiteral("kavrilo-check: ") + Warning);
+    if (Json) {
+        QJsonObject Out = ResultJson(Result);
+        Out.insert(QStringLiteral("Projection"), Result.Success
+                                                     ? ProjectionJson(Projection, *Tariff)
+                                                     : QJsonValue(QJsonValue::Null));
+        std::cout << QJsonDocument(Out).toJson(QJsonDocument::Compact).toStdString() << '\n';
+    } else {
         PrintSummary(Result);
+        if (Result.ErrorText.isEmpty()) {
+            PrintOut(QString());
+            for (const QString& Line : ProjectionText(Projection, *Tariff))
+                PrintOut(Line);
+        }
+    }
     if (!Result.Success) {
         PrintErr(QStringLiteral("kavrilo-check: ") + Result.ErrorText);
         return ExitFailed;

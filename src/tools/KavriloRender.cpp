@@ -7,13 +7,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
+#include "HistoryPage.h"
+#include "HistoryStore.h"
 #include "Locale.h"
+#include "ProjectionReport.h"
 #include "Views.h"
 
 namespace {
@@ -27,6 +33,7 @@ struct TCase {
     std::int32_t IconLineValue = 512;
     QSize ChartSize{298, 50};
     QLocale Locale{QStringLiteral("hr_HR")};
+    std::optional<std::vector<History::TCheckRecord>> Checks; // rows of the history's table
 };
 
 [[noreturn]] void Fail(const QString& Message) {
@@ -166,6 +173,48 @@ void ReadHistory(const QJsonValue& V, TTrafficHistory& History) {
     }
 }
 
+// A row as the history's table has it: the documented column names.
+History::TCheckRecord ReadCheck(const QJsonObject& O, const QString& Where) {
+    History::TCheckRecord R;
+    R.EndedAt = QDateTime::fromString(Text(O.value("ended_at"), Where + ".ended_at"), Qt::ISODate);
+    if (!R.EndedAt.isValid())
+        Fail(Where + QStringLiteral(".ended_at: expected an ISO 8601 date-time with its offset"));
+    for (auto It = O.begin(); It != O.end(); ++It) {
+        const QString K = It.key();
+        const QString W = Where + QLatin1Char('.') + K;
+        if (K == "account")
+            R.Account = Text(*It, W);
+        else if (K == "portal")
+            R.Portal = Text(*It, W);
+        else if (K == "success")
+            R.Success = Int32(*It, W) != 0;
+        else if (K == "error_text")
+            R.ErrorText = Text(*It, W);
+        else if (K == "download_bytes")
+            R.DownloadBytes = Number(*It, W);
+        else if (K == "upload_bytes")
+            R.UploadBytes = Number(*It, W);
+        else if (K == "connection_count")
+            R.ConnectionCount = Int32(*It, W);
+        else if (K == "online_seconds")
+            R.OnlineSeconds = Int32(*It, W);
+        else if (K != "ended_at")
+            Fail(W + QStringLiteral(": unknown column"));
+    }
+    return R;
+}
+
+std::vector<History::TCheckRecord> ReadChecks(const QJsonValue& V) {
+    if (!V.isArray())
+        Fail(QStringLiteral("checks: expected an array of rows"));
+    std::vector<History::TCheckRecord> Rows;
+    const QJsonArray A = V.toArray();
+    for (qsizetype I = 0; I < A.size(); ++I)
+        Rows.push_back(ReadCheck(Object(A[I], QStringLiteral("checks[%1]").arg(I)),
+                                 QStringLiteral("checks[%1]").arg(I)));
+    return Rows;
+}
+
 TCase ReadCase(const QString& FileName) {
     QFile File(FileName);
     if (!File.open(QIODevice::ReadOnly))
@@ -190,6 +239,8 @@ TCase ReadCase(const QString& FileName) {
             C.Message = Text(*It, K);
         else if (K == "history")
             ReadHistory(*It, C.History);
+        else if (K == "checks")
+            C.Checks = ReadChecks(*It);
         else if (K == "iconLineValue")
             C.IconLineValue = Int32(*It, K);
         else if (K == "locale")
@@ -228,6 +279,42 @@ void WriteImage(const QDir& Dir, const QString& Name, const QImage& Image) {
         Fail(Dir.filePath(Name) + QStringLiteral(": cannot be written"));
 }
 
+QString ReportText(const std::vector<Views::TReportRun>& Runs) {
+    QString Report;
+    for (const Views::TReportRun& Run : Runs)
+        Report += Run.Color.name(QColor::HexRgb).toUpper() +
+                  (Run.Bold ? QStringLiteral(" B\t") : QStringLiteral(" R\t")) + Escaped(Run.Text) +
+                  QLatin1Char('\n');
+    return Report;
+}
+
+// The checks go through a throw-away history, so the page reads them as the program does.
+// The month shown is that of the newest check; the account is that of the first row.
+QString RenderHistory(const TCase& C, const QDir& Dir) {
+    QTemporaryDir Temporary;
+    History::THistoryStore Store(Temporary.filePath(QStringLiteral("history.sqlite3")));
+    for (const History::TCheckRecord& Check : *C.Checks) {
+        QString Error;
+        if (!Store.Record(Check, &Error))
+            Fail(Error);
+    }
+    const QString Account = C.Checks->empty() ? QString() : C.Checks->front().Account;
+    QDateTime Newest = QDateTime::currentDateTime();
+    if (!C.Checks->empty())
+        Newest =
+            std::max_element(C.Checks->begin(), C.Checks->end(), [](const auto& A, const auto& B) {
+                return A.EndedAt < B.EndedAt;
+            })->EndedAt.toLocalTime();
+    const auto Month = Store.MonthSuccessful(Account, History::MonthKey(Newest));
+    const auto Model = Views::ComposeHistoryPage(Month, Store.Months(Account), Newest, C.Package,
+                                                 C.Bandwidth, C.Locale);
+    WriteImage(Dir, QStringLiteral("history.png"), Views::DrawHistoryPage(Model, 301));
+    const auto Outcome = History::ProjectMonth(Month, C.Package.Valid ? C.Package.LimitBlock : 0);
+    if (!C.Message.isEmpty() || !C.Result.ErrorText.isEmpty())
+        return {};
+    return ReportText(Views::ProjectionRuns(Outcome, C.Package, C.Bandwidth, C.Locale));
+}
+
 void Render(const TCase& C, const QDir& Dir) {
     SetKavriloLocale(C.Locale);
     std::int32_t IconLineValue = C.IconLineValue;
@@ -254,12 +341,9 @@ void Render(const TCase& C, const QDir& Dir) {
                      .arg(T.Text);
     WriteText(Dir, QStringLiteral("sheet.txt"), Sheet);
 
-    QString Report;
-    for (const Views::TReportRun& Run :
-         Views::StatusReportRuns(C.Result, C.Package, C.Message, C.Locale))
-        Report += Run.Color.name(QColor::HexRgb).toUpper() +
-                  (Run.Bold ? QStringLiteral(" B\t") : QStringLiteral(" R\t")) + Escaped(Run.Text) +
-                  QLatin1Char('\n');
+    QString Report = ReportText(Views::StatusReportRuns(C.Result, C.Package, C.Message, C.Locale));
+    if (C.Checks)
+        Report += RenderHistory(C, Dir);
     WriteText(Dir, QStringLiteral("report.txt"), Report);
 }
 

@@ -78,9 +78,10 @@ TEST_F(WindowTest, TrayMenuHoldsTheItemsInOrder) {
     QStringList Names;
     for (const QAction* Item : Form->PopupMenu1()->actions())
         Names << Item->objectName() + QLatin1Char('=') + Item->text();
-    EXPECT_EQ(Names, (QStringList{"MnuRefresh=&Osvježi", "N1=", "MnuStatus=&Status",
-                                  "MnuSettings=&Podešavanja", "MnuCalc=&Izračun",
-                                  "MnuAbout=O p&rogramu", "N2=", "MnuExit=Izlaz"}));
+    EXPECT_EQ(Names,
+              (QStringList{"MnuRefresh=&Osvježi", "N1=", "MnuStatus=&Status",
+                           "MnuSettings=&Podešavanja", "MnuCalc=&Izračun", "MnuAbout=O p&rogramu",
+                           "MnuHistory=Po&vijest", "N2=", "MnuExit=Izlaz"}));
     Form->PopupMenu1()->findChild<QAction*>(QStringLiteral("MnuCalc"))->trigger();
     EXPECT_EQ(Find<QTabWidget>(*Form, "PageControlMain")->currentIndex(), 2);
 }

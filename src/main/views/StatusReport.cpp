@@ -91,10 +91,13 @@ std::vector<TReportRun> StatusReportRuns(const TThreadResult& Result, const TIni
 }
 
 void ShowStatusReport(QTextEdit* RichStatus, const TThreadResult& Result,
-                      const TIniPackage& Package, const QString& Message) {
+                      const TIniPackage& Package, const QString& Message,
+                      const std::vector<TReportRun>& Appended) {
     if (RichStatus == nullptr)
         return;
-    const auto Runs = StatusReportRuns(Result, Package, Message);
+    auto Runs = StatusReportRuns(Result, Package, Message);
+    if (Message.isEmpty() && Result.ErrorText.isEmpty())
+        Runs.insert(Runs.end(), Appended.begin(), Appended.end());
     RichStatus->clear();
     // One stop past the widest label, so every value starts in the same column.
     const QFontMetrics Metrics(RichStatus->font());

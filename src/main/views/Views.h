@@ -32,8 +32,10 @@ struct TReportRun {
 std::vector<TReportRun> StatusReportRuns(const TThreadResult& Result, const TIniPackage& Package,
                                          const QString& Message,
                                          const QLocale& Locale = KavriloLocale());
+// Appended runs follow the report's own rows, and only when the figures are shown.
 void ShowStatusReport(QTextEdit* RichStatus, const TThreadResult& Result,
-                      const TIniPackage& Package, const QString& Message);
+                      const TIniPackage& Package, const QString& Message,
+                      const std::vector<TReportRun>& Appended = {});
 
 // Cost page: 280 x 320, magenta made transparent for the window.
 QImage DrawCalculation(const TThreadResult& Result, const TIniPackage& Package,

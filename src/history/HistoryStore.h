@@ -1,0 +1,93 @@
+#pragma once
+// The history of checks: one SQLite database per user, one row per finished check. The table
+// `checks` and its documented columns are an interface people query and scripts fill; the
+// schema moves forward only, through the ordered migration steps.
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Sqlite.h"
+
+namespace History {
+
+struct TCheckRecord {
+    QString Account; // the portal user name as entered
+    QString Portal;  // the portal's base address
+    QDateTime StartedAt;
+    QDateTime EndedAt;
+    bool Success = false;
+    QString ErrorText;
+    double DownloadBytes = 0;
+    double UploadBytes = 0;
+    std::int64_t ConnectionCount = 0;
+    std::int64_t OnlineSeconds = 0;
+};
+
+// A successful check as the reports need it: when it ended (local time) and its month total.
+struct TStoredCheck {
+    QDateTime EndedAt; // at the UTC offset it was written with
+    double DownloadBytes = 0;
+    double UploadBytes = 0;
+    double TotalBytes() const { return DownloadBytes + UploadBytes; }
+};
+
+struct TMonthSummary {
+    QString Month;                      // "YYYY-MM", the local month of the checks
+    std::optional<double> TrafficBytes; // the month's last successful check; none if none
+    std::int64_t Checks = 0;            // every check of the month, failed ones too
+};
+
+// Step i brings a database of version i to version i + 1, inside the caller's transaction.
+// Append new steps at the end; never change one that has shipped.
+using TMigration = std::function<void(TDatabase&)>;
+const std::vector<TMigration>& HistoryMigrations();
+
+// "2026-12-17T00:46:17+01:00": local time with its UTC offset.
+QString EndedAtText(const QDateTime& Moment);
+
+// $XDG_STATE_HOME/kavrilo/history.sqlite3 (~/.local/state when unset or relative).
+QString DefaultHistoryFile();
+
+class THistoryStore {
+public:
+    // Never throws: what goes wrong is in Message(), and a store that cannot be opened
+    // simply records and returns nothing.
+    explicit THistoryStore(const QString& FileName,
+                           const std::vector<TMigration>& Migrations = HistoryMigrations());
+
+    bool IsOpen() const { return Db != nullptr; }
+    bool CanWrite() const { return Writable; }
+    // For the user: why the history is not kept, or that a broken file was put aside.
+    const QString& Message() const { return Message_; }
+    const QString& FileName() const { return FileName_; }
+    // The connection, for units that keep tables of their own here (through a migration).
+    TDatabase* Database() { return Db.get(); }
+
+    // One row in one transaction; false with the reason in Error when it was not written.
+    bool Record(const TCheckRecord& Check, QString* Error = nullptr);
+
+    // Oldest first. Rows whose ended_at is not a date-time are left out.
+    std::vector<TStoredCheck> LastSuccessful(const QString& Account, int Count);
+    std::vector<TStoredCheck> MonthSuccessful(const QString& Account, const QString& Month);
+    // Newest month first.
+    std::vector<TMonthSummary> Months(const QString& Account);
+
+private:
+    void Open(const std::vector<TMigration>& Migrations);
+    void OpenDatabase();
+    void Migrate(const std::vector<TMigration>& Migrations);
+    bool MoveAside();
+
+    QString FileName_;
+    QString Message_;
+    std::unique_ptr<TDatabase> Db;
+    bool Writable = false;
+};
+
+} // namespace History

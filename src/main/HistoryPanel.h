@@ -1,0 +1,55 @@
+#pragma once
+// The history's side of the window: keeps every finished check, refills the chart at start-up,
+// gives the status report its projection rows and draws the history page. The window only
+// calls this; a history that cannot be opened or written never stops a check.
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "HistoryStore.h"
+#include "ThreadResult.h"
+#include "UnitIniFile.h"
+
+namespace Views {
+struct TReportRun;
+}
+
+class QWidget;
+class THistoryPage;
+
+class THistoryPanel {
+public:
+    explicit THistoryPanel(const QString& FileName);
+    ~THistoryPanel();
+    THistoryPanel(const THistoryPanel&) = delete;
+    THistoryPanel& operator=(const THistoryPanel&) = delete;
+
+    // Empty when all is well; otherwise a text for the user (the latest problem).
+    const QString& Message() const { return Message_; }
+
+    void Record(const TThreadResult& Result, const QString& Account, const QString& Portal);
+    // The newest successful checks of Account, oldest first, the free slots left at 0.
+    void Restore(const QString& Account, TTrafficHistory& History);
+    std::vector<Views::TReportRun> ProjectionRuns(const QString& Account,
+                                                  const TIniPackage& Package,
+                                                  const TIniBandwidth& Bandwidth);
+
+    // The history window, owned by Owner and closed with it; drawn when shown and, while
+    // shown, on Update.
+    void CreateWindow(QWidget* Owner);
+    void ShowWindow();
+    QWidget* Window() const { return Window_; }
+    void Update(const QString& Account, const TIniPackage& Package, const TIniBandwidth& Bandwidth);
+    void DrawPage();
+
+private:
+    History::THistoryStore Store;
+    QString Message_;
+    QWidget* Window_ = nullptr;
+    THistoryPage* Page = nullptr;
+    QString Account;
+    TIniPackage Package;
+    TIniBandwidth Bandwidth;
+};

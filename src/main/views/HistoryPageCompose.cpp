@@ -1,0 +1,100 @@
+#include <algorithm>
+#include <cmath>
+
+#include "HistoryPage.h"
+#include "NumberFormat.h"
+#include "ProjectionReport.h"
+#include "ViewsCompose.h"
+
+namespace Views {
+
+double HistoryScaleMB(double MB) {
+    constexpr double GB = 1024;
+    constexpr double Largest = 1.0e9; // far beyond any month, still a sound picture
+    if (!std::isfinite(MB) || MB > Largest)
+        return Largest;
+    if (MB <= 10 * GB)
+        return std::max(1.0, std::ceil(MB / GB)) * GB;
+    return std::ceil(MB / (5 * GB)) * 5 * GB;
+}
+
+namespace {
+QString MBText(double MB, const QLocale& Locale) {
+    return FormatFloat(QStringLiteral("#,###,##0.00"), MB, Locale) + QStringLiteral(" MB");
+}
+
+QString NoProjectionNote(History::TNoProjection Why) {
+    switch (Why) {
+    case History::TNoProjection::FirstDay:
+        return QStringLiteral("Procjena je moguća nakon prvog dana u mjesecu.");
+    case History::TNoProjection::CounterReset:
+        return QStringLiteral("Promet mjeseca se smanjio: procjena nije moguća.");
+    case History::TNoProjection::NoCheckThisMonth:
+        return QStringLiteral("U ovom mjesecu još nema uspješne provjere.");
+    case History::TNoProjection::None:
+        break;
+    }
+    return {};
+}
+} // namespace
+
+THistoryPageModel ComposeHistoryPage(const std::vector<History::TStoredCheck>& MonthChecks,
+                                     const std::vector<History::TMonthSummary>& Months,
+                                     const QDateTime& Now, const TIniPackage& Package,
+                                     const TIniBandwidth& Bandwidth, const QLocale& Locale) {
+    THistoryPageModel M;
+    const QDateTime Reference = MonthChecks.empty() ? Now : MonthChecks.back().EndedAt;
+    const QDateTime Start = History::MonthStart(Reference);
+    M.Title = QStringLiteral("Promet u mjesecu ") + Reference.toString(QStringLiteral("MM.yyyy."));
+    M.Days = Start.date().daysInMonth();
+    M.DailyMB = History::DailyTrafficMB(MonthChecks);
+    M.DailyMB.resize(static_cast<std::size_t>(M.Days), 0.0);
+    M.LimitMB = Package.Valid && Package.LimitBlock > 0 ? Package.LimitBlock : 0;
+
+    const auto DayOf = [&](const QDateTime& Moment) {
+        return std::clamp(static_cast<double>(Start.msecsTo(Moment)) / 86400000.0, 0.0,
+                          static_cast<double>(M.Days));
+    };
+    double Highest = M.LimitMB;
+    for (const History::TStoredCheck& Check : MonthChecks) {
+        if (Check.EndedAt < Start)
+            continue;
+        M.Total.emplace_back(DayOf(Check.EndedAt), Check.TotalBytes() / BytesPerMB);
+        Highest = std::max(Highest, M.Total.back().y());
+    }
+    const auto Outcome = History::ProjectMonth(MonthChecks, static_cast<std::int32_t>(M.LimitMB));
+    if (Outcome.Projection) {
+        M.ProjectionFrom = QPointF(DayOf(Outcome.Projection->At), Outcome.Projection->UsedMB);
+        M.ProjectionTo = QPointF(M.Days, Outcome.Projection->MonthEndMB);
+        Highest = std::max(Highest, Outcome.Projection->MonthEndMB);
+        if (const auto Bill =
+                BillOfTraffic(Outcome.Projection->MonthEndMB * BytesPerMB, Package, Bandwidth))
+            M.Note = QStringLiteral("Procjena za kraj mjeseca: ") +
+                     MBText(Outcome.Projection->MonthEndMB, Locale) + QStringLiteral(", ") +
+                     KunaText(*Bill) + QLatin1Char('.');
+        else
+            M.Note = QStringLiteral("Procjena za kraj mjeseca: ") +
+                     MBText(Outcome.Projection->MonthEndMB, Locale) + QLatin1Char('.');
+    } else {
+        M.Note = NoProjectionNote(Outcome.Why);
+    }
+    M.ScaleMB = HistoryScaleMB(Highest);
+    M.DayScaleMB = M.DailyMB.empty() ? 0 : *std::max_element(M.DailyMB.begin(), M.DailyMB.end());
+
+    for (const History::TMonthSummary& Summary : Months) {
+        THistoryMonthRow Row;
+        const QDate First = QDate::fromString(Summary.Month + QStringLiteral("-01"), Qt::ISODate);
+        Row.Month = First.isValid() ? First.toString(QStringLiteral("MM.yyyy.")) : Summary.Month;
+        Row.Traffic = Summary.TrafficBytes ? MBText(*Summary.TrafficBytes / BytesPerMB, Locale)
+                                           : QStringLiteral("-");
+        const auto Bill = Summary.TrafficBytes
+                              ? BillOfTraffic(*Summary.TrafficBytes, Package, Bandwidth)
+                              : std::nullopt;
+        Row.Bill = Bill ? KunaText(*Bill) : QStringLiteral("-");
+        Row.Checks = QString::number(Summary.Checks);
+        M.Months.push_back(Row);
+    }
+    return M;
+}
+
+} // namespace Views

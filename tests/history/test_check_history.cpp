@@ -1,0 +1,189 @@
+// kavrilo-check and the history: every check recorded (unless --no-record), the projection
+// in its output, and the months of an account.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <ctime>
+
+#include "HistoryStore.h"
+#include "Projection.h"
+#include "TestPortal.h"
+#include "UnitParams.h"
+
+namespace {
+
+const bool ZoneSet = [] {
+    qputenv("TZ", "Europe/Zagreb");
+    tzset();
+    return true;
+}();
+
+const QByteArray Password = "tajna-lozinka-42";
+constexpr double ListingTotal = 6000.5 + 900.25; // TTestPortal::DefaultListing
+
+struct ToolRun {
+    int Exit = -1;
+    QString Out, Err;
+};
+
+class CheckHistoryTest : public testing::Test {
+protected:
+    QTemporaryDir Home;
+    TTestPortal Portal;
+    const QString Tariffs = QStringLiteral(KAVRILO_TEST_DATA "/window/kavrilo.ini");
+
+    void SetUp() override {
+        qputenv("XDG_CONFIG_HOME", Home.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_STATE_HOME", Home.filePath(QStringLiteral("state")).toUtf8());
+        TParamData Params;
+        Params.Username = QStringLiteral("ivan");
+        Params.Bandwidth = QStringLiteral("ADSL 2048/384");
+        Params.Package = QStringLiteral("Mali 1 GB");
+        QString Error;
+        SaveParams(Params, Error);
+        ASSERT_TRUE(Error.isEmpty()) << Error.toStdString();
+    }
+
+    QString HistoryFile() const {
+        return Home.filePath(QStringLiteral("state/kavrilo/history.sqlite3"));
+    }
+
+    ToolRun Tool(const QStringList& Arguments) {
+        QProcess Process;
+        Process.start(QStringLiteral(KAVRILO_CHECK_PATH), Arguments);
+        Process.write(Password + "\n");
+        Process.closeWriteChannel();
+        EXPECT_TRUE(Process.waitForFinished(60000));
+        return {Process.exitCode(), QString::fromUtf8(Process.readAllStandardOutput()),
+                QString::fromUtf8(Process.readAllStandardError())};
+    }
+
+    QStringList Check(const QStringList& More = {}) const {
+        return QStringList{"--user",    "ivan",
+                           "--portal",  QString::fromStdString(Portal.BaseAddress()),
+                           "--cacert",  QString::fromStdString(Portal.CAFile()),
+                           "--tariffs", Tariffs} +
+               More;
+    }
+};
+
+TEST_F(CheckHistoryTest, EveryCheckIsRecordedUnlessToldNot) {
+    const auto Run = Tool(Check({"--json"}));
+    ASSERT_EQ(Run.Exit, 0) << Run.Err.toStdString();
+    EXPECT_EQ(Tool(Check({"--no-record"})).Exit, 0);
+    auto C = Portal.Config();
+    C.LoginPage = "Lozinka je pogre\x9Ana!";
+    Portal.SetConfig(C);
+    const auto Failed = Tool(Check({"--json"}));
+    EXPECT_EQ(Failed.Exit, 1);
+    EXPECT_TRUE(QJsonDocument::fromJson(Failed.Out.toUtf8()).object().value("Projection").isNull());
+
+    History::THistoryStore Store(HistoryFile());
+    const auto Months = Store.Months(QStringLiteral("ivan"));
+    ASSERT_EQ(Months.size(), 1u);
+    EXPECT_EQ(Months[0].Checks, 2); // the good one and the failed one, not the unrecorded one
+    EXPECT_DOUBLE_EQ(Months[0].TrafficBytes.value_or(0), ListingTotal);
+    EXPECT_FALSE(Store.Message().contains(QString::fromLatin1(Password)));
+}
+
+TEST_F(CheckHistoryTest, ProjectionFollowsTheResult) {
+    const QDateTime Now = QDateTime::currentDateTime();
+    const bool FirstDay = History::MonthStart(Now).secsTo(Now) < 86400;
+    const auto ProjectionOf = [](const ToolRun& Run) {
+        return QJsonDocument::fromJson(Run.Out.toUtf8()).object().value("Projection");
+    };
+    const auto Run = Tool(Check({"--json"}));
+    ASSERT_EQ(Run.Exit, 0) << Run.Err.toStdString();
+    const QJsonValue P = ProjectionOf(Run);
+    if (FirstDay) {
+        EXPECT_TRUE(P.isNull()) << Run.Out.toStdString();
+    } else {
+        ASSERT_TRUE(P.isObject()) << Run.Out.toStdString();
+        const QJsonObject O = P.toObject();
+        EXPECT_GT(O.value("MonthEndMB").toDouble(), 0);
+        EXPECT_GT(O.value("RateMBPerDay").toDouble(), 0);
+        EXPECT_EQ(O.value("MonthEndBill").toDouble(), 138); // 99 + 39 kn, no block
+        EXPECT_TRUE(O.value("LimitCrossing").isNull());
+        EXPECT_GT(O.value("DailyBudgetMB").toDouble(), 0);
+    }
+
+    // The plain summary says the same in words; without a tariff the bill is unknown.
+    const auto Plain = Tool(Check({"--no-record"}));
+    ASSERT_EQ(Plain.Exit, 0);
+    EXPECT_TRUE(Plain.Out.contains(QStringLiteral("\nProcjena"))) << Plain.Out.toStdString();
+    const auto NoTariff = Tool(
+        QStringList{"--user", "ivan", "--portal", QString::fromStdString(Portal.BaseAddress()),
+                    "--cacert", QString::fromStdString(Portal.CAFile()), "--json", "--no-record"});
+    if (!FirstDay) {
+        EXPECT_TRUE(ProjectionOf(NoTariff).toObject().value("MonthEndBill").isNull());
+    }
+
+    // Two days ago the month stood at 1 GB, now at 6,900 bytes: the portal corrected the
+    // month, and no projection is made from a falling total.
+    const QDateTime Before = Now.addSecs(-2 * 86400);
+    if (FirstDay || History::MonthKey(Before) != History::MonthKey(Now))
+        return;
+    {
+        History::THistoryStore Store(HistoryFile());
+        History::TCheckRecord Old;
+        Old.Account = QStringLiteral("ivan");
+        Old.EndedAt = Before;
+        Old.Success = true;
+        Old.DownloadBytes = 1024 * 1048576.0;
+        ASSERT_TRUE(Store.Record(Old));
+    }
+    const auto Corrected = Tool(Check({"--json"}));
+    EXPECT_TRUE(ProjectionOf(Corrected).isNull()) << Corrected.Out.toStdString();
+}
+
+TEST_F(CheckHistoryTest, HistoryListsTheMonthsNewestFirst) {
+    {
+        History::THistoryStore Store(HistoryFile());
+        const auto Add = [&](const char* When, double MB, bool Success,
+                             const QString& Account = QStringLiteral("ivan")) {
+            History::TCheckRecord R;
+            R.Account = Account;
+            R.EndedAt = QDateTime::fromString(QString::fromLatin1(When), Qt::ISODate);
+            R.Success = Success;
+            R.DownloadBytes = MB * 1048576.0;
+            ASSERT_TRUE(Store.Record(R));
+        };
+        Add("2026-10-31T22:00:00+01:00", 3000, true);
+        Add("2026-11-05T10:00:00+01:00", 1000, true);
+        Add("2026-11-30T23:00:00+01:00", 1500, true);
+        Add("2026-11-30T23:30:00+01:00", 0, false);
+        Add("2026-11-30T23:40:00+01:00", 9999, true, QStringLiteral("netko"));
+    }
+    const auto Run = Tool({"--history", "--json", "--user", "ivan", "--tariffs", Tariffs});
+    ASSERT_EQ(Run.Exit, 0) << Run.Err.toStdString();
+    const QJsonArray Months = QJsonDocument::fromJson(Run.Out.toUtf8()).array();
+    ASSERT_EQ(Months.size(), 2) << Run.Out.toStdString();
+    const QJsonObject Nov = Months[0].toObject();
+    EXPECT_EQ(Nov.value("Month").toString(), "2026-11");
+    EXPECT_DOUBLE_EQ(Nov.value("TrafficMB").toDouble(), 1500);
+    EXPECT_EQ(Nov.value("Bill").toDouble(), 183); // 99 + 39 + 5 blocks of 9
+    EXPECT_EQ(Nov.value("Checks").toInt(), 3);
+    EXPECT_EQ(Months[1].toObject().value("Month").toString(), "2026-10");
+    EXPECT_EQ(Months[1].toObject().value("Bill").toDouble(), 318);
+    EXPECT_TRUE(Portal.Requests().empty());
+
+    const auto Text = Tool({"--history"}); // the stored account, no tariff file found
+    ASSERT_EQ(Text.Exit, 0) << Text.Err.toStdString();
+    const QStringList Lines = Text.Out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(Lines.size(), 3) << Text.Out.toStdString();
+    EXPECT_TRUE(Lines[1].startsWith("2026-11"));
+    EXPECT_TRUE(Lines[1].endsWith(" 3"));
+    EXPECT_TRUE(Lines[2].startsWith("2026-10"));
+
+    EXPECT_EQ(Tool({"--history", "--tariffs", Home.filePath("missing.ini")}).Exit, 2);
+    EXPECT_EQ(Tool({"--history", "--portal", "https://x"}).Exit, 2);
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+#include "HistoryPage.h"
+
+using namespace History;
+
+namespace {
+
+const QTimeZone Zagreb("Europe/Zagreb");
+
+TStoredCheck At(int DayOfMonth, int Hour, double MB) {
+    return {QDateTime(QDate(2026, 12, DayOfMonth), QTime(Hour, 0), Zagreb), MB * 1048576.0, 0};
+}
+
+TEST(HistoryPage, MonthByDayWithTotalLimitProjectionAndPastMonths) {
+    TIniPackage Package;
+    Package.LimitBlock = 2048;
+    Package.LimitPrice = 59;
+    Package.ExtraBlock = 512;
+    Package.ExtraPrice = 19;
+    Package.Valid = true;
+    const TIniBandwidth Speed{QStringLiteral("ADSL"), 99, true};
+    const std::vector<TMonthSummary> Months{{"2026-12", 1000 * 1048576.0, 12},
+                                            {"2026-11", std::nullopt, 3}};
+    const auto M =
+        Views::ComposeHistoryPage({At(1, 12, 50), At(6, 0, 500), At(11, 0, 1000)}, Months,
+                                  QDateTime(), Package, Speed, QLocale(QStringLiteral("hr_HR")));
+    EXPECT_EQ(M.Days, 31);
+    ASSERT_EQ(M.DailyMB.size(), 31u);
+    EXPECT_DOUBLE_EQ(M.DailyMB[0], 50);
+    EXPECT_DOUBLE_EQ(M.DailyMB[5], 450);
+    EXPECT_DOUBLE_EQ(M.DayScaleMB, 500);
+    ASSERT_EQ(M.Total.size(), 3u);
+    EXPECT_DOUBLE_EQ(M.Total[2].x(), 10);
+    EXPECT_DOUBLE_EQ(M.Total[2].y(), 1000);
+    // 500 MB in the 5 days before the newest check: 100 MB a day to the 31st.
+    ASSERT_TRUE(M.ProjectionFrom && M.ProjectionTo);
+    EXPECT_DOUBLE_EQ(M.ProjectionTo->x(), 31);
+    EXPECT_NEAR(M.ProjectionTo->y(), 3100, 1e-6);
+    EXPECT_EQ(M.LimitMB, 2048);
+    EXPECT_EQ(M.ScaleMB, 4096);
+    EXPECT_EQ(M.Note, QStringLiteral("Procjena za kraj mjeseca: 3.100,00 MB, 215 kn.")); // 3 blocks
+    ASSERT_EQ(M.Months.size(), 2u);
+    EXPECT_EQ(M.Months[0].Month, "12.2026.");
+    EXPECT_EQ(M.Months[0].Traffic, "1.000,00 MB");
+    EXPECT_EQ(M.Months[0].Bill, "158 kn");
+    EXPECT_EQ(M.Months[0].Checks, "12");
+    EXPECT_EQ(M.Months[1].Traffic, "-"); // a month of failed checks only
+    EXPECT_EQ(M.Months[1].Bill, "-");
+}
+
+TEST(HistoryPage, ScaleIsWholeGigabytesThenFiveAndNeverBreaks) {
+    for (const auto& [MB, Scale] :
+         std::vector<std::pair<double, double>>{{0, 1024},
+                                                {1024, 1024},
+                                                {1025, 2048},
+                                                {10240, 10240},
+                                                {10241, 15360},
+                                                {std::numeric_limits<double>::infinity(), 1.0e9}})
+        EXPECT_EQ(Views::HistoryScaleMB(MB), Scale) << MB;
+}
+
+} // namespace

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <sys/stat.h>
+#include <thread>
+
+#include "HistoryStore.h"
+
+using namespace History;
+
+namespace {
+
+// ended_at is written in local time: the cases are written for a zone with summer time.
+const bool ZoneSet = [] {
+    qputenv("TZ", "Europe/Zagreb");
+    tzset();
+    return true;
+}();
+
+class HistoryStoreTest : public testing::Test {
+protected:
+    QTemporaryDir Dir;
+    QString File() const { return Dir.filePath(QStringLiteral("state/kavrilo/history.sqlite3")); }
+
+    static TCheckRecord Check(const QString& When, double MB, bool Success = true,
+                              const QString& Account = QStringLiteral("ivan")) {
+        TCheckRecord R;
+        R.Account = Account;
+        R.Portal = QStringLiteral("https://korisnici.example");
+        R.EndedAt = QDateTime::fromString(When, Qt::ISODate);
+        R.Success = Success;
+        R.ErrorText = Success ? QString() : QStringLiteral("Pogrešna lozinka.");
+        R.DownloadBytes = Success ? MB * 0.75 * 1048576 : 0;
+        R.UploadBytes = Success ? MB * 0.25 * 1048576 : 0;
+        R.ConnectionCount = 3;
+        R.OnlineSeconds = 3600;
+        return R;
+    }
+
+    // Straight SQL as a person with the sqlite3 tool would run it.
+    QStringList Query(const char* Sql) const {
+        sqlite3* Db = nullptr;
+        EXPECT_EQ(sqlite3_open(File().toUtf8().constData(), &Db), SQLITE_OK);
+        QStringList Rows;
+        sqlite3_exec(
+            Db, Sql,
+            [](void* Out, int Count, char** Values, char**) {
+                QStringList Row;
+                for (int I = 0; I < Count; ++I)
+                    Row << QString::fromUtf8(Values[I] != nullptr ? Values[I] : "NULL");
+                static_cast<QStringList*>(Out)->append(Row.join(QLatin1Char('|')));
+                return 0;
+            },
+            &Rows, nullptr);
+        sqlite3_close(Db);
+        return Rows;
+    }
+
+    static mode_t Mode(const QString& Path) {
+        struct stat Info {};
+        EXPECT_EQ(::stat(QFile::encodeName(Path).constData(), &Info), 0);
+        return Info.st_mode & 0777;
+    }
+
+    QStringList AsideFiles() const {
+        return QDir(QFileInfo(File()).absolutePath())
+            .entryList({QStringLiteral("history.sqlite3.unreadable-*")}, QDir::Files);
+    }
+};
+
+TEST_F(HistoryStoreTest, NewStoreIsPrivateWalAndKeepsTheDocumentedColumns) {
+    THistoryStore Store(File());
+    ASSERT_TRUE(Store.CanWrite()) << Store.Message().toStdString();
+    EXPECT_TRUE(Store.Message().isEmpty());
+    EXPECT_EQ(Mode(File()), 0600u);
+    EXPECT_EQ(Mode(QFileInfo(File()).absolutePath()), 0700u);
+    ASSERT_TRUE(Store.Record(Check(QStringLiteral("2026-12-17T00:46:17+01:00"), 1024)));
+    EXPECT_EQ(Mode(File() + QStringLiteral("-wal")), 0600u);
+
+    EXPECT_EQ(Query("PRAGMA journal_mode"), QStringList{"wal"});
+    EXPECT_EQ(Query("PRAGMA user_version"),
+              QStringList{QString::number(HistoryMigrations().size())});
+    EXPECT_EQ(Query("SELECT account, portal, ended_at, success, error_text, download_bytes, "
+                    "upload_bytes, connection_count, online_seconds FROM checks"),
+              QStringList{"ivan|https://korisnici.example|2026-12-17T00:46:17+01:00|1||"
+                          "805306368.0|268435456.0|3|3600"});
+}
+
+TEST_F(HistoryStoreTest, ReadsRowsThatAScriptInsertedWithTheDocumentedColumnsOnly) {
+    { THistoryStore Store(File()); }
+    Query("INSERT INTO checks (account, portal, ended_at, success, error_text, download_bytes, "
+          "upload_bytes, connection_count, online_seconds) VALUES "
+          "('ana', 'https://p', '2026-11-30T23:00:00+01:00', 1, '', 1048576, 0, 1, 10),"
+          "('ana', 'https://p', '2026-12-02T10:00:00+01:00', 1, '', 2097152, 1048576, 2, 20),"
+          "('ana', 'https://p', '2026-12-03T10:00:00+01:00', 0, 'x', 0, 0, 0, 0),"
+          "('ana', 'https://p', 'not a date', 1, '', 9, 9, 9, 9),"
+          "('bob', 'https://p', '2026-12-04T10:00:00+01:00', 1, '', 5, 5, 1, 1)");
+    THistoryStore Store(File());
+    const auto Last = Store.LastSuccessful(QStringLiteral("ana"), 75);
+    ASSERT_EQ(Last.size(), 2u); // failed, undated and other accounts' rows left out
+    EXPECT_EQ(Last[0].EndedAt, QDateTime::fromString("2026-11-30T23:00:00+01:00", Qt::ISODate));
+    EXPECT_DOUBLE_EQ(Last[1].TotalBytes(), 3145728);
+    EXPECT_EQ(Store.MonthSuccessful(QStringLiteral("ana"), QStringLiteral("2026-12")).size(), 1u);
+
+    const auto Months = Store.Months(QStringLiteral("ana"));
+    ASSERT_EQ(Months.size(), 2u);
+    EXPECT_EQ(Months[0].Month, "2026-12");
+    EXPECT_EQ(Months[0].Checks, 2); // the failed check counts, its zero total does not
+    EXPECT_DOUBLE_EQ(Months[0].TrafficBytes.value_or(-1), 3145728);
+    EXPECT_EQ(Months[1].Month, "2026-11");
+}
+
+TEST_F(HistoryStoreTest, LastSuccessfulGivesTheNewestOldestFirstAndMonthsTheLastCheck) {
+    THistoryStore Store(File());
+    for (int Day = 1; Day <= 28; ++Day)
+        Store.Record(Check(QStringLiteral("2027-02-%1T12:00:00+01:00").arg(Day, 2, 10, QChar('0')),
+                           Day * 10.0));
+    Store.Record(Check(QStringLiteral("2027-02-28T13:00:00+01:00"), 0, false));
+    Store.Record(Check(QStringLiteral("2027-03-01T00:30:00+01:00"), 5));
+    const auto Last = Store.LastSuccessful(QStringLiteral("ivan"), 3);
+    ASSERT_EQ(Last.size(), 3u);
+    EXPECT_DOUBLE_EQ(Last[0].TotalBytes(), 270 * 1048576.0);
+    EXPECT_DOUBLE_EQ(Last[2].TotalBytes(), 5 * 1048576.0);
+    const auto Months = Store.Months(QStringLiteral("ivan"));
+    ASSERT_EQ(Months.size(), 2u);
+    EXPECT_EQ(Months[1].Month, "2027-02");
+    EXPECT_EQ(Months[1].Checks, 29);
+    EXPECT_DOUBLE_EQ(*Months[1].TrafficBytes, 280 * 1048576.0);
+}
+
+TEST_F(HistoryStoreTest, OlderVersionIsMigratedForwardKeepingItsRows) {
+    const auto& Steps = HistoryMigrations();
+    { THistoryStore First(File(), {Steps.front()}); }
+    Query("INSERT INTO checks (account, ended_at, success, download_bytes) VALUES "
+          "('ivan', '2026-12-01T08:00:00+01:00', 1, 1048576)");
+    ASSERT_EQ(Query("PRAGMA user_version"), QStringList{"1"});
+
+    // Another unit's table arrives as one more step at the end of the list.
+    auto Extended = Steps;
+    Extended.push_back([](TDatabase& Db) { Db.Exec("CREATE TABLE notes (text TEXT)"); });
+    THistoryStore Store(File(), Extended);
+    ASSERT_TRUE(Store.CanWrite()) << Store.Message().toStdString();
+    EXPECT_EQ(Query("PRAGMA user_version"), QStringList{QString::number(Extended.size())});
+    EXPECT_EQ(Query("SELECT count(*) FROM notes"), QStringList{"0"});
+    EXPECT_EQ(Store.LastSuccessful(QStringLiteral("ivan"), 75).size(), 1u);
+    EXPECT_FALSE(Query("PRAGMA index_list(checks)").isEmpty());
+}
+
+TEST_F(HistoryStoreTest, NewerVersionIsReadButNeverWritten) {
+    { THistoryStore Store(File()); }
+    Query("INSERT INTO checks (account, ended_at, success) VALUES "
+          "('ivan', '2026-12-01T08:00:00+01:00', 1); PRAGMA user_version = 99");
+    THistoryStore Store(File());
+    EXPECT_FALSE(Store.CanWrite());
+    EXPECT_TRUE(Store.Message().contains(QStringLiteral("novije verzije (99)")));
+    QString Error;
+    EXPECT_FALSE(Store.Record(Check(QStringLiteral("2026-12-02T08:00:00+01:00"), 1), &Error));
+    EXPECT_FALSE(Error.isEmpty());
+    EXPECT_EQ(Query("SELECT count(*) FROM checks"), QStringList{"1"});
+    EXPECT_EQ(Query("PRAGMA user_version"), QStringList{"99"});
+    EXPECT_EQ(Store.LastSuccessful(QStringLiteral("ivan"), 75).size(), 1u);
+    EXPECT_TRUE(AsideFiles().isEmpty());
+}
+
+TEST_F(HistoryStoreTest, UnreadableFileIsKeptAsideAndANewOneStarted) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Spoil;
+    };
+    const std::vector<Case> Cases{
+        {"NotADatabase",
+         [&] {
+             QFile F(File());
+             ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+             F.write(QByteArray(8192, 'x'));
+         }},
+        {"CorruptPages", [&] {
+             {
+                 THistoryStore Store(File());
+                 for (int I = 0; I < 400; ++I)
+                     Store.Record(Check(QStringLiteral("2026-12-01T08:00:00+01:00"), I));
+             }
+             QFile F(File());
+             ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+             F.seek(4096 + 100); // inside the table's pages, past the header
+             F.write(QByteArray(3 * 4096, '\xA5'));
+         }}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QDir(QFileInfo(File()).absolutePath()).removeRecursively();
+        QDir().mkpath(QFileInfo(File()).absolutePath());
+        C.Spoil();
+        QFile Original(File());
+        ASSERT_TRUE(Original.open(QIODevice::ReadOnly));
+        const QByteArray Bytes = Original.readAll();
+        Original.close();
+
+        THistoryStore Store(File());
+        EXPECT_TRUE(Store.CanWrite()) << Store.Message().toStdString();
+        const QStringList Aside = AsideFiles();
+        ASSERT_EQ(Aside.size(), 1);
+        EXPECT_TRUE(Store.Message().contains(Aside.first())) << Store.Message().toStdString();
+        QFile Kept(QFileInfo(File()).absolutePath() + QLatin1Char('/') + Aside.first());
+        ASSERT_TRUE(Kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(Kept.readAll(), Bytes);
+        EXPECT_TRUE(Store.Record(Check(QStringLiteral("2026-12-02T08:00:00+01:00"), 1)));
+        EXPECT_EQ(Store.LastSuccessful(QStringLiteral("ivan"), 75).size(), 1u);
+    }
+}
+
+TEST_F(HistoryStoreTest, PathThatIsNoFileLeavesTheHistoryOffWithoutThrowing) {
+    QDir().mkpath(File()); // a folder where the database should be
+    THistoryStore Store(File());
+    EXPECT_FALSE(Store.IsOpen());
+    EXPECT_FALSE(Store.Message().isEmpty());
+    EXPECT_FALSE(Store.Record(Check(QStringLiteral("2026-12-02T08:00:00+01:00"), 1)));
+    EXPECT_TRUE(Store.LastSuccessful(QStringLiteral("ivan"), 75).empty());
+    EXPECT_TRUE(QFileInfo(File()).isDir());
+}
+
+TEST_F(HistoryStoreTest, TwoWritersAtOnceLoseNothing) {
+    { THistoryStore Store(File()); }
+    constexpr int PerWriter = 150;
+    auto Writer = [this](const QString& Account) {
+        THistoryStore Store(File());
+        for (int I = 0; I < PerWriter; ++I)
+            EXPECT_TRUE(
+                Store.Record(Check(QStringLiteral("2026-12-02T08:00:00+01:00"), I, true, Account)));
+    };
+    std::thread A(Writer, QStringLiteral("a"));
+    std::thread B(Writer, QStringLiteral("b"));
+    A.join();
+    B.join();
+    EXPECT_EQ(Query("SELECT account, count(*) FROM checks GROUP BY account ORDER BY account"),
+              (QStringList{"a|150", "b|150"}));
+}
+
+TEST(HistoryText, EndedAtCarriesTheLocalOffset) {
+    const QDateTime Moment = QDateTime::fromString("2026-12-17T00:46:17+01:00", Qt::ISODate);
+    const QString Text = EndedAtText(Moment);
+    EXPECT_EQ(QDateTime::fromString(Text, Qt::ISODate), Moment);
+    EXPECT_TRUE(Text.contains(
+        QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$")))
+        << Text.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+// The window and the history of checks: every check kept, the chart refilled at the next
+// start, the projection under the status report.
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTextEdit>
+
+#include "HistoryStore.h"
+#include "Projection.h"
+#include "WindowFixture.h"
+
+namespace {
+
+constexpr double ListingTotal = 6000.5 + 900.25; // TTestPortal::DefaultListing
+
+class WindowHistoryTest : public WindowTest {
+protected:
+    QString HistoryFile() const {
+        return Dir.filePath(QStringLiteral("state/kavrilo/history.sqlite3"));
+    }
+};
+
+TEST_F(WindowHistoryTest, EveryCheckIsKeptAndTheChartComesBackAtTheNextStart) {
+    Store(CompleteSettings(true));
+    {
+        auto Form = MakeForm();
+        ASSERT_TRUE(WaitIdle(*Form));
+        auto C = Portal->Config();
+        C.LoginPage = "Lozinka je pogre\x9Ana!";
+        Portal->SetConfig(C);
+        Form->ThreadInitiate();
+        ASSERT_TRUE(WaitIdle(*Form));
+        ASSERT_FALSE(CurrentResult.ErrorText.isEmpty());
+    }
+    History::THistoryStore History(HistoryFile());
+    const auto Months = History.Months(QStringLiteral("ivančica"));
+    ASSERT_EQ(Months.size(), 1u);
+    EXPECT_EQ(Months[0].Checks, 2); // the failed one too
+    EXPECT_DOUBLE_EQ(Months[0].TrafficBytes.value_or(0), ListingTotal);
+
+    // Next start, no automatic check: the chart shows the stored check at once.
+    Store(CompleteSettings(false));
+    Portal->SetConfig(TTestPortal::DefaultConfig());
+    auto Form = MakeForm();
+    EXPECT_FALSE(Form->CheckRunning());
+    EXPECT_DOUBLE_EQ(TrafficHistory[74].UploadBytes + TrafficHistory[74].DownloadBytes,
+                     ListingTotal);
+    EXPECT_EQ(TrafficHistory[73].DownloadBytes, 0);
+}
+
+TEST_F(WindowHistoryTest, StatusReportEndsWithTheProjection) {
+    Store(CompleteSettings(true));
+    auto Form = MakeForm();
+    ASSERT_TRUE(WaitIdle(*Form));
+    const QString Report = Find<QTextEdit>(*Form, "RichStatus")->toPlainText();
+    const QDateTime Now = QDateTime::currentDateTime();
+    if (History::MonthStart(Now).secsTo(Now) < 86400) {
+        EXPECT_TRUE(
+            Report.endsWith(QStringLiteral(" Procjena: moguća nakon prvog dana u mjesecu.")))
+            << Report.toStdString();
+        return;
+    }
+    // The report's own rows stay, the projection follows after one empty line.
+    EXPECT_TRUE(Report.contains(QStringLiteral("Ukupno vrijeme:")));
+    EXPECT_TRUE(Report.contains(QStringLiteral("\n\n Procjena do kraja mjeseca:\n Promet:\t")))
+        << Report.toStdString();
+    EXPECT_TRUE(Report.contains(QStringLiteral("\n Račun:\t"))); // line speed and package known
+    EXPECT_TRUE(Report.contains(QStringLiteral("\n Dnevno smijete:\t")));
+}
+
+TEST_F(WindowHistoryTest, AnUnusableHistoryIsReportedAndTheCheckGoesOn) {
+    QDir().mkpath(HistoryFile()); // a folder where the database belongs
+    Store(CompleteSettings(true));
+    auto Form = MakeForm();
+    ASSERT_TRUE(WaitIdle(*Form));
+    EXPECT_TRUE(CurrentResult.ErrorText.isEmpty()) << CurrentResult.ErrorText.toStdString();
+    EXPECT_TRUE(Find<QStatusBar>(*Form, "StatusBarMain")
+                    ->currentMessage()
+                    .startsWith(QStringLiteral("Povijest provjera")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowHistoryTest, HistoryWindowFromTrayAndStatusPageShowsTheMonthUnclipped) {
+    Store(CompleteSettings(true));
+    auto Form = MakeForm();
+    ASSERT_TRUE(WaitIdle(*Form));
+    auto* Window = Form->findChild<QWidget*>("FormHistory");
+    ASSERT_NE(Window, nullptr);
+    EXPECT_FALSE(Window->isVisible());
+    Form->PopupMenu1()->findChild<QAction*>("MnuHistory")->trigger();
+    EXPECT_TRUE(Window->isVisible());
+    Window->hide();
+    Find<QPushButton>(*Form, "BtnHistory")->click();
+    ASSERT_TRUE(Window->isVisible());
+
+    const auto* Area = Find<QScrollArea>(*Form, "ScrollHistory");
+    const QPixmap Picture = Find<QLabel>(*Form, "ImageHistory")->pixmap();
+    ASSERT_FALSE(Picture.isNull());
+    EXPECT_LE(Picture.width(), Area->viewport()->width()); // nothing cut at the right
+    const QImage Image = Picture.toImage();
+    bool Total = false; // the one check of the month as a yellow dot
+    for (int Y = 0; Y < Image.height() && !Total; ++Y)
+        for (int X = 0; X < Image.width() && !Total; ++X)
+            Total = Image.pixelColor(X, Y) == QColor(255, 255, 0);
+    EXPECT_TRUE(Total);
+}
+
+// A month of checks at 80 MB a day, every six hours, and a listing 80 MB on: the report and
+// the history window show where the month ends and when the 1 GB package is passed. With
+// KAVRILO_SCREENSHOT_DIR set, both are saved there to be looked at.
+TEST_F(WindowHistoryTest, AMonthOfChecksIsProjectedInTheReportAndTheWindow) {
+    const QDateTime Now = QDateTime::currentDateTime();
+    const QDateTime Start = History::MonthStart(Now);
+    if (Start.secsTo(Now) < 2 * 86400)
+        GTEST_SKIP() << "the month is too young for a projection from stored checks";
+    double MB = 0;
+    {
+        History::THistoryStore History(HistoryFile());
+        for (QDateTime When = Start.addSecs(3 * 3600); When < Now.addSecs(-3600);
+             When = When.addSecs(6 * 3600)) {
+            MB += 20;
+            History::TCheckRecord R;
+            R.Account = QStringLiteral("ivančica");
+            R.EndedAt = When;
+            R.Success = true;
+            R.DownloadBytes = MB * 0.8 * 1048576;
+            R.UploadBytes = MB * 0.2 * 1048576;
+            ASSERT_TRUE(History.Record(R));
+        }
+    }
+    const double NowMB = MB + 20;
+    auto C = Portal->Config();
+    C.Listing = "Po\xE8"
+                "etak\tKraj\tDolazno\tOdlazno\tTrajanje\tNapomena\n"
+                "01.12.2026 08:00\t01.12.2026 08:20\t" +
+                std::to_string(static_cast<long long>(NowMB * 1048576)) + "\t0\t1200\t\n";
+    Portal->SetConfig(C);
+    Store(CompleteSettings(true));
+    auto Form = MakeForm();
+    ASSERT_TRUE(WaitIdle(*Form));
+    Form->show();
+    const QString Report = Find<QTextEdit>(*Form, "RichStatus")->toPlainText();
+    EXPECT_TRUE(Report.contains(QStringLiteral(" Procjena do kraja mjeseca:\n")))
+        << Report.toStdString();
+    const int DaysLeft = static_cast<int>(Now.secsTo(History::NextMonthStart(Now)) / 86400);
+    if (NowMB < 1024 && NowMB + 80 * DaysLeft > 1024) {
+        EXPECT_TRUE(Report.contains(QStringLiteral("\n Prekoračenje:\t"))) << Report.toStdString();
+    }
+    Find<QPushButton>(*Form, "BtnHistory")->click();
+    auto* Window = Form->findChild<QWidget*>("FormHistory");
+    ASSERT_TRUE(Window->isVisible());
+    const QImage Page = Find<QLabel>(*Form, "ImageHistory")->pixmap().toImage();
+    int Bars = 0; // one teal bar a day up to today
+    const int Y = 22 + 140 - 2;
+    for (int X = 0; X < Page.width(); ++X)
+        Bars += Page.pixelColor(X, Y) == QColor(0, 128, 128) &&
+                (X == 0 || Page.pixelColor(X - 1, Y) != QColor(0, 128, 128));
+    EXPECT_GE(Bars, Now.date().day() - 1);
+    EXPECT_LE(Bars, Now.date().day());
+
+    if (const QString Shots = qEnvironmentVariable("KAVRILO_SCREENSHOT_DIR"); !Shots.isEmpty()) {
+        QDir().mkpath(Shots);
+        Form->grab().save(Shots + QStringLiteral("/status-with-projection.png"));
+        Window->grab().save(Shots + QStringLiteral("/history-window.png"));
+    }
+}
+
+} // namespace

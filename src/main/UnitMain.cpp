@@ -32,10 +32,12 @@
 #include "AppInfo.h"
 #include "CheckLog.h"
 #include "FileVersion.h"
+#include "HistoryAnnouncements.h"
 #include "HistoryPanel.h"
 #include "Notifier.h"
 #include "NumberFormat.h"
 #include "ProgressText.h"
+#include "RunOutForecast.h"
 #include "TariffLocation.h"
 #include "TrayIcon.h"
 #include "UnitThreadKavrilo.h"
@@ -211,8 +213,9 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     Notifier->StatusText = [this](const QString& Text) { Ui->StatusBarMain->showMessage(Text); };
     connect(TrayIcon.get(), &TTrayIcon::MessageClicked, Notifier, &TNotifier::TrayMessageClicked);
     connect(Notifier, &TNotifier::Activated, this, &TFormMain::MnuShowClick);
+    WarningHistory = std::make_shared<THistoryAnnouncements>(HistoryFileName(Options));
     if (!this->Options.Announced)
-        this->Options.Announced = std::make_shared<TMemoryAnnouncements>();
+        this->Options.Announced = WarningHistory;
     FormCreate();
 }
 
@@ -687,6 +690,12 @@ void TFormMain::AfterCheck() {
     Facts.SharePercent = ParamData.WarningShare;
     Facts.FailuresInRow = CheckSchedule.FailuresSinceSuccess();
     try {
+        if (CurrentResult.ErrorText.isEmpty()) {
+            const auto Month =
+                WarningHistory->MonthChecks(ParamData.Username, ToQDateTime(CurrentResult.EndTime));
+            Facts.RunOut = RunOutForecast(History::ProjectMonth(Month, Facts.Package.LimitBlock),
+                                          Facts.Package, ChosenBandwidth());
+        }
         for (const TAnnouncement& Said : Announce(Facts, *Options.Announced))
             Notifier->Notify(Said.Summary, Said.Body, PageOf(Said.Kind));
     } catch (...) {

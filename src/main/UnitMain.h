@@ -23,6 +23,7 @@ class TThread;
 class TTrayIcon;
 class THistoryPanel;
 class TNotifier;
+class THistoryAnnouncements;
 
 namespace Ui {
 class FormMain;
@@ -136,6 +137,7 @@ private:
     bool AutomaticCheck = false; // the check being started comes from the timer
     bool ShownForTray = false;   // the window is open only because there was no tray
     TNotifier* Notifier = nullptr;
+    std::shared_ptr<THistoryAnnouncements> WarningHistory;
 };
 
 // Icon-line text: below 1024 MB "<n> MB", from 1024 on "<n div 1024> GB".

@@ -1,8 +1,11 @@
 #include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "Announcements.h"
+#include "HistoryAnnouncements.h"
 
 namespace {
 
@@ -131,4 +134,31 @@ TEST(AnnouncementTest, RefusedLoginEveryTimeFailuresAtTheThirdOnly) {
                   Row == FailuresAnnounced ? KindList{K::ChecksFailing} : KindList{})
             << Row;
     }
+}
+
+TEST(HistoryAnnouncementTest, RememberedInTheDatabaseForThatAccountAndMonthOnly) {
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const QString File = Dir.filePath(QStringLiteral("history.sqlite3"));
+    const QString Account = QStringLiteral("ivan'; DROP TABLE announcements; --");
+    {
+        THistoryAnnouncements Memory(File);
+        ASSERT_TRUE(Memory.Persistent());
+        EXPECT_FALSE(Memory.WasAnnounced(Account, 202612, K::ShareReached));
+        Memory.Remember(Account, 202612, K::ShareReached);
+        Memory.Remember(Account, 202612, K::ShareReached);
+    }
+    THistoryAnnouncements Again(File); // the next start of the program
+    EXPECT_TRUE(Again.WasAnnounced(Account, 202612, K::ShareReached));
+    EXPECT_FALSE(Again.WasAnnounced(Account, 202701, K::ShareReached)) << "the next month";
+    EXPECT_FALSE(Again.WasAnnounced(Account, 202612, K::LimitPassed));
+    EXPECT_FALSE(Again.WasAnnounced(QStringLiteral("ivan"), 202612, K::ShareReached));
+
+    // A file that is no database: the warnings are still said once in this run.
+    const QString Broken = Dir.filePath(QStringLiteral("broken"));
+    QDir().mkpath(Broken); // a folder where the file should be
+    THistoryAnnouncements Fallback(Broken);
+    EXPECT_FALSE(Fallback.Persistent());
+    Fallback.Remember(Account, 202612, K::RunOut);
+    EXPECT_TRUE(Fallback.WasAnnounced(Account, 202612, K::RunOut));
 }

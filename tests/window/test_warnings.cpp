@@ -93,36 +93,33 @@ protected:
 TEST_F(WarningsTest, TrafficWarningsOnceEvenAfterARestartAndTheClickOpensThePage) {
     Store(Settings());
     Serve([](TTestPortalConfig& C) { C.Listing = ListingOf(900); });
-    {
-        auto Form = MakeForm(); // no notification bus of the test: must not reach the service
-        ASSERT_TRUE(WaitIdle(*Form));
-    }
-    Memory = std::make_shared<TMemoryAnnouncements>();
+    Memory.reset(); // remembered in the history database, as the program does
     auto Form = Make();
     ASSERT_TRUE(WaitIdle(*Form));
-    ASSERT_TRUE(WaitFor([&] { return Service->Calls.size() == 1; }));
-    EXPECT_EQ(Summaries(), QStringList{QStringLiteral("Iskorišteno 80 % uključenog prometa")});
+    const QString Share = QStringLiteral("Iskorišteno 80 % uključenog prometa");
+    const QString Passed = QStringLiteral("Prekoračen uključeni promet");
+    ASSERT_TRUE(WaitFor([&] { return Summaries().count(Share) == 1; }));
     EXPECT_EQ(Service->Calls[0].AppName, QStringLiteral("Kavrilo - Provjera prometa"));
 
     Form->ThreadInitiate();
     ASSERT_TRUE(WaitIdle(*Form));
-    Form.reset(); // a restart in the same month
+    Form.reset(); // a restart in the same month: its start-up check says nothing new
     Form = Make();
     ASSERT_TRUE(WaitIdle(*Form));
     Serve([](TTestPortalConfig& C) { C.Listing = ListingOf(1100); });
     Form->ThreadInitiate();
     ASSERT_TRUE(WaitIdle(*Form));
-    ASSERT_TRUE(WaitFor([&] { return Service->Calls.size() == 2; }));
-    EXPECT_EQ(Summaries().last(), QStringLiteral("Prekoračen uključeni promet"));
-    EXPECT_TRUE(Service->Calls.back().Body.contains(
+    ASSERT_TRUE(WaitFor([&] { return Summaries().count(Passed) == 1; }));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Summaries().count(Share), 1) << Summaries().join(u'|').toStdString();
+    const auto Index = Summaries().indexOf(Passed);
+    EXPECT_TRUE(Service->Calls[Index].Body.contains(
         QStringLiteral("dodatni blok od 100,00 MB stoji 9,00 kn")));
 
     EXPECT_FALSE(Form->isVisible());
-    Service->Click(102);
+    Service->Click(static_cast<uint>(Index) + 101); // the fake numbers its answers from 101
     ASSERT_TRUE(WaitFor([&] { return Form->isVisible(); }));
     EXPECT_EQ(Find<QTabWidget>(*Form, "PageControlMain")->currentIndex(), 2) << "the cost page";
-    WaitFor([] { return false; }, 200);
-    EXPECT_EQ(Service->Calls.size(), 2U);
 }
 
 TEST_F(WarningsTest, NotificationsOffOrNoServiceLeaveTheStatusBar) {

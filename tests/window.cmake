@@ -5,7 +5,7 @@ kavrilo_test(test_window
   SOURCES window/window_main.cpp window/WindowFixture.h window/test_window.cpp
           window/test_check.cpp window/test_support.cpp window/test_layout.cpp
           window/test_history_window.cpp window/test_settings_files.cpp window/test_warnings.cpp
-          alerts/FakeNotifications.h
+          window/test_runout.cpp alerts/FakeNotifications.h
   LIBS kavrilo_window kavrilo_testportal Qt6::Test Qt6::DBus
   OWN_MAIN)
 target_include_directories(test_window PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/alerts)

@@ -9,7 +9,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev openssl ca-certificates
   libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb xauth trayer x11-utils xdotool
+  xvfb xauth trayer x11-utils xdotool libsm-dev
   dbus-daemon python3-dbus python3-gi
   fonts-comic-neue fonts-liberation2
   clang libclang-rt-14-dev

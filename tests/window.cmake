@@ -15,10 +15,18 @@ find_program(KAVRILO_TRAYER trayer)
 find_program(KAVRILO_DBUS_DAEMON dbus-daemon)
 add_executable(kavrilo_store_settings window/store_settings.cpp)
 target_link_libraries(kavrilo_store_settings PRIVATE kavrilo_params)
+# A stand-in session manager: the smoke test logs out, cancels, and ends the session.
+pkg_check_modules(KAVRILO_XSMP IMPORTED_TARGET sm ice)
+set(KAVRILO_SMOKE_XSMP "")
+if(KAVRILO_XSMP_FOUND)
+  add_executable(kavrilo_xsmp_manager window/xsmp_manager.cpp)
+  target_link_libraries(kavrilo_xsmp_manager PRIVATE PkgConfig::KAVRILO_XSMP)
+  set(KAVRILO_SMOKE_XSMP $<TARGET_FILE:kavrilo_xsmp_manager>)
+endif()
 if(KAVRILO_XVFB AND KAVRILO_TRAYER AND KAVRILO_DBUS_DAEMON AND TARGET kavrilo)
   add_test(NAME smoke_kavrilo
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/smoke.sh $<TARGET_FILE:kavrilo>
-            $<TARGET_FILE:kavrilo_store_settings>)
+            $<TARGET_FILE:kavrilo_store_settings> ${KAVRILO_SMOKE_XSMP})
   set_tests_properties(smoke_kavrilo PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 endif()
 

@@ -9,8 +9,14 @@ target_include_directories(kavrilo_testportal PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
 target_link_libraries(kavrilo_testportal PRIVATE PkgConfig::CPPHTTPLIB OpenSSL::SSL OpenSSL::Crypto)
 
 kavrilo_test(test_worker
-  SOURCES worker/test_extraction.cpp worker/test_thread.cpp worker/test_conversation.cpp
+  SOURCES worker/test_extraction.cpp worker/test_conversation.cpp
           worker/worker_main.cpp
+  LIBS kavrilo_worker kavrilo_testportal Qt6::Core
+  OWN_MAIN)
+
+# Its own program: the thread tests end and restart the application, as the program's end does.
+kavrilo_test(test_thread
+  SOURCES worker/test_thread.cpp
   LIBS kavrilo_worker kavrilo_testportal Qt6::Core
   OWN_MAIN)
 

@@ -1,16 +1,19 @@
 // The program entry: one tray program per user, hidden at start, ended by its exit item,
-// by SIGTERM or by the session manager.
+// by SIGTERM or by the end of the desktop session.
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QSessionManager>
 #include <QTranslator>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "AppInfo.h"
 #include "CoreDumps.h"
 #include "SingleInstance.h"
 #include "TerminationWatch.h"
+#include "Thread.h"
 #include "UnitMain.h"
 #include "Views.h"
 
@@ -23,10 +26,7 @@ void LoadCroatianButtons(QApplication& App, QTranslator& Translator) {
         App.installTranslator(&Translator);
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
-    DisableCoreDumps(); // before the password is read into memory
+int RunProgram(int& argc, char* argv[]) {
     QApplication App(argc, argv);
     // Tray hosts of the session bus show the application name as the item's title (and id);
     // the X window class follows it too. The executable's name stays the window instance.
@@ -48,10 +48,23 @@ int main(int argc, char* argv[]) {
     QObject::connect(&FormMain, &TFormMain::Closed, &App, &QApplication::quit,
                      Qt::QueuedConnection);
     QObject::connect(&Instance, &TSingleInstance::ShowRequested, &FormMain, &TFormMain::ShowWindow);
+    // Nothing ends in commitDataRequest: the user may still cancel the logout after it.
     TTerminationWatch Termination;
     QObject::connect(&Termination, &TTerminationWatch::TerminationRequested, &FormMain,
                      &TFormMain::MnuExitClick);
-    QObject::connect(&App, &QGuiApplication::commitDataRequest, &FormMain,
-                     [&FormMain](QSessionManager&) { FormMain.MnuExitClick(); });
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    DisableCoreDumps(); // before the password is read into memory
+    const int Code = RunProgram(argc, argv);
+    // A check that did not stop in time may still be inside the network libraries: their
+    // static state must outlive it, so the process ends without destroying any.
+    if (TThread::LeftBehind() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(Code);
+    }
+    return Code;
 }

@@ -1,5 +1,7 @@
 #include "TerminationWatch.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -20,6 +22,9 @@ void OnTerminate(int) {
 } // namespace
 
 TTerminationWatch::TTerminationWatch(QObject* Parent) : QObject(Parent) {
+    // Filters run before the application's own quit handling, which closes the windows.
+    if (auto* App = QCoreApplication::instance())
+        App->installEventFilter(this);
     if (SignalSockets[0] < 0 &&
         ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, SignalSockets) != 0)
         return;
@@ -41,4 +46,10 @@ TTerminationWatch::~TTerminationWatch() {
     Action.sa_handler = SIG_DFL;
     sigemptyset(&Action.sa_mask);
     ::sigaction(SIGTERM, &Action, nullptr);
+}
+
+bool TTerminationWatch::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == QCoreApplication::instance() && Event->type() == QEvent::Quit)
+        emit TerminationRequested();
+    return false;
 }

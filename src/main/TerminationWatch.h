@@ -1,6 +1,8 @@
 #pragma once
 // SIGTERM becomes a queued call on the main thread, so the program ends as from its exit
-// item instead of being killed in the middle of something.
+// item instead of being killed in the middle of something. So does the application's quit
+// when the desktop session really ends (after any cancelled logout): without a question a
+// window could ask, which would refuse the quit.
 
 #include <QObject>
 
@@ -16,6 +18,9 @@ public:
 
 signals:
     void TerminationRequested();
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     std::unique_ptr<QSocketNotifier> Notifier;

@@ -138,8 +138,10 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
       Options(Options), Ui(std::make_unique<Ui::FormMain>()),
       TrayIcon(std::make_unique<TTrayIcon>()) {
     AskYesNo = [this](const QString& Question) {
-        return QMessageBox::question(this, QApplication::applicationDisplayName(), Question,
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        QMessageBox Box(QMessageBox::Question, QApplication::applicationDisplayName(), Question,
+                        QMessageBox::Yes | QMessageBox::No, this);
+        OpenQuestion = &Box;
+        return Box.exec() == QMessageBox::Yes;
     };
     ShowError = [this](const QString& Text) {
         QMessageBox::critical(this, QApplication::applicationDisplayName(), Text);
@@ -595,6 +597,10 @@ void TFormMain::MnuShowClick(int Tag) {
 
 void TFormMain::MnuExitClick() {
     ExitRequested = true;
+    // An open question would hold the end up. During the close question Qt ignores close();
+    // the close query then ends the program itself once the box is gone.
+    if (OpenQuestion)
+        OpenQuestion->reject();
     close();
 }
 
@@ -617,7 +623,7 @@ void TFormMain::closeEvent(QCloseEvent* Event) {
         SettingsSetOnForm();
         return;
     }
-    if (AskYesNo(CloseQuestion)) {
+    if (AskYesNo(CloseQuestion) || ExitRequested) { // an end asked for meanwhile wins
         ExitRequested = true;
         Event->accept();
         emit Closed();

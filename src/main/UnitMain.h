@@ -2,6 +2,7 @@
 // The main window: the check cycle, the settings page, the tray, the simulation controls and
 // the window's own lifecycle. Everything here runs on the main thread.
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -19,6 +20,7 @@ class QMenu;
 class QAction;
 class QTimer;
 class QCloseEvent;
+class QDialog;
 class TThread;
 class TTrayIcon;
 class THistoryPanel;
@@ -131,8 +133,9 @@ private:
     std::unique_ptr<QMenu> Menu;
     QTimer* Timer = nullptr;
     QAction* MnuRefresh = nullptr;
-    bool Running = false; // a worker runs: never a second one
-    bool Pending = false; // a check asked for while one ran starts right after it
+    bool Running = false;           // a worker runs: never a second one
+    bool Pending = false;           // a check asked for while one ran starts right after it
+    QPointer<QDialog> OpenQuestion; // the default AskYesNo's box while it waits for an answer
     TCheckSchedule CheckSchedule;
     bool AutomaticCheck = false; // the check being started comes from the timer
     bool ShownForTray = false;   // the window is open only because there was no tray

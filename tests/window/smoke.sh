@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Starts the real program under a virtual X display: without a tray host its window shows at
 # start; with one (trayer) it starts hidden with its icon in the tray, a second start shows
-# the first one's window and steps back, and SIGTERM ends it within two seconds. Last, under a
+# the first one's window and steps back, and SIGTERM ends it within two seconds. Then, under a
 # tray host of the session bus (StatusNotifierItem, as today's panels are): its item's title,
-# icon sizes, menu, tooltip after a check, and a click opening the window.
+# icon sizes, menu, tooltip after a check, and a click opening the window. Last, with a
+# stand-in session manager (third argument): a cancelled logout leaves it running, and the
+# session's end ends it within two seconds, without a question even on a first run.
 set -euo pipefail
 KAVRILO=$1
 STORE_SETTINGS=$2
+XSMP_MANAGER=${3:-}
 TITLE="Kavrilo - Provjera prometa"
 # Windows of the program, by their X class hint's instance (the class is the title).
 INSTANCE='("kavrilo" '
@@ -75,16 +78,20 @@ tray_icon_present() {
   panel=$(xwininfo -root -children | awk '/\("panel" "trayer"\)/ {print $1; exit}')
   [ -n "$panel" ] && xwininfo -id "$panel" -tree | grep -q "$INSTANCE"
 }
-stop_within_two_seconds() { # pid
+stop_within_two_seconds() { # pid [command that asks for the end]
   local start end
   start=$(date +%s%N)
-  kill -TERM "$1"
+  if [ $# -gt 1 ]; then "${@:2}"; else kill -TERM "$1"; fi
+  # A program that does not end would hold the test up until its timeout.
+  (sleep 5 && kill -KILL "$1" 2>/dev/null) &
+  local watchdog=$!
   local rc=0
   wait "$1" || rc=$?
   end=$(date +%s%N)
+  kill "$watchdog" 2>/dev/null || true
   local ms=$(((end - start) / 1000000))
-  echo "ended ${ms} ms after SIGTERM, exit code $rc"
-  [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM"
+  echo "ended ${ms} ms after the request, exit code $rc"
+  [ "$rc" -eq 0 ] || fail "exit code $rc after the request to end"
   [ "$ms" -lt 2000 ] || fail "took ${ms} ms to end"
 }
 
@@ -154,4 +161,30 @@ echo "check from the menu: tooltip \"$(item ToolTip | head -n1)\""
 wait_for 5 window_viewable || fail "Activate did not open the window"
 echo "Activate opened the window"
 stop_within_two_seconds "$FIRST"
+
+# 6. The desktop session, on a first run (the settings page open).
+if [ -n "$XSMP_MANAGER" ]; then
+  coproc SM { "$XSMP_MANAGER" 2>"$WORK/xsmp.log"; }
+  PIDS+=($SM_PID)
+  sm_says() { # word: waits for the session manager to report it
+    local line
+    while read -r -t 15 line <&"${SM[0]}"; do [ "$line" = "$1" ] && return 0; done
+    return 1
+  }
+  read -r -t 10 ADDRESS <&"${SM[0]}" || fail "the session manager did not start"
+  mkdir -p "$WORK/first-config"
+  SESSION_MANAGER=${ADDRESS#SESSION_MANAGER=} XDG_CONFIG_HOME=$WORK/first-config \
+    "$KAVRILO" >"$WORK/session.log" 2>&1 &
+  FIRST=$!
+  PIDS+=($FIRST)
+  sm_says saved || fail "the program did not join the session"
+  wait_for 30 window_viewable || fail "the first run did not open the settings"
+  echo logout >&"${SM[1]}"
+  sm_says cancelled || fail "the logout was not answered"
+  sleep 1
+  kill -0 "$FIRST" 2>/dev/null || fail "a cancelled logout ended the program"
+  echo "cancelled logout: still running"
+  end_session() { echo die >&"${SM[1]}"; }
+  stop_within_two_seconds "$FIRST" end_session
+fi
 echo "smoke test passed"

@@ -2,6 +2,7 @@
 // a check asked for during a check, and ending the program during one.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -91,6 +92,34 @@ TEST_F(WindowTest, NextAutomaticCheckIsOneFullIntervalAfterTheLastEnd) {
     ASSERT_TRUE(Timer->isActive());
     EXPECT_GT(Timer->remainingTime(), 15 * 60000 - Took / 2);
     EXPECT_EQ(Logins(), 2);
+}
+
+TEST_F(WindowTest, HidingOrApplyingTheSameIntervalLeavesTheCountdownAlone) {
+    Store(CompleteSettings(true));
+    auto Form = MakeForm();
+    ASSERT_TRUE(WaitIdle(*Form));
+    QTimer* Timer = Form->TimerRefresh();
+    ASSERT_TRUE(Timer->isActive());
+    const int Before = Timer->remainingTime();
+    // Three seconds stand far clear of a long timer's whole-second resolution.
+    QElapsedTimer Waited;
+    Waited.start();
+    while (Waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    Form->MnuShowClick(1);
+    EXPECT_FALSE(Form->close()); // hidden to the tray: the settings go back on the form
+    EXPECT_LT(Timer->remainingTime(), Before - 1500);
+
+    auto* LogFile = Find<QCheckBox>(*Form, "CheckLogFile");
+    LogFile->click();
+    LogFile->click();
+    Answer = false;
+    Find<QPushButton>(*Form, "BtnApply")->click();
+    ASSERT_EQ(Questions.size(), 1);
+    EXPECT_TRUE(Timer->isActive());
+    EXPECT_EQ(Timer->interval(), 15 * 60000);
+    EXPECT_LT(Timer->remainingTime(), Before - 1500);
 }
 
 TEST_F(WindowTest, LogRecordsEachCheckInWindows1250UnderOneHeader) {

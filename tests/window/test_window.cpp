@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -19,6 +20,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <csignal>
+
+#include "TerminationWatch.h"
 #include "TrayIcon.h"
 #include "WindowFixture.h"
 
@@ -30,6 +34,21 @@ void Choose(QComboBox* Combo, const QString& Text) {
     Combo->setCurrentIndex(Index);
     emit Combo->activated(Index); // what a user's choice raises
 }
+
+// Keeps an application quit from ending the suite's own event loops; installed before the
+// watch, it sees the quit after it.
+class QuitCatcher : public QObject {
+public:
+    int Quits = 0;
+
+protected:
+    bool eventFilter(QObject* /*Watched*/, QEvent* Event) override {
+        if (Event->type() != QEvent::Quit)
+            return false;
+        ++Quits;
+        return true;
+    }
+};
 
 } // namespace
 
@@ -71,6 +90,55 @@ TEST_F(WindowTest, ExitItemEndsWithoutAQuestion) {
     EXPECT_TRUE(ExitRequested);
     EXPECT_TRUE(Questions.isEmpty());
     EXPECT_EQ(Closed.count(), 1);
+}
+
+TEST_F(WindowTest, SigtermWhileTheCloseQuestionIsOpenClosesTheBoxAndEnds) {
+    auto Form = std::make_unique<TFormMain>(Options()); // the real question box
+    ASSERT_TRUE(Form->isVisible()) << "a first run opens on the settings";
+    TTerminationWatch Termination;
+    QObject::connect(&Termination, &TTerminationWatch::TerminationRequested, Form.get(),
+                     &TFormMain::MnuExitClick);
+    QSignalSpy Closed(Form.get(), &TFormMain::Closed);
+    QString Asked;
+    QTimer Signal;
+    Signal.setSingleShot(true);
+    QObject::connect(&Signal, &QTimer::timeout, [&] {
+        if (const auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            Asked = Box->text();
+        std::raise(SIGTERM);
+    });
+    // Should the end not come, the box is answered No so that the test fails, not hangs.
+    QTimer Rescue;
+    Rescue.setSingleShot(true);
+    QObject::connect(&Rescue, &QTimer::timeout, [] {
+        if (QWidget* Box = QApplication::activeModalWidget())
+            Box->close();
+    });
+    Signal.start(50);
+    Rescue.start(5000);
+    EXPECT_TRUE(Form->close());
+    EXPECT_EQ(Asked, QStringLiteral("Želite li zatvoriti program?"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(ExitRequested);
+    EXPECT_EQ(Closed.count(), 1);
+}
+
+TEST_F(WindowTest, TheSessionsEndEndsLikeTheExitItemWithoutAQuestion) {
+    QuitCatcher Catcher;
+    qApp->installEventFilter(&Catcher);
+    auto Form = MakeForm(); // first run: the close box would ask
+    TTerminationWatch Termination;
+    QObject::connect(&Termination, &TTerminationWatch::TerminationRequested, Form.get(),
+                     &TFormMain::MnuExitClick);
+    QSignalSpy Closed(Form.get(), &TFormMain::Closed);
+    // What the session manager's end of the session delivers to the application.
+    QEvent Quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &Quit);
+    EXPECT_EQ(Catcher.Quits, 1);
+    EXPECT_TRUE(ExitRequested);
+    EXPECT_TRUE(Questions.isEmpty());
+    EXPECT_EQ(Closed.count(), 1);
+    EXPECT_FALSE(Form->isVisible());
 }
 
 TEST_F(WindowTest, TrayMenuHoldsTheItemsInOrder) {

@@ -4,12 +4,34 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
+#include <thread>
 
 #include "TestPortal.h"
 #include "UnitThreadKavrilo.h"
 #include "WorkerTestSupport.h"
 
 namespace {
+
+// The suite owns its application so that a test can end it, as the program's end does.
+std::unique_ptr<QCoreApplication> Application;
+
+void StartApplication() {
+    static int Argc = 1;
+    static char Name[] = "test_thread";
+    static char* Argv[] = {Name, nullptr};
+    Application = std::make_unique<QCoreApplication>(Argc, Argv);
+}
+
+// Polls without running the event loop; the flags are set by other threads.
+bool WaitFor(const std::function<bool()>& Done) {
+    for (int Tick = 0; Tick < 5000; ++Tick) {
+        if (Done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return Done();
+}
 
 bool OnMain() {
     return QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -85,6 +107,70 @@ TEST(ThreadTest, ShutdownReleasesABlockedSynchronizeWithoutRunningIt) {
     EXPECT_EQ(Seen, 42);
 }
 
+// What a thread held at a gate inside Execute saw, kept outside the self-freeing thread.
+struct GateLog {
+    std::atomic<bool> Entered{false};
+    std::atomic<bool> Open{false};
+    std::atomic<bool> MethodRan{false};
+    std::atomic<bool> SyncReturned{false};
+    std::atomic<bool> Terminated{false};
+    std::atomic<bool> Destroyed{false};
+};
+
+class GatedProbe : public TThread {
+public:
+    explicit GatedProbe(GateLog* Log) : TThread(true), Log(Log) {
+        FreeOnTerminate = true;
+        OnTerminate = [Log](TThread*) { Log->Terminated = true; };
+    }
+    ~GatedProbe() override { Log->Destroyed = true; }
+
+protected:
+    void Execute() override {
+        Log->Entered = true;
+        while (!Log->Open)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Synchronize([this] { Log->MethodRan = true; });
+        Log->SyncReturned = true;
+    }
+
+private:
+    GateLog* Log;
+};
+
+TEST(ThreadTest, AThreadLeftBehindAtTheEndNeverRunsAHandedCallAndFreesItself) {
+    GateLog Log;
+    (new GatedProbe(&Log))->Resume();
+    ASSERT_TRUE(WaitFor([&] { return Log.Entered.load(); }));
+    TThread::ShutdownAll(std::chrono::milliseconds(50));
+    EXPECT_FALSE(Log.Destroyed);
+    EXPECT_EQ(TThread::LeftBehind(), 1U);
+
+    // The program's end: the application object goes while the thread still runs.
+    Application.reset();
+    Log.Open = true;
+    const bool Returned = WaitFor([&] { return Log.SyncReturned.load(); });
+    EXPECT_FALSE(Log.MethodRan) << "ran on the worker thread";
+    EXPECT_TRUE(WaitFor([&] { return Log.Destroyed.load(); })) << "did not free itself";
+    EXPECT_TRUE(WaitFor([] { return TThread::LeftBehind() == 0; }));
+    StartApplication();
+    EXPECT_TRUE(Returned);
+    EXPECT_FALSE(Log.Terminated);
+}
+
+TEST(ThreadTest, AThreadLeftBehindWhileTheApplicationLivesStaysOffTheMainThread) {
+    GateLog Log;
+    (new GatedProbe(&Log))->Resume();
+    ASSERT_TRUE(WaitFor([&] { return Log.Entered.load(); }));
+    TThread::ShutdownAll(std::chrono::milliseconds(50));
+    Log.Open = true;
+    ASSERT_TRUE(WaitFor([&] { return Log.Destroyed.load(); })) << "freed without the event loop";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Log.MethodRan);
+    EXPECT_FALSE(Log.Terminated);
+    EXPECT_TRUE(WaitFor([] { return TThread::LeftBehind() == 0; }));
+}
+
 class ObservedWorker : public TThreadKavrilo {
 public:
     explicit ObservedWorker(bool* Destroyed) : Destroyed(Destroyed) {}
@@ -140,3 +226,11 @@ TEST(WorkerThreadTest, ShutdownAbortsARunningTransfer) {
 }
 
 } // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    StartApplication();
+    const int Result = RUN_ALL_TESTS();
+    Application.reset();
+    return Result;
+}

@@ -4,9 +4,11 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 kavrilo_test(test_window
   SOURCES window/window_main.cpp window/WindowFixture.h window/test_window.cpp
           window/test_check.cpp window/test_support.cpp window/test_layout.cpp
-          window/test_history_window.cpp window/test_settings_files.cpp
-  LIBS kavrilo_window kavrilo_testportal Qt6::Test
+          window/test_history_window.cpp window/test_settings_files.cpp window/test_warnings.cpp
+          window/test_runout.cpp alerts/FakeNotifications.h
+  LIBS kavrilo_window kavrilo_testportal Qt6::Test Qt6::DBus
   OWN_MAIN)
+target_include_directories(test_window PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/alerts)
 
 find_program(KAVRILO_XVFB Xvfb)
 find_program(KAVRILO_TRAYER trayer)
@@ -43,4 +45,16 @@ if(KAVRILO_READELF AND TARGET kavrilo)
   add_test(NAME kavrilo_no_eager_libcurl
     COMMAND sh -c "! ${KAVRILO_READELF} -d \"$1\" | grep -q 'NEEDED.*libcurl'" sh
             $<TARGET_FILE:kavrilo>)
+endif()
+
+# The program's first announcement reaches a notification service on a bus of the test's own.
+find_program(KAVRILO_DBUS_DAEMON dbus-daemon)
+add_executable(kavrilo_notify_peers window/notify_peers.cpp alerts/FakeNotifications.h)
+target_include_directories(kavrilo_notify_peers PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/alerts)
+target_link_libraries(kavrilo_notify_peers PRIVATE kavrilo_params kavrilo_testportal Qt6::DBus)
+if(KAVRILO_XVFB AND KAVRILO_DBUS_DAEMON AND TARGET kavrilo)
+  add_test(NAME smoke_notify
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/smoke_notify.sh $<TARGET_FILE:kavrilo>
+            $<TARGET_FILE:kavrilo_notify_peers>)
+  set_tests_properties(smoke_notify PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 endif()

@@ -29,10 +29,22 @@ void IndexChecks(TDatabase& Db) {
     Db.Exec("CREATE INDEX checks_account_time ON checks(account, ended_unix)");
     Db.Exec("CREATE INDEX checks_account_month ON checks(account, month, ended_unix)");
 }
+// The monthly warnings already given, so that a restart does not give them again. kind: 1 the
+// warning share reached, 2 the included traffic passed, 3 the forecast of running out.
+void CreateAnnouncements(TDatabase& Db) {
+    Db.Exec(R"(
+        CREATE TABLE announcements (
+            account TEXT NOT NULL,
+            month TEXT NOT NULL,
+            kind INTEGER NOT NULL,
+            announced_at TEXT NOT NULL,
+            PRIMARY KEY (account, month, kind)
+        ))");
+}
 } // namespace
 
 const std::vector<TMigration>& HistoryMigrations() {
-    static const std::vector<TMigration> Steps{CreateChecks, IndexChecks};
+    static const std::vector<TMigration> Steps{CreateChecks, IndexChecks, CreateAnnouncements};
     return Steps;
 }
 

@@ -8,6 +8,7 @@ TTrayIcon::TTrayIcon(QObject* Parent) : QObject(Parent), Tray(std::make_unique<Q
                 if (Reason == QSystemTrayIcon::Trigger || Reason == QSystemTrayIcon::DoubleClick)
                     emit ShowRequested();
             });
+    connect(Tray.get(), &QSystemTrayIcon::messageClicked, this, &TTrayIcon::MessageClicked);
 }
 
 TTrayIcon::~TTrayIcon() = default;
@@ -33,4 +34,12 @@ void TTrayIcon::Delete() {
 
 void TTrayIcon::SetMenu(QMenu* Menu) {
     Tray->setContextMenu(Menu);
+}
+
+bool TTrayIcon::ShowMessage(const QString& Title, const QString& Text) {
+    if (!IsAdded || !QSystemTrayIcon::isSystemTrayAvailable() ||
+        !QSystemTrayIcon::supportsMessages())
+        return false;
+    Tray->showMessage(Title, Text, CurrentIcon);
+    return true;
 }

@@ -24,6 +24,8 @@ public:
     void Delete();
 
     void SetMenu(QMenu* Menu); // opened by the right button
+    // The tray's own message; false when no tray is there to show it.
+    bool ShowMessage(const QString& Title, const QString& Text);
 
     bool Added() const { return IsAdded; }
     QString Tip() const { return CurrentTip; }
@@ -31,6 +33,7 @@ public:
 
 signals:
     void ShowRequested(); // a left click or a double click
+    void MessageClicked();
 
 private:
     std::unique_ptr<QSystemTrayIcon> Tray;

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDate>
 #include <QFileInfo>
 #include <QFont>
@@ -32,14 +33,18 @@
 #include "CheckLog.h"
 #include "DesktopKeyring.h"
 #include "FileVersion.h"
+#include "HistoryAnnouncements.h"
 #include "HistoryPanel.h"
+#include "Notifier.h"
 #include "NumberFormat.h"
 #include "ProgressText.h"
+#include "RunOutForecast.h"
 #include "TariffLocation.h"
 #include "TrayIcon.h"
 #include "UnitThreadKavrilo.h"
 #include "VersionText.h"
 #include "Views.h"
+#include "WakeWatch.h"
 #include "ui_UnitMain.h"
 
 TParamData ParamData;
@@ -57,11 +62,26 @@ const QString NoDataMessage = QStringLiteral("Nema podataka.");
 const QString RefreshingMessage = QStringLiteral("Osvježavam podatke...");
 const QString RefreshQuestion = QStringLiteral("Želite li osvježiti podatke?");
 const QString CloseQuestion = QStringLiteral("Želite li zatvoriti program?");
+const QString StoppedText = QStringLiteral("Automatske provjere zaustavljene: prijava odbijena.");
+const QString StoppedTip = QStringLiteral("Provjere zaustavljene.");
 constexpr int DesignPointSize = 8;
 // Bounded so that ending the program during a check is over within two seconds.
 constexpr std::chrono::milliseconds WorkerShutdownTimeout{1500};
 
 enum TPage { PageStatus = 0, PageSettings = 1, PageCalc = 2, PageAbout = 3 };
+
+// The page a notification opens: where the user can see or mend what it is about.
+int PageOf(TAnnouncementKind Kind) {
+    switch (Kind) {
+    case TAnnouncementKind::LimitPassed:
+    case TAnnouncementKind::RunOut:
+        return PageCalc;
+    case TAnnouncementKind::LoginRefused:
+        return PageSettings;
+    default:
+        return PageStatus;
+    }
+}
 
 void PushSample(TTrafficHistory& History, double UploadBytes, double DownloadBytes) {
     std::shift_left(History.begin(), History.end(), 1);
@@ -109,6 +129,8 @@ TFormOptions TFormOptions::FromEnvironment() {
     Options.TrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     Options.StateFolder = LogStateFolder();
     Options.Vault = MakeDesktopKeyring(ApplicationTitle, DesktopKeyringTimeout);
+    Options.WatchWakeUps = true;
+    Options.TrayProbe = &QSystemTrayIcon::isSystemTrayAvailable;
     return Options;
 }
 
@@ -149,7 +171,7 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("TimerRefresh"));
     Timer->setInterval(900000);
-    connect(Timer, &QTimer::timeout, this, &TFormMain::ThreadInitiate);
+    connect(Timer, &QTimer::timeout, this, &TFormMain::TimerRefreshTimer);
     BuildPopupMenu();
     TrayIcon->SetMenu(Menu.get());
     connect(TrayIcon.get(), &TTrayIcon::ShowRequested, this, &TFormMain::ShowWindow);
@@ -180,6 +202,24 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     BtnHistory->setAutoDefault(false);
     BtnHistory->setGeometry(Ui->BtnRefresh->geometry().translated(-Ui->BtnRefresh->x() + 4, 0));
     connect(BtnHistory, &QPushButton::clicked, this, [this] { HistoryPanel->ShowWindow(); });
+
+    const QString Bus = this->Options.NotificationBus;
+    Notifier = new TNotifier(Bus.isEmpty() ? QDBusConnection::sessionBus()
+                                           : QDBusConnection::connectToBus(
+                                                 Bus, QStringLiteral("kavrilo-notices ") + Bus),
+                             this);
+    Notifier->AppName = ApplicationTitle;
+    Notifier->IconName = QStringLiteral("kavrilo");
+    Notifier->Icon = Views::MainIcon();
+    Notifier->TrayMessage = [this](const QString& Summary, const QString& Body) {
+        return this->Options.TrayAvailable && TrayIcon->ShowMessage(Summary, Body);
+    };
+    Notifier->StatusText = [this](const QString& Text) { Ui->StatusBarMain->showMessage(Text); };
+    connect(TrayIcon.get(), &TTrayIcon::MessageClicked, Notifier, &TNotifier::TrayMessageClicked);
+    connect(Notifier, &TNotifier::Activated, this, &TFormMain::MnuShowClick);
+    WarningHistory = std::make_shared<THistoryAnnouncements>(HistoryFileName(Options));
+    if (!this->Options.Announced)
+        this->Options.Announced = WarningHistory;
     FormCreate();
 }
 
@@ -223,11 +263,13 @@ void TFormMain::ConnectSettingsControls() {
     for (QComboBox* Combo : {Ui->ComboADSLBandwidth, Ui->ComboADSLPackage, Ui->ComboIconLine})
         connect(Combo, &QComboBox::activated, this,
                 [this, Combo] { ComponentSettingsChange(Combo); });
-    for (QCheckBox* Check : {Ui->CheckCheck, Ui->CheckLogFile, Ui->CheckAutostart})
+    for (QCheckBox* Check : {Ui->CheckCheck, Ui->CheckLogFile, Ui->CheckAutostart, Ui->CheckNotify})
         connect(Check, &QCheckBox::toggled, this,
                 [this, Check] { ComponentSettingsChange(Check); });
     connect(Ui->SpinCheck, &QSpinBox::valueChanged, this,
             [this] { ComponentSettingsChange(Ui->SpinCheck); });
+    connect(Ui->SpinWarningShare, &QSpinBox::valueChanged, this,
+            [this] { ComponentSettingsChange(Ui->SpinWarningShare); });
 }
 
 void TFormMain::FormCreate() {
@@ -247,8 +289,22 @@ void TFormMain::FormCreate() {
     ShowResult(CurrentResult, StatusMessage);
     Ui->StatusBarMain->showMessage(HistoryPanel->Message());
     // Without a tray the window is the only way in, so it must not start hidden.
-    if (!Options.TrayAvailable)
+    if (!Options.TrayAvailable) {
+        ShownForTray = SettingsComplete;
         ShowWindow();
+        if (Options.TrayProbe) {
+            constexpr std::chrono::seconds Poll{2};
+            constexpr std::chrono::minutes Window{5};
+            auto* Late = new TLateTray(Options.TrayProbe, Poll, Window, this);
+            connect(Late, &TLateTray::Appeared, this, &TFormMain::TrayAppeared);
+        }
+    }
+    if (Options.WatchWakeUps) {
+        auto* Wake = new TWakeWatch(this);
+        Wake->Clock = Options.Clock;
+        connect(Wake, &TWakeWatch::Woken, this, &TFormMain::CatchUpCheck);
+        Wake->Start(true);
+    }
     if (SettingsComplete && ParamData.CheckFlag)
         ThreadInitiate();
 }
@@ -274,7 +330,7 @@ void TFormMain::LoadTariffs() {
 void TFormMain::EnableTriggers(bool Enabled) {
     Ui->BtnRefresh->setEnabled(Enabled);
     MnuRefresh->setEnabled(Enabled);
-    SetTimerEnabled(Enabled && ParamData.CheckFlag);
+    SetTimerEnabled(Enabled && ParamData.CheckFlag && !CheckSchedule.Stopped());
 }
 
 void TFormMain::SetTimerInterval(int Milliseconds) {
@@ -291,6 +347,9 @@ void TFormMain::SetTimerEnabled(bool Enabled) {
 }
 
 void TFormMain::ThreadInitiate() {
+    // Only the user (or new settings) may try the portal again after it refused the login.
+    if (!std::exchange(AutomaticCheck, false))
+        CheckSchedule.Release();
     if (Running) {
         Pending = true;
         return;
@@ -349,11 +408,13 @@ void TFormMain::ThreadTerminated(TThread* Sender) {
     } catch (const std::exception& Error) {
         Description = QStringLiteral("Application,ERROR,") + QString::fromUtf8(Error.what());
     }
+    CheckSchedule.CheckEnded(CurrentResult.FailureKind, Options.Clock());
     if (ParamData.LogFileFlag)
         WriteLog(Description);
     PushSample(TrafficHistory, CurrentResult.UploadBytes, CurrentResult.DownloadBytes);
     ShowResult(CurrentResult, StatusMessage);
     Ui->StatusBarMain->showMessage(HistoryPanel->Message());
+    AfterCheck();
     Running = false;
     EnableTriggers(true);
     if (Pending) {
@@ -380,7 +441,7 @@ void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message) 
     try {
         const Views::TTrayView Tray =
             Views::DrawTrayIcon(Result, Package, Message, ParamData.IconLineValue);
-        TrayIcon->Modify(IconOf(Tray.Icon), Tray.Tooltip);
+        TrayIcon->Modify(IconOf(Tray.Icon), TrayTip(Tray.Tooltip, Message));
     } catch (...) {
         // The tray keeps what it showed before.
     }
@@ -444,9 +505,13 @@ void TFormMain::SettingsSetOnForm() {
     Ui->SpinCheck->setValue(ParamData.CheckInterval);
     Ui->CheckLogFile->setChecked(ParamData.LogFileFlag);
     Ui->CheckAutostart->setChecked(ParamData.Autostart);
+    Ui->CheckNotify->setChecked(ParamData.NotifyFlag);
+    Ui->SpinWarningShare->setValue(ParamData.WarningShare);
     Ui->ComboIconLine->setCurrentIndex(
         Ui->ComboIconLine->findText(IconLineText(ParamData.IconLineValue), Qt::MatchFixedString));
-    SetTimerInterval(ParamData.CheckInterval * 60 * 1000);
+    Notifier->Enabled = ParamData.NotifyFlag;
+    CheckSchedule.SetAutomatic(ParamData.CheckFlag, std::chrono::minutes{ParamData.CheckInterval});
+    SetTimerInterval(static_cast<int>(CheckSchedule.NextDelay().count()));
     SettingsComplete = !Ui->EditUserName->text().isEmpty() && !Ui->EditPassword->text().isEmpty() &&
                        !Ui->ComboADSLBandwidth->currentText().isEmpty() &&
                        !Ui->ComboADSLPackage->currentText().isEmpty();
@@ -493,6 +558,8 @@ void TFormMain::BtnApplyClick() {
     New.LogFileFlag = Ui->CheckLogFile->isChecked();
     New.Autostart = Ui->CheckAutostart->isChecked();
     New.IconLineValue = *IconLine;
+    New.NotifyFlag = Ui->CheckNotify->isChecked();
+    New.WarningShare = Ui->SpinWarningShare->value();
     QString ErrorText;
     SaveAccountParams(New, ParamData.Username, Options.Vault.get(), ErrorText, PasswordKept);
     if (!ErrorText.isEmpty()) {
@@ -501,6 +568,10 @@ void TFormMain::BtnApplyClick() {
     }
     ShowPasswordPlace();
     ParamData = New;
+    if (CheckSchedule.Stopped()) {
+        CheckSchedule.Release();
+        Ui->StatusBarMain->clearMessage();
+    }
     SettingsSetOnForm();
     ShowResult(CurrentResult, StatusMessage);
     if (AskYesNo(RefreshQuestion)) {
@@ -603,6 +674,61 @@ bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
     default:
         return false;
     }
+}
+
+// ---- Automatic checks, warnings, a late tray ----
+
+void TFormMain::TimerRefreshTimer() {
+    if (!CheckSchedule.TimerWanted()) {
+        Timer->stop();
+        return;
+    }
+    AutomaticCheck = true;
+    ThreadInitiate();
+}
+
+void TFormMain::CatchUpCheck() {
+    if (Running || !SettingsComplete || !CheckSchedule.CatchUpWanted(Options.Clock()))
+        return;
+    AutomaticCheck = true;
+    ThreadInitiate();
+}
+
+void TFormMain::AfterCheck() {
+    SetTimerInterval(static_cast<int>(CheckSchedule.NextDelay().count()));
+    if (CheckSchedule.Stopped())
+        Ui->StatusBarMain->showMessage(StoppedText);
+    TAnnouncementFacts Facts;
+    Facts.Account = ParamData.Username;
+    Facts.Result = CurrentResult;
+    Facts.Package = ChosenPackage();
+    Facts.SharePercent = ParamData.WarningShare;
+    Facts.FailuresInRow = CheckSchedule.FailuresSinceSuccess();
+    try {
+        if (CurrentResult.ErrorText.isEmpty()) {
+            const auto Month =
+                WarningHistory->MonthChecks(ParamData.Username, ToQDateTime(CurrentResult.EndTime));
+            Facts.RunOut = RunOutForecast(History::ProjectMonth(Month, Facts.Package.LimitBlock),
+                                          Facts.Package, ChosenBandwidth());
+        }
+        for (const TAnnouncement& Said : Announce(Facts, *Options.Announced))
+            Notifier->Notify(Said.Summary, Said.Body, PageOf(Said.Kind));
+    } catch (...) {
+        // A warning that cannot be remembered is not worth losing the check over.
+    }
+}
+
+QString TFormMain::TrayTip(const QString& Tip, const QString& Message) const {
+    if (!CheckSchedule.Stopped() || !Message.isEmpty())
+        return Tip;
+    return Tip.section(QStringLiteral("\r\n"), 0, 0) + QStringLiteral("\r\n") + StoppedTip;
+}
+
+void TFormMain::TrayAppeared() {
+    Options.TrayAvailable = true;
+    TrayIcon->Add(TrayIcon->Icon(), TrayIcon->Tip());
+    if (std::exchange(ShownForTray, false) && SettingsComplete)
+        hide();
 }
 
 // ---- Invisible test controls ----

@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "AccountStore.h"
+#include "Announcements.h"
+#include "CheckSchedule.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
 #include "UnitParams.h"
@@ -23,6 +25,8 @@ class QDialog;
 class TThread;
 class TTrayIcon;
 class THistoryPanel;
+class TNotifier;
+class THistoryAnnouncements;
 
 namespace Ui {
 class FormMain;
@@ -44,6 +48,13 @@ struct TFormOptions {
     QString StateFolder; // the check log's place when ProgramPath's folder is read-only
     std::optional<TPortalSettings> Portal; // instead of the stored one
     std::shared_ptr<TPasswordVault> Vault; // the desktop's keyring; none: the settings file
+    // Notifications: the bus to send them on (empty: the session bus) and where the monthly
+    // warnings are remembered (null: the history database).
+    QString NotificationBus;
+    std::shared_ptr<TAnnouncementMemory> Announced;
+    std::function<TClockReading()> Clock = TClockReading::Now;
+    bool WatchWakeUps = false;       // suspend and the network coming back
+    std::function<bool()> TrayProbe; // polled for a tray that appears after the start
     static TFormOptions FromEnvironment();
 };
 
@@ -66,6 +77,8 @@ public:
     bool CheckRunning() const { return Running; }
     bool CheckPending() const { return Pending; }
     const TPasswordState& PasswordState() const { return PasswordKept; }
+    const TCheckSchedule& Schedule() const { return CheckSchedule; }
+    TNotifier& Notices() { return *Notifier; }
 
 public slots:
     // Check cycle.
@@ -89,6 +102,10 @@ public slots:
     // Invisible test controls.
     void TrackBarChange();
     void SpeedSimulateClick();
+    // Automatic checks, warnings and a late tray.
+    void TimerRefreshTimer();
+    void CatchUpCheck(); // after a wake-up or the network back
+    void TrayAppeared();
 
 signals:
     void Closed(); // the window closed for good: the program ends
@@ -110,6 +127,8 @@ private:
     TIniPackage ChosenPackage() const;
     TIniBandwidth ChosenBandwidth() const;
     void ShowPasswordPlace();
+    void AfterCheck();
+    QString TrayTip(const QString& Tip, const QString& Message) const;
 
     TFormOptions Options;
     std::unique_ptr<Ui::FormMain> Ui;
@@ -122,6 +141,11 @@ private:
     bool Pending = false;           // a check asked for while one ran starts right after it
     QPointer<QDialog> OpenQuestion; // the default AskYesNo's box while it waits for an answer
     TPasswordState PasswordKept;    // where the stored password is kept
+    TCheckSchedule CheckSchedule;
+    bool AutomaticCheck = false; // the check being started comes from the timer
+    bool ShownForTray = false;   // the window is open only because there was no tray
+    TNotifier* Notifier = nullptr;
+    std::shared_ptr<THistoryAnnouncements> WarningHistory;
 };
 
 // Icon-line text: below 1024 MB "<n> MB", from 1024 on "<n div 1024> GB".

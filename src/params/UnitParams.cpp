@@ -26,6 +26,8 @@ TParamData DefaultParams() {
     P.LogFileFlag = false;
     P.Autostart = false;
     P.IconLineValue = 512;
+    P.NotifyFlag = true;
+    P.WarningShare = 80;
     return P;
 }
 
@@ -47,6 +49,10 @@ void ReadParams(const TRegistryFile& Reg, TParamData& P) {
     const TDataPair Plain = DecodeDataPair(Stored);
     P.Username = Plain.First;
     P.Password = Plain.Second;
+    // Read after the account, so that a broken value here never costs the account.
+    P.NotifyFlag = ReadIniBool(Reg, Application, QStringLiteral("NotifyFlag"), P.NotifyFlag);
+    P.WarningShare = std::clamp(
+        ReadIniInteger(Reg, Application, QStringLiteral("WarningShare"), P.WarningShare), 0, 100);
 }
 
 void WriteParams(TRegistryFile& Reg, const TParamData& P, const TDataPair& Stored) {
@@ -62,6 +68,8 @@ void WriteParams(TRegistryFile& Reg, const TParamData& P, const TDataPair& Store
     WriteIniBool(Reg, Application, QStringLiteral("LogFileFlag"), P.LogFileFlag);
     WriteIniBool(Reg, Application, QStringLiteral("Autostart"), P.Autostart);
     WriteIniInteger(Reg, Application, QStringLiteral("IconLineValue"), P.IconLineValue);
+    WriteIniBool(Reg, Application, QStringLiteral("NotifyFlag"), P.NotifyFlag);
+    WriteIniInteger(Reg, Application, QStringLiteral("WarningShare"), P.WarningShare);
 }
 
 // The scrambled form holds Windows-1250 bytes: anything else would be stored as '?'. The

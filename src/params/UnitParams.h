@@ -15,6 +15,8 @@ struct TParamData {
     bool LogFileFlag = false;
     bool Autostart = false;
     std::int32_t IconLineValue = 0; // MB per tray-icon row
+    bool NotifyFlag = false;        // desktop notifications
+    std::int32_t WarningShare = 0;  // percent of the included traffic; 0: no share warning
 };
 
 // Read at start-up only, never written by a save.

@@ -72,6 +72,24 @@ QString SizeText(std::int64_t Bytes) {
                             : QStringLiteral("%1 bajtova").arg(Bytes);
 }
 
+// Transfer failures that a working network would not have: worth an early retry.
+TFailureKind KindOf(CURLcode Code) {
+    switch (Code) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SSL_CONNECT_ERROR:
+        return TFailureKind::Network;
+    default:
+        return TFailureKind::Portal;
+    }
+}
+
 void Check(CURLcode Code) {
     if (Code != CURLE_OK)
         throw ECheckError(curl_easy_strerror(Code));
@@ -260,7 +278,8 @@ QByteArray TPortalSession::Perform(const QString& Url) {
                                             QString::fromUtf8(State->ErrorBuffer[0] != '\0'
                                                                   ? State->ErrorBuffer
                                                                   : curl_easy_strerror(Code)),
-                                            QString::fromLatin1(State->Location)));
+                                            QString::fromLatin1(State->Location)),
+                          KindOf(Code));
     long Status = 0;
     curl_easy_getinfo(H, CURLINFO_RESPONSE_CODE, &Status);
     if (Status < 200 || Status > 299)

@@ -13,11 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "ThreadResult.h"
+
 // A failure of the conversation; what() is the message for the user (UTF-8).
 class ECheckError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
-    explicit ECheckError(const QString& Message) : std::runtime_error(Message.toStdString()) {}
+    explicit ECheckError(const char* Message, TFailureKind Kind = TFailureKind::Portal)
+        : std::runtime_error(Message), Kind(Kind) {}
+    explicit ECheckError(const QString& Message, TFailureKind Kind = TFailureKind::Portal)
+        : std::runtime_error(Message.toStdString()), Kind(Kind) {}
+    TFailureKind Kind;
 };
 
 struct TPortalLimits {

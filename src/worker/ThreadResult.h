@@ -16,6 +16,15 @@ constexpr double BytesPerMB = 1048576.0;
 // holds exactly.
 constexpr double MaxLineBytes = 9007199254740992.0;
 
+// Why a check failed, decided where the failure arises: the scheduler and the warnings must
+// not guess it from a message text.
+enum class TFailureKind {
+    None,    // the check succeeded
+    Account, // the portal refused the login: retrying could lock the account
+    Network, // no network, name not found, refused, timed out: worth a retry soon
+    Portal,  // any other failure: portal errors, odd answers
+};
+
 struct TThreadResult {
     QString UserName;
     QString UserType;
@@ -31,6 +40,7 @@ struct TThreadResult {
     double DownloadBytes = 0;
     std::int32_t ConnectionCount = 0;
     double OnlineSeconds = 0;
+    TFailureKind FailureKind = TFailureKind::None;
 };
 
 // The empty state; StartTime and EndTime become the moment of clearing.

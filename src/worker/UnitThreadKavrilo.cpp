@@ -31,14 +31,17 @@ bool PageContains(const QByteArray& Page, QStringView Text) {
 // The login result page's verdict, tested in this order; the first match stops the check.
 void CheckLoginPage(const QByteArray& Page, const QString& PortalAddress) {
     if (PageContains(Page, u"Lozinka je pogrešna!"))
-        throw ECheckError(QStringLiteral("Pogrešna lozinka."));
+        throw ECheckError(QStringLiteral("Pogrešna lozinka."), TFailureKind::Account);
     if (PageContains(Page, u"namijenjene su registriranim Norvel korisnicima."))
-        throw ECheckError(QStringLiteral("Pogrešno korisničko ime ili neodgovarajuća lozinka."));
+        throw ECheckError(QStringLiteral("Pogrešno korisničko ime ili neodgovarajuća lozinka."),
+                          TFailureKind::Account);
     if (PageContains(Page, u"name=loginform>"))
         throw ECheckError(QStringLiteral("Nije uspjela prijava na \"http://%1\".")
-                              .arg(QUrl(PortalAddress).host()));
+                              .arg(QUrl(PortalAddress).host()),
+                          TFailureKind::Account);
     if (!PageContains(Page, u"Tip korisnika:"))
-        throw ECheckError(QStringLiteral("Neuspjela prijava ili nepoznat tip korisnika."));
+        throw ECheckError(QStringLiteral("Neuspjela prijava ili nepoznat tip korisnika."),
+                          TFailureKind::Account);
 }
 
 QString BaseAddress(QString Address) {
@@ -123,6 +126,8 @@ bool TThreadKavrilo::CheckTraffic(const QString& Username, const QString& Passwo
         ReportStep(4);
         return true;
     } catch (const std::exception& Error) {
+        const auto* Check = dynamic_cast<const ECheckError*>(&Error);
+        ThreadResult.FailureKind = Check != nullptr ? Check->Kind : TFailureKind::Portal;
         ThreadResult.ErrorText =
             QString::fromUtf8(Error.what()).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         return false;

@@ -186,9 +186,10 @@ TEST_F(StoreTest, SaveWritesTheLayoutAndLoadsBack) {
     EXPECT_FALSE(File.contains("ivan") || File.contains("ifra")); // no plain account
     EXPECT_EQ(User.mid(2), (QStringList{"Bandwidth:1:ADSL 4096/512",
                                         QString::fromUtf8("Package:1:Paket Ćevap")}));
-    EXPECT_EQ(Values("Application"),
-              (QStringList{"CheckFlag:1:0", "CheckInterval:4:45", "LogFileFlag:1:1",
-                           "Autostart:1:0", "IconLineValue:4:1024"}));
+    EXPECT_EQ(
+        Values("Application"),
+        (QStringList{"CheckFlag:1:0", "CheckInterval:4:45", "LogFileFlag:1:1", "Autostart:1:0",
+                     "IconLineValue:4:1024", "NotifyFlag:1:0", "WarningShare:4:0"}));
 }
 
 TEST_F(StoreTest, EachSaveScramblesTheAccountAnew) {

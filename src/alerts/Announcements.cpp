@@ -1,0 +1,124 @@
+#include "Announcements.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Locale.h"
+#include "NumberFormat.h"
+
+namespace {
+
+QString MB(double Value) {
+    return FormatFloat(QStringLiteral("#,###,##0.00"), Value) + QStringLiteral(" MB");
+}
+
+QString Kuna(double Value) {
+    return FormatFloat(QStringLiteral("#,###,##0.00"), Value) + QStringLiteral(" kn");
+}
+
+bool Monthly(TAnnouncementKind Kind) {
+    return Kind == TAnnouncementKind::ShareReached || Kind == TAnnouncementKind::LimitPassed ||
+           Kind == TAnnouncementKind::RunOut;
+}
+
+TAnnouncement ShareReached(double UsedMB, const TIniPackage& Package, int Share) {
+    return {TAnnouncementKind::ShareReached,
+            QStringLiteral("Iskorišteno %1 % uključenog prometa").arg(Share),
+            QStringLiteral("Ovaj mjesec: %1 od %2 uključenih u paket \"%3\".")
+                .arg(MB(UsedMB), MB(Package.LimitBlock), Package.Name)};
+}
+
+TAnnouncement LimitPassed(double UsedMB, const TIniPackage& Package) {
+    QString Body = QStringLiteral("Ovaj mjesec: %1, a paket \"%2\" uključuje %3.")
+                       .arg(MB(UsedMB), Package.Name, MB(Package.LimitBlock));
+    if (Package.ExtraBlock > 0)
+        Body += QStringLiteral(" Svaki dodatni blok od %1 stoji %2.")
+                    .arg(MB(Package.ExtraBlock), Kuna(Package.ExtraPrice));
+    return {TAnnouncementKind::LimitPassed, QStringLiteral("Prekoračen uključeni promet"), Body};
+}
+
+TAnnouncement RunOut(const TRunOutForecast& Forecast) {
+    QString Body = QStringLiteral("Uz dosadašnju potrošnju oko %1.")
+                       .arg(KavriloLocale().toString(Forecast.Date, QStringLiteral("dd.MM.yyyy")));
+    if (Forecast.Bill && std::isfinite(*Forecast.Bill))
+        Body += QStringLiteral(" Procijenjeni račun za mjesec: %1.").arg(Kuna(*Forecast.Bill));
+    return {TAnnouncementKind::RunOut,
+            QStringLiteral("Uključeni promet potrošit će se prije kraja mjeseca"), Body};
+}
+
+} // namespace
+
+int YearMonthOf(TDateTime When) {
+    const QDate Day = ToQDateTime(When).date();
+    return Day.year() * 100 + Day.month();
+}
+
+bool TMemoryAnnouncements::WasAnnounced(const QString& Account, int YearMonth,
+                                        TAnnouncementKind Kind) {
+    return Said.count({Account, YearMonth, Kind}) != 0;
+}
+
+void TMemoryAnnouncements::Remember(const QString& Account, int YearMonth, TAnnouncementKind Kind) {
+    Said.insert({Account, YearMonth, Kind});
+}
+
+std::vector<TAnnouncement>
+DecideAnnouncements(const TAnnouncementFacts& Facts,
+                    const std::function<bool(TAnnouncementKind)>& WasAnnounced) {
+    std::vector<TAnnouncement> Out;
+    const TThreadResult& R = Facts.Result;
+    if (R.FailureKind == TFailureKind::Account) {
+        Out.push_back({TAnnouncementKind::LoginRefused, QStringLiteral("Portal je odbio prijavu"),
+                       R.ErrorText + QStringLiteral(" Automatske provjere su zaustavljene dok ne "
+                                                    "prihvatite podatke ili ne osvježite ručno.")});
+        return Out;
+    }
+    if (R.FailureKind != TFailureKind::None || !R.ErrorText.isEmpty()) {
+        if (Facts.FailuresInRow == FailuresAnnounced)
+            Out.push_back({TAnnouncementKind::ChecksFailing,
+                           QStringLiteral("Provjera prometa ne uspijeva"),
+                           QStringLiteral("Tri provjere zaredom nisu uspjele. Zadnja greška: %1")
+                               .arg(R.ErrorText)});
+        return Out;
+    }
+    const TIniPackage& Package = Facts.Package;
+    if (!Package.Valid || Package.LimitBlock <= 0)
+        return Out;
+    const double UsedMB = (R.UploadBytes + R.DownloadBytes) / BytesPerMB;
+    if (!std::isfinite(UsedMB))
+        return Out;
+    if (UsedMB > Package.LimitBlock) {
+        if (!WasAnnounced(TAnnouncementKind::LimitPassed))
+            Out.push_back(LimitPassed(UsedMB, Package));
+        return Out;
+    }
+    const int Share = Facts.SharePercent;
+    if (Share > 0 && UsedMB >= Package.LimitBlock * (Share / 100.0) &&
+        !WasAnnounced(TAnnouncementKind::ShareReached))
+        Out.push_back(ShareReached(UsedMB, Package, Share));
+    if (Facts.RunOut && Facts.RunOut->Date.isValid() && !WasAnnounced(TAnnouncementKind::RunOut))
+        Out.push_back(RunOut(*Facts.RunOut));
+    return Out;
+}
+
+std::vector<TAnnouncement> Announce(const TAnnouncementFacts& Facts, TAnnouncementMemory& Memory) {
+    const int Month = YearMonthOf(Facts.Result.EndTime);
+    auto Said = [&](TAnnouncementKind Kind) {
+        return Memory.WasAnnounced(Facts.Account, Month, Kind);
+    };
+    std::vector<TAnnouncement> Out = DecideAnnouncements(Facts, Said);
+    for (const TAnnouncement& A : Out)
+        if (Monthly(A.Kind))
+            Memory.Remember(Facts.Account, Month, A.Kind);
+    // Past the limit, the share and the forecast have nothing left to warn about.
+    const bool Passed = std::any_of(Out.begin(), Out.end(), [](const TAnnouncement& A) {
+        return A.Kind == TAnnouncementKind::LimitPassed;
+    });
+    if (Passed)
+        for (TAnnouncementKind Moot : {TAnnouncementKind::ShareReached, TAnnouncementKind::RunOut})
+            if (!Said(Moot))
+                Memory.Remember(Facts.Account, Month, Moot);
+    return Out;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// What a finished check gives the user to hear about, each at most once: the traffic
+// warnings once per account and calendar month (remembered across restarts by the memory),
+// a refused login every time it happens, failing checks once per run of failures.
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "ThreadResult.h"
+#include "UnitIniFile.h"
+
+// Stored by number in the history database: values never change meaning.
+enum class TAnnouncementKind {
+    ShareReached = 1, // the month's traffic reached the warning share of the included traffic
+    LimitPassed = 2,  // ... passed the included traffic
+    RunOut = 3,       // the projection runs out of included traffic before the month ends
+    LoginRefused = 4,
+    ChecksFailing = 5,
+};
+
+// Year * 100 + month, the month the check ended in.
+int YearMonthOf(TDateTime When);
+
+class TAnnouncementMemory {
+public:
+    virtual ~TAnnouncementMemory() = default;
+    virtual bool WasAnnounced(const QString& Account, int YearMonth, TAnnouncementKind Kind) = 0;
+    virtual void Remember(const QString& Account, int YearMonth, TAnnouncementKind Kind) = 0;
+};
+
+// Until the program ends only: for tests and when the history database cannot be opened.
+class TMemoryAnnouncements : public TAnnouncementMemory {
+public:
+    bool WasAnnounced(const QString& Account, int YearMonth, TAnnouncementKind Kind) override;
+    void Remember(const QString& Account, int YearMonth, TAnnouncementKind Kind) override;
+
+private:
+    std::set<std::tuple<QString, int, TAnnouncementKind>> Said;
+};
+
+struct TRunOutForecast {
+    QDate Date;                 // the day the included traffic is used up
+    std::optional<double> Bill; // kn, the month's bill projected to its end, when it can be priced
+};
+
+struct TAnnouncementFacts {
+    QString Account;
+    TThreadResult Result;
+    TIniPackage Package;
+    int SharePercent = 80; // 0: no share warning
+    std::optional<TRunOutForecast> RunOut;
+    int FailuresInRow = 0; // other than refusals, since the last success, this check included
+};
+
+struct TAnnouncement {
+    TAnnouncementKind Kind;
+    QString Summary;
+    QString Body;
+};
+
+// Checks failing this many times in a row are announced (the text says "Tri").
+constexpr int FailuresAnnounced = 3;
+
+// The decision alone: WasAnnounced answers for this account and month.
+std::vector<TAnnouncement>
+DecideAnnouncements(const TAnnouncementFacts& Facts,
+                    const std::function<bool(TAnnouncementKind)>& WasAnnounced);
+
+// Decides and remembers the monthly ones. A kind made moot by another (the share once the
+// limit is passed) is remembered without being said.
+std::vector<TAnnouncement> Announce(const TAnnouncementFacts& Facts, TAnnouncementMemory& Memory);

@@ -1,0 +1,57 @@
+#include "HistoryAnnouncements.h"
+
+#include "Projection.h"
+
+namespace {
+
+QString MonthText(int YearMonth) {
+    return QStringLiteral("%1-%2")
+        .arg(YearMonth / 100, 4, 10, QLatin1Char('0'))
+        .arg(YearMonth % 100, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+THistoryAnnouncements::THistoryAnnouncements(const QString& FileName) : Store(FileName) {}
+
+bool THistoryAnnouncements::WasAnnounced(const QString& Account, int YearMonth,
+                                         TAnnouncementKind Kind) {
+    if (Fallback.WasAnnounced(Account, YearMonth, Kind))
+        return true;
+    TDatabase* Db = Store.Database();
+    if (Db == nullptr)
+        return false;
+    try {
+        TStatement Query = Db->Prepare(
+            "SELECT 1 FROM announcements WHERE account = ?1 AND month = ?2 AND kind = ?3");
+        Query.Bind(1, Account).Bind(2, MonthText(YearMonth)).Bind(3, static_cast<int>(Kind));
+        return Query.Step();
+    } catch (const ESqliteError&) {
+        return false;
+    }
+}
+
+void THistoryAnnouncements::Remember(const QString& Account, int YearMonth,
+                                     TAnnouncementKind Kind) {
+    Fallback.Remember(Account, YearMonth, Kind);
+    TDatabase* Db = Store.Database();
+    if (Db == nullptr || !Store.CanWrite())
+        return;
+    try {
+        TStatement Insert =
+            Db->Prepare("INSERT OR IGNORE INTO announcements (account, month, kind, announced_at) "
+                        "VALUES (?1, ?2, ?3, ?4)");
+        Insert.Bind(1, Account)
+            .Bind(2, MonthText(YearMonth))
+            .Bind(3, static_cast<int>(Kind))
+            .Bind(4, History::EndedAtText(QDateTime::currentDateTime()));
+        Insert.Step();
+    } catch (const ESqliteError&) {
+        // Kept for this run by the fallback.
+    }
+}
+
+std::vector<History::TStoredCheck> THistoryAnnouncements::MonthChecks(const QString& Account,
+                                                                      const QDateTime& At) {
+    return Store.MonthSuccessful(Account, History::MonthKey(At));
+}

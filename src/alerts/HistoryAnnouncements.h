@@ -1,0 +1,28 @@
+#pragma once
+// The announcement memory in the history database (table `announcements`, created by a
+// migration step of the history store), and the month's checks the forecast is made from.
+// Never throws: a database that cannot be read or written leaves a memory for this run only.
+
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+#include "Announcements.h"
+#include "HistoryStore.h"
+
+class THistoryAnnouncements : public TAnnouncementMemory {
+public:
+    explicit THistoryAnnouncements(const QString& FileName);
+
+    bool Persistent() const { return Store.CanWrite(); }
+    bool WasAnnounced(const QString& Account, int YearMonth, TAnnouncementKind Kind) override;
+    void Remember(const QString& Account, int YearMonth, TAnnouncementKind Kind) override;
+
+    // Successful checks of Account in the month of At, oldest first.
+    std::vector<History::TStoredCheck> MonthChecks(const QString& Account, const QDateTime& At);
+
+private:
+    History::THistoryStore Store;
+    TMemoryAnnouncements Fallback;
+};

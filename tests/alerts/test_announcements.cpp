@@ -1,0 +1,164 @@
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "Announcements.h"
+#include "HistoryAnnouncements.h"
+
+namespace {
+
+TIniPackage Package1GB() {
+    TIniPackage P;
+    P.Name = QStringLiteral("Mali 1 GB");
+    P.LimitBlock = 1024;
+    P.LimitPrice = 99;
+    P.ExtraBlock = 512;
+    P.ExtraPrice = 40;
+    P.Valid = true;
+    return P;
+}
+
+TAnnouncementFacts Facts(double UsedMB, int Month = 12, TIniPackage Package = Package1GB()) {
+    TAnnouncementFacts F;
+    F.Account = QStringLiteral("ivan.horvat");
+    F.Package = std::move(Package);
+    F.Result.Success = true;
+    F.Result.DownloadBytes = UsedMB * BytesPerMB;
+    F.Result.EndTime = ToTDateTime(QDateTime(QDate(2026, Month, 17), QTime(10, 0)));
+    return F;
+}
+
+std::vector<TAnnouncementKind> Kinds(const std::vector<TAnnouncement>& List) {
+    std::vector<TAnnouncementKind> Out;
+    for (const TAnnouncement& A : List)
+        Out.push_back(A.Kind);
+    return Out;
+}
+
+using K = TAnnouncementKind;
+using KindList = std::vector<TAnnouncementKind>;
+
+} // namespace
+
+TEST(AnnouncementTest, TrafficWarningsComeOncePerMonthInTheirOrder) {
+    TMemoryAnnouncements Memory;
+    EXPECT_EQ(Kinds(Announce(Facts(700), Memory)), KindList{});
+    const auto Share = Announce(Facts(819.2), Memory); // exactly 80 %
+    ASSERT_EQ(Kinds(Share), KindList{K::ShareReached});
+    EXPECT_EQ(Share[0].Summary, QStringLiteral("Iskorišteno 80 % uključenog prometa"));
+    EXPECT_EQ(
+        Share[0].Body,
+        QStringLiteral("Ovaj mjesec: 819,20 MB od 1.024,00 MB uključenih u paket \"Mali 1 GB\"."));
+    EXPECT_EQ(Kinds(Announce(Facts(900), Memory)), KindList{});
+    EXPECT_EQ(Kinds(Announce(Facts(1024), Memory)), KindList{}) << "reached is not passed";
+    const auto Passed = Announce(Facts(1100), Memory);
+    ASSERT_EQ(Kinds(Passed), KindList{K::LimitPassed});
+    EXPECT_TRUE(
+        Passed[0].Body.endsWith(QStringLiteral("Svaki dodatni blok od 512,00 MB stoji 40,00 kn.")))
+        << Passed[0].Body.toStdString();
+    EXPECT_EQ(Kinds(Announce(Facts(1500), Memory)), KindList{});
+    // A new month starts over.
+    EXPECT_EQ(Kinds(Announce(Facts(850, 11), Memory)), KindList{K::ShareReached})
+        << "another month is another month, also an earlier one";
+}
+
+TEST(AnnouncementTest, PassingAtOnceSaysOnlyThatAndSilencesTheRestOfTheMonth) {
+    TMemoryAnnouncements Memory;
+    TAnnouncementFacts F = Facts(2000);
+    F.RunOut = TRunOutForecast{QDate(2026, 12, 20), 300};
+    EXPECT_EQ(Kinds(Announce(F, Memory)), KindList{K::LimitPassed});
+    for (K Kind : {K::ShareReached, K::RunOut, K::LimitPassed})
+        EXPECT_TRUE(Memory.WasAnnounced(QStringLiteral("ivan.horvat"), 202612, Kind));
+    EXPECT_FALSE(Memory.WasAnnounced(QStringLiteral("ana"), 202612, K::LimitPassed))
+        << "per account";
+}
+
+TEST(AnnouncementTest, NoTrafficWarningsWithoutALimit) {
+    TIniPackage Unlimited = Package1GB();
+    Unlimited.LimitBlock = -1;
+    TIniPackage Unknown; // not in the tariff file
+    TIniPackage Zero = Package1GB();
+    Zero.LimitBlock = 0;
+    for (const TIniPackage& P : {Unlimited, Unknown, Zero}) {
+        TMemoryAnnouncements Memory;
+        TAnnouncementFacts F = Facts(100000, 12, P);
+        F.RunOut = TRunOutForecast{QDate(2026, 12, 20), 300};
+        EXPECT_EQ(Kinds(Announce(F, Memory)), KindList{}) << P.Name.toStdString();
+    }
+}
+
+TEST(AnnouncementTest, ShareZeroTurnsOnlyTheShareWarningOff) {
+    TMemoryAnnouncements Memory;
+    TAnnouncementFacts F = Facts(1000);
+    F.SharePercent = 0;
+    EXPECT_EQ(Kinds(Announce(F, Memory)), KindList{});
+    F = Facts(1030);
+    F.SharePercent = 0;
+    EXPECT_EQ(Kinds(Announce(F, Memory)), KindList{K::LimitPassed});
+}
+
+TEST(AnnouncementTest, RunOutForecastGivesTheDateAndTheBillOnce) {
+    TMemoryAnnouncements Memory;
+    TAnnouncementFacts F = Facts(300);
+    F.RunOut = TRunOutForecast{QDate(2026, 12, 24), 307.5};
+    const auto Said = Announce(F, Memory);
+    ASSERT_EQ(Kinds(Said), KindList{K::RunOut});
+    EXPECT_EQ(Said[0].Body, QStringLiteral("Uz dosadašnju potrošnju oko 24.12.2026. Procijenjeni "
+                                           "račun za mjesec: 307,50 kn."));
+    EXPECT_EQ(Kinds(Announce(F, Memory)), KindList{});
+    F.RunOut->Bill.reset(); // no line speed chosen: the day alone
+    TMemoryAnnouncements Fresh;
+    const auto Unpriced = Announce(F, Fresh);
+    ASSERT_EQ(Kinds(Unpriced), KindList{K::RunOut});
+    EXPECT_EQ(Unpriced[0].Body, QStringLiteral("Uz dosadašnju potrošnju oko 24.12.2026."));
+}
+
+TEST(AnnouncementTest, RefusedLoginEveryTimeFailuresAtTheThirdOnly) {
+    TMemoryAnnouncements Memory;
+    TAnnouncementFacts Refused = Facts(0);
+    Refused.Result.FailureKind = TFailureKind::Account;
+    Refused.Result.ErrorText = QStringLiteral("Pogrešna lozinka.");
+    for (int Time = 0; Time < 2; ++Time) {
+        const auto Said = Announce(Refused, Memory);
+        ASSERT_EQ(Kinds(Said), KindList{K::LoginRefused});
+        EXPECT_TRUE(Said[0].Body.startsWith(QStringLiteral("Pogrešna lozinka. ")));
+    }
+    TAnnouncementFacts Failed = Facts(5000); // whatever the totals, a failure warns of nothing else
+    Failed.Result.FailureKind = TFailureKind::Network;
+    Failed.Result.ErrorText = QStringLiteral("Could not resolve host");
+    for (int Row = 1; Row <= 5; ++Row) {
+        Failed.FailuresInRow = Row;
+        EXPECT_EQ(Kinds(Announce(Failed, Memory)),
+                  Row == FailuresAnnounced ? KindList{K::ChecksFailing} : KindList{})
+            << Row;
+    }
+}
+
+TEST(HistoryAnnouncementTest, RememberedInTheDatabaseForThatAccountAndMonthOnly) {
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const QString File = Dir.filePath(QStringLiteral("history.sqlite3"));
+    const QString Account = QStringLiteral("ivan'; DROP TABLE announcements; --");
+    {
+        THistoryAnnouncements Memory(File);
+        ASSERT_TRUE(Memory.Persistent());
+        EXPECT_FALSE(Memory.WasAnnounced(Account, 202612, K::ShareReached));
+        Memory.Remember(Account, 202612, K::ShareReached);
+        Memory.Remember(Account, 202612, K::ShareReached);
+    }
+    THistoryAnnouncements Again(File); // the next start of the program
+    EXPECT_TRUE(Again.WasAnnounced(Account, 202612, K::ShareReached));
+    EXPECT_FALSE(Again.WasAnnounced(Account, 202701, K::ShareReached)) << "the next month";
+    EXPECT_FALSE(Again.WasAnnounced(Account, 202612, K::LimitPassed));
+    EXPECT_FALSE(Again.WasAnnounced(QStringLiteral("ivan"), 202612, K::ShareReached));
+
+    // A file that is no database: the warnings are still said once in this run.
+    const QString Broken = Dir.filePath(QStringLiteral("broken"));
+    QDir().mkpath(Broken); // a folder where the file should be
+    THistoryAnnouncements Fallback(Broken);
+    EXPECT_FALSE(Fallback.Persistent());
+    Fallback.Remember(Account, 202612, K::RunOut);
+    EXPECT_TRUE(Fallback.WasAnnounced(Account, 202612, K::RunOut));
+}

@@ -1,0 +1,258 @@
+// The window's warnings and check rules end to end: announcements through a notification
+// service on a bus of the test's own, the refused-login stop, early retries, the check after
+// a wake-up and a tray that appears after the program.
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "FakeNotifications.h"
+#include "TrayIcon.h"
+#include "WindowFixture.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// One listing line of Mb megabytes downloaded.
+std::string ListingOf(int Mb) {
+    return "Po\xE8"
+           "etak\tKraj\tDolazno\tOdlazno\tTrajanje\tNapomena\n"
+           "01.05.2026 08:00\t01.05.2026 08:20\t" +
+           std::to_string(static_cast<long long>(Mb) * 1048576) + "\t0\t1200\t\n";
+}
+
+class WarningsTest : public WindowTest {
+protected:
+    static inline std::unique_ptr<TPrivateBus> Bus;
+    std::unique_ptr<TFakeNotifications> Service = std::make_unique<TFakeNotifications>();
+    std::shared_ptr<TMemoryAnnouncements> Memory = std::make_shared<TMemoryAnnouncements>();
+    TClockReading Now = TClockReading::Now();
+    bool TrayThere = false;
+
+    static void SetUpTestSuite() { Bus = std::make_unique<TPrivateBus>(); }
+    static void TearDownTestSuite() { Bus.reset(); }
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_FALSE(Bus->Address.isEmpty()) << "dbus-daemon did not start";
+        ASSERT_TRUE(Service->Register(Bus->Address, QStringLiteral("notifications")));
+    }
+
+    static TParamData Settings(bool CheckFlag = true) {
+        TParamData P = CompleteSettings(CheckFlag);
+        P.NotifyFlag = true;
+        P.WarningShare = 80;
+        return P;
+    }
+
+    void Serve(const std::function<void(TTestPortalConfig&)>& Change) {
+        TTestPortalConfig Config = Portal->Config();
+        Change(Config);
+        Portal->SetConfig(Config);
+    }
+
+    std::unique_ptr<TFormMain> Make(bool TrayAvailable = true) {
+        TFormOptions O = Options(TrayAvailable);
+        O.NotificationBus = Bus->Address;
+        O.Announced = Memory;
+        O.Clock = [this] { return Now; };
+        O.TrayProbe = [this] { return TrayThere; };
+        auto Form = std::make_unique<TFormMain>(O);
+        Form->AskYesNo = [this](const QString& Question) {
+            Questions << Question;
+            return Answer;
+        };
+        Form->ShowError = [this](const QString& Text) { Errors << Text; };
+        return Form;
+    }
+
+    static bool WaitFor(const std::function<bool()>& Done, int Ms = 5000) {
+        const QDeadlineTimer Deadline(Ms);
+        while (!Done() && !Deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return Done();
+    }
+
+    QStringList Summaries() const {
+        QStringList Out;
+        for (const TNotifyCall& Call : Service->Calls)
+            Out << Call.Summary;
+        return Out;
+    }
+
+    static QString StatusText(const TFormMain& Form) {
+        return Find<QStatusBar>(Form, "StatusBarMain")->currentMessage();
+    }
+};
+
+} // namespace
+
+TEST_F(WarningsTest, TrafficWarningsOnceEvenAfterARestartAndTheClickOpensThePage) {
+    Store(Settings());
+    Serve([](TTestPortalConfig& C) { C.Listing = ListingOf(900); });
+    Memory.reset(); // remembered in the history database, as the program does
+    auto Form = Make();
+    ASSERT_TRUE(WaitIdle(*Form));
+    const QString Share = QStringLiteral("Iskorišteno 80 % uključenog prometa");
+    const QString Passed = QStringLiteral("Prekoračen uključeni promet");
+    ASSERT_TRUE(WaitFor([&] { return Summaries().count(Share) == 1; }));
+    EXPECT_EQ(Service->Calls[0].AppName, QStringLiteral("Kavrilo - Provjera prometa"));
+
+    Form->ThreadInitiate();
+    ASSERT_TRUE(WaitIdle(*Form));
+    Form.reset(); // a restart in the same month: its start-up check says nothing new
+    Form = Make();
+    ASSERT_TRUE(WaitIdle(*Form));
+    Serve([](TTestPortalConfig& C) { C.Listing = ListingOf(1100); });
+    Form->ThreadInitiate();
+    ASSERT_TRUE(WaitIdle(*Form));
+    ASSERT_TRUE(WaitFor([&] { return Summaries().count(Passed) == 1; }));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Summaries().count(Share), 1) << Summaries().join(u'|').toStdString();
+    const auto Index = Summaries().indexOf(Passed);
+    EXPECT_TRUE(Service->Calls[Index].Body.contains(
+        QStringLiteral("dodatni blok od 100,00 MB stoji 9,00 kn")));
+
+    EXPECT_FALSE(Form->isVisible());
+    Service->Click(static_cast<uint>(Index) + 101); // the fake numbers its answers from 101
+    ASSERT_TRUE(WaitFor([&] { return Form->isVisible(); }));
+    EXPECT_EQ(Find<QTabWidget>(*Form, "PageControlMain")->currentIndex(), 2) << "the cost page";
+}
+
+TEST_F(WarningsTest, NotificationsOffOrNoServiceLeaveTheStatusBar) {
+    TParamData P = Settings();
+    P.NotifyFlag = false;
+    Store(P);
+    Serve([](TTestPortalConfig& C) { C.Listing = ListingOf(1100); });
+    auto Form = Make();
+    ASSERT_TRUE(WaitIdle(*Form));
+    EXPECT_TRUE(StatusText(*Form).startsWith(QStringLiteral("Prekoračen uključeni promet: ")))
+        << StatusText(*Form).toStdString();
+
+    Service.reset(); // nobody answers on the bus now; offscreen there is no tray either
+    Memory = std::make_shared<TMemoryAnnouncements>();
+    Store(Settings());
+    Form.reset(); // one program at a time: ending one ends every check
+    Form = Make();
+    ASSERT_TRUE(WaitIdle(*Form));
+    ASSERT_TRUE(WaitFor([&] { return !StatusText(*Form).isEmpty(); }));
+    EXPECT_TRUE(StatusText(*Form).startsWith(QStringLiteral("Prekoračen uključeni promet: ")));
+}
+
+TEST_F(WarningsTest, RefusedLoginStopsAutomaticChecksUntilApplyOrAManualCheck) {
+    Store(Settings());
+    Serve([](TTestPortalConfig& C) { C.LoginPage = "Lozinka je pogre\x9ana!"; });
+    auto Form = Make();
+    ASSERT_TRUE(WaitIdle(*Form));
+    EXPECT_EQ(Logins(), 1);
+    EXPECT_FALSE(Form->TimerRefresh()->isActive());
+    EXPECT_EQ(StatusText(*Form),
+              QStringLiteral("Automatske provjere zaustavljene: prijava odbijena."));
+    EXPECT_EQ(Form->Tray().Tip(),
+              QStringLiteral("Greška: Pogrešna lozinka.\r\nProvjere zaustavljene."));
+    ASSERT_TRUE(WaitFor([&] { return Service->Calls.size() == 1; }));
+    EXPECT_EQ(Summaries(), QStringList{QStringLiteral("Portal je odbio prijavu")});
+
+    // The timer's own event (as if it had been armed) tries nothing.
+    Form->TimerRefreshTimer();
+    Form->CatchUpCheck();
+    EXPECT_FALSE(Form->CheckRunning());
+    EXPECT_EQ(Logins(), 1);
+
+    // A check by hand is the user's choice: it runs, and is refused again.
+    Find<QPushButton>(*Form, "BtnRefresh")->click();
+    ASSERT_TRUE(WaitIdle(*Form));
+    EXPECT_EQ(Logins(), 2);
+    EXPECT_FALSE(Form->TimerRefresh()->isActive());
+    ASSERT_TRUE(WaitFor([&] { return Service->Calls.size() == 2; })) << "every refusal is told";
+
+    // Applying the settings (answered No) releases the timer.
+    Serve([](TTestPortalConfig& C) { C.LoginPage = TTestPortal::UserPage(); });
+    Answer = false;
+    Find<QCheckBox>(*Form, "CheckLogFile")->click();
+    Find<QPushButton>(*Form, "BtnApply")->click();
+    EXPECT_TRUE(Form->TimerRefresh()->isActive());
+    EXPECT_TRUE(StatusText(*Form).isEmpty());
+    EXPECT_TRUE(Form->Tray().Tip().startsWith(QStringLiteral("Greška: Pogrešna lozinka.\r\n")));
+    EXPECT_FALSE(Form->Tray().Tip().contains(QStringLiteral("zaustavljene")));
+    EXPECT_EQ(Logins(), 2);
+}
+
+TEST_F(WarningsTest, ManualCheckAfterARefusalBringsTheTimerBack) {
+    Store(Settings());
+    Serve([](TTestPortalConfig& C) { C.LoginPage = TTestPortal::LoginFormPage(); });
+    auto Form = Make();
+    ASSERT_TRUE(WaitIdle(*Form));
+    EXPECT_TRUE(Form->Schedule().Stopped());
+    Serve([](TTestPortalConfig& C) { C.LoginPage = TTestPortal::UserPage(); });
+    Form->ThreadInitiate(); // the tray menu's or the button's check
+    ASSERT_TRUE(WaitIdle(*Form));
+    EXPECT_FALSE(Form->Schedule().Stopped());
+    EXPECT_TRUE(Form->TimerRefresh()->isActive());
+    EXPECT_EQ(Form->TimerRefresh()->interval(), 15 * 60000);
+}
+
+TEST_F(WarningsTest, NetworkFailuresRetryAfterOneTwoFourMinutesThenTheIntervalAgain) {
+    Store(Settings());
+    const TPortalSettings Good = Options().Portal.value();
+    auto Form = Make();
+    ASSERT_TRUE(WaitIdle(*Form));
+    Form->PortalSettings.PortalAddress = QStringLiteral("https://127.0.0.1:1"); // refused
+    for (const int Expected : {1, 2, 4, 8}) {
+        Form->TimerRefreshTimer();
+        ASSERT_TRUE(WaitIdle(*Form));
+        EXPECT_TRUE(Form->TimerRefresh()->isActive());
+        EXPECT_EQ(Form->TimerRefresh()->interval(), Expected * 60000);
+    }
+    ASSERT_TRUE(WaitFor([&] { return Service->Calls.size() == 1; }))
+        << "the third failure in a row is told, once";
+    EXPECT_EQ(Summaries(), QStringList{QStringLiteral("Provjera prometa ne uspijeva")});
+    Form->PortalSettings = Good;
+    Form->TimerRefreshTimer();
+    ASSERT_TRUE(WaitIdle(*Form));
+    EXPECT_EQ(Form->TimerRefresh()->interval(), 15 * 60000);
+    EXPECT_EQ(Service->Calls.size(), 1U);
+}
+
+TEST_F(WarningsTest, AfterAWakeUpOneCheckWhenOneIsDue) {
+    Store(Settings());
+    auto Form = Make();
+    ASSERT_TRUE(WaitIdle(*Form));
+    EXPECT_EQ(Logins(), 1);
+    Now.Wall += 5min;
+    Form->CatchUpCheck();
+    EXPECT_FALSE(Form->CheckRunning()) << "nothing due yet";
+    Now.Wall += 2h; // the machine slept through the interval
+    Form->CatchUpCheck();
+    Form->CatchUpCheck();
+    ASSERT_TRUE(WaitIdle(*Form));
+    EXPECT_EQ(Logins(), 2) << "one check, not a burst";
+    Form->CatchUpCheck();
+    EXPECT_FALSE(Form->CheckRunning()) << "that check was the due one";
+}
+
+TEST_F(WarningsTest, LateTrayTakesTheWindowShownForWantOfOne) {
+    Store(Settings(false));
+    auto Form = Make(false);
+    EXPECT_TRUE(Form->isVisible());
+    Form->close();
+    EXPECT_TRUE(Form->isMinimized()) << "no tray yet: the close box minimises";
+    TrayThere = true;
+    ASSERT_TRUE(WaitFor([&] { return !Form->isVisible(); }, 8000));
+    EXPECT_TRUE(Form->Tray().Added());
+    Form->ShowWindow();
+    Form->close();
+    EXPECT_FALSE(Form->isVisible()) << "the close box hides into the tray now";
+    EXPECT_FALSE(Form->isMinimized());
+}
+
+TEST_F(WarningsTest, LateTrayLeavesAnIncompleteSettingsPageOpen) {
+    auto Form = Make(false);
+    ASSERT_TRUE(Form->isVisible());
+    TrayThere = true;
+    WaitFor([] { return false; }, 3000);
+    EXPECT_TRUE(Form->isVisible());
+}

@@ -14,48 +14,8 @@ TITLE="Kavrilo - Provjera prometa"
 # Windows of the program, by their X class hint's instance (the class is the title).
 INSTANCE='("kavrilo" '
 
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  for log in "$WORK"/*.log; do echo "--- $(basename "$log")"; cat "$log"; done
-  xwininfo -root -tree 2>/dev/null | head -40 || true
-  exit 1
-}
-
-mkdir -p "$WORK/config" "$WORK/state" "$WORK/run"
-chmod 700 "$WORK/run"
-export XDG_CONFIG_HOME=$WORK/config XDG_STATE_HOME=$WORK/state XDG_RUNTIME_DIR=$WORK/run
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-# Leaks are the widget tests' business; here the X libraries' caches would only be noise.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-export QT_QPA_PLATFORM=xcb
-
-# Let Xvfb pick a free display number itself.
-exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-PIDS+=($!)
-exec 3>&-
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$WORK/display")
-
-# A private session bus: no tray host of the real session can answer, and the last case
-# brings its own.
-exec 4>"$WORK/bus"
-dbus-daemon --session --nofork --print-address=4 >"$WORK/bus.log" 2>&1 &
-PIDS+=($!)
-exec 4>&-
-for _ in $(seq 100); do [ -s "$WORK/bus" ] && break; sleep 0.1; done
-[ -s "$WORK/bus" ] || fail "dbus-daemon did not start"
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/bus")
-export DBUS_SESSION_BUS_ADDRESS
+# shellcheck source=smoke_common.sh
+. "$(dirname "$0")/smoke_common.sh"
 
 "$STORE_SETTINGS" smoke.user smoke.password
 
@@ -65,11 +25,6 @@ window_state() {
   id=$(xwininfo -root -children | awk -v t="\"$TITLE\": (\"kavrilo\"" 'index($0, t) {print $1; exit}')
   if [ -z "$id" ]; then echo none; return; fi
   xwininfo -id "$id" | awk '/Map State:/ {print $3}'
-}
-wait_for() { # seconds, command...
-  local limit=$1; shift
-  for _ in $(seq $((limit * 10))); do "$@" && return 0; sleep 0.1; done
-  return 1
 }
 window_viewable() { [ "$(window_state)" = IsViewable ]; }
 # The icon is a window of ours embedded in the tray host's panel.

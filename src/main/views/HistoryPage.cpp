@@ -99,15 +99,20 @@ int DrawDayLabels(TCanvas& C, const TChartGeometry& G) {
     return G.Bottom + 2 + C.TextHeight(QStringLiteral("0"));
 }
 
-int DrawLegend(TCanvas& C, int Y, int Width) {
+int DrawLegend(TCanvas& C, const THistoryPageModel& M, int Y, int Width) {
     struct TItem {
         QColor Color;
         QString Text;
     };
+    // The bars have a scale of their own; the legend names its top so they are not read
+    // against the axis of the month's total.
+    const QString Daily = M.DayScaleMB > 0
+                              ? QStringLiteral("po danu (najviše %1)").arg(ScaleText(M.DayScaleMB))
+                              : QStringLiteral("po danu");
     const TItem Items[] = {{Palette::Yellow, QStringLiteral("ukupno")},
                            {Palette::Lime, QStringLiteral("procjena")},
                            {Palette::Red, QStringLiteral("limit")},
-                           {Teal, QStringLiteral("po danu")}};
+                           {Teal, Daily}};
     const int Line = C.TextHeight(QStringLiteral("Ag"));
     int X = 4;
     for (const TItem& Item : Items) {
@@ -171,7 +176,7 @@ int DrawMonths(TCanvas& C, const std::vector<THistoryMonthRow>& Rows, int Y, int
 // Everything below the chart, drawn once to measure and once for real.
 int DrawBelowChart(TCanvas& C, const THistoryPageModel& M, const TChartGeometry& G, int Width) {
     int Y = DrawDayLabels(C, G) + 4;
-    Y = DrawLegend(C, Y, Width);
+    Y = DrawLegend(C, M, Y, Width);
     Y = DrawNote(C, M.Note, Y, Width);
     return DrawMonths(C, M.Months, Y, Width);
 }

@@ -43,14 +43,10 @@ void DrawChartArea(TCanvas& C, const TChartGeometry& G) {
     C.SetBrush(Palette::Black);
     C.Rectangle(G.Left, G.Top, G.Right, G.Bottom);
 
-    C.SetFont(FontName, FontPoints, false, false, Palette::Silver);
-    C.SetBrush(Palette::Black, TBrushStyle::Clear);
+    C.SetPen(Palette::Grey);
     for (int Quarter = 1; Quarter <= 4; ++Quarter) {
-        const int Y = G.Y(M.ScaleMB * Quarter / 4);
-        C.SetPen(Palette::Grey);
-        C.MoveTo(G.Left, Y);
-        C.LineTo(G.Right, Y);
-        C.TextOut(G.Left + 2, Y + 1, ScaleText(M.ScaleMB * Quarter / 4));
+        C.MoveTo(G.Left, G.Y(M.ScaleMB * Quarter / 4));
+        C.LineTo(G.Right, G.Y(M.ScaleMB * Quarter / 4));
     }
 
     C.SetPen(Teal);
@@ -64,6 +60,11 @@ void DrawChartArea(TCanvas& C, const TChartGeometry& G) {
         const int X1 = std::max(G.X(static_cast<double>(Day) + 1) - 1, X0 + 1);
         C.Rectangle(X0, G.Bottom - Height, X1, G.Bottom);
     }
+    // The scale's labels over the bars, so a tall day never hides one.
+    C.SetFont(FontName, FontPoints, false, false, Palette::Silver);
+    C.SetBrush(Palette::Black, TBrushStyle::Clear);
+    for (int Quarter = 1; Quarter <= 4; ++Quarter)
+        C.TextOut(G.Left + 2, G.Y(M.ScaleMB * Quarter / 4) + 1, ScaleText(M.ScaleMB * Quarter / 4));
 
     if (M.LimitMB > 0 && M.LimitMB <= M.ScaleMB) {
         C.SetPen(Palette::Red);

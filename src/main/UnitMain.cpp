@@ -160,6 +160,9 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     Ui->RichStatus->setBackgroundRole(QPalette::Window);
     Ui->MemoAbout->setBackgroundRole(QPalette::Window);
     Ui->PageControlMain->setCurrentIndex(PageStatus);
+    // A status message longer than the narrow window is cut; hovering shows all of it.
+    connect(Ui->StatusBarMain, &QStatusBar::messageChanged, Ui->StatusBarMain,
+            &QWidget::setToolTip);
     Ui->PageControlMain->tabBar()->installEventFilter(this);
     Ui->PageControlMain->installEventFilter(this);
     Ui->ImageChart->installEventFilter(this);

@@ -79,9 +79,10 @@ TEST_F(WindowHistoryTest, AnUnusableHistoryIsReportedAndTheCheckGoesOn) {
     auto Form = MakeForm();
     ASSERT_TRUE(WaitIdle(*Form));
     EXPECT_TRUE(CurrentResult.ErrorText.isEmpty()) << CurrentResult.ErrorText.toStdString();
-    EXPECT_TRUE(Find<QStatusBar>(*Form, "StatusBarMain")
-                    ->currentMessage()
-                    .startsWith(QStringLiteral("Povijest provjera")));
+    const auto* Bar = Find<QStatusBar>(*Form, "StatusBarMain");
+    EXPECT_TRUE(Bar->currentMessage().startsWith(QStringLiteral("Povijest provjera")));
+    // Longer than the window is wide: the whole text is one hover away.
+    EXPECT_EQ(Bar->toolTip(), Bar->currentMessage());
 }
 
 } // namespace

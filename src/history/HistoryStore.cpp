@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace History {
 
@@ -87,8 +88,8 @@ QString DefaultHistoryFile() {
     return Base + QStringLiteral("/kavrilo/history.sqlite3");
 }
 
-THistoryStore::THistoryStore(const QString& FileName, const std::vector<TMigration>& Migrations)
-    : FileName_(FileName) {
+THistoryStore::THistoryStore(QString FileName, const std::vector<TMigration>& Migrations)
+    : FileName_(std::move(FileName)) {
     try {
         Open(Migrations);
     } catch (const std::exception& Error) {

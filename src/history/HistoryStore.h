@@ -58,7 +58,7 @@ class THistoryStore {
 public:
     // Never throws: what goes wrong is in Message(), and a store that cannot be opened
     // simply records and returns nothing.
-    explicit THistoryStore(const QString& FileName,
+    explicit THistoryStore(QString FileName,
                            const std::vector<TMigration>& Migrations = HistoryMigrations());
 
     bool IsOpen() const { return Db != nullptr; }

@@ -68,7 +68,7 @@ TProjectionOutcome ProjectMonth(const std::vector<TStoredCheck>& MonthChecks,
     // The earliest check between a week and a day ago gives the recent pace; without one
     // the month so far does.
     double Rate = U / E;
-    const QDateTime WindowFrom = T.addSecs(-7 * 86400);
+    const QDateTime WindowFrom = T.addSecs(qint64{-7} * 86400);
     const QDateTime WindowTo = T.addSecs(-86400);
     for (const TStoredCheck& Check : MonthChecks) {
         if (Check.EndedAt < Start || Check.EndedAt < WindowFrom || Check.EndedAt > WindowTo)

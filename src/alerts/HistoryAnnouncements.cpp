@@ -12,7 +12,10 @@ QString MonthText(int YearMonth) {
 
 } // namespace
 
-THistoryAnnouncements::THistoryAnnouncements(const QString& FileName) : Store(FileName) {}
+THistoryAnnouncements::THistoryAnnouncements(const QString& FileName)
+    : Own(std::make_unique<History::THistoryStore>(FileName)), Store(*Own) {}
+
+THistoryAnnouncements::THistoryAnnouncements(History::THistoryStore& Shared) : Store(Shared) {}
 
 bool THistoryAnnouncements::WasAnnounced(const QString& Account, int YearMonth,
                                          TAnnouncementKind Kind) {

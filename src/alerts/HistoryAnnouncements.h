@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 #include "Announcements.h"
@@ -14,6 +15,8 @@
 class THistoryAnnouncements : public TAnnouncementMemory {
 public:
     explicit THistoryAnnouncements(const QString& FileName);
+    // On a store the caller keeps open, so the database is opened and checked only once.
+    explicit THistoryAnnouncements(History::THistoryStore& Shared);
 
     bool Persistent() const { return Store.CanWrite(); }
     bool WasAnnounced(const QString& Account, int YearMonth, TAnnouncementKind Kind) override;
@@ -23,6 +26,7 @@ public:
     std::vector<History::TStoredCheck> MonthChecks(const QString& Account, const QDateTime& At);
 
 private:
-    History::THistoryStore Store;
+    std::unique_ptr<History::THistoryStore> Own;
+    History::THistoryStore& Store;
     TMemoryAnnouncements Fallback;
 };

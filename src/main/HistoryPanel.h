@@ -28,6 +28,8 @@ public:
 
     // Empty when all is well; otherwise a text for the user (the latest problem).
     const QString& Message() const { return Message_; }
+    // The open database, for the units that keep tables of their own in it.
+    History::THistoryStore& SharedStore() { return Store; }
 
     void Record(const TThreadResult& Result, const QString& Account, const QString& Portal);
     // The newest successful checks of Account, oldest first, the free slots left at 0.

@@ -220,7 +220,7 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     Notifier->StatusText = [this](const QString& Text) { Ui->StatusBarMain->showMessage(Text); };
     connect(TrayIcon.get(), &TTrayIcon::MessageClicked, Notifier, &TNotifier::TrayMessageClicked);
     connect(Notifier, &TNotifier::Activated, this, &TFormMain::MnuShowClick);
-    WarningHistory = std::make_shared<THistoryAnnouncements>(HistoryFileName(Options));
+    WarningHistory = std::make_shared<THistoryAnnouncements>(HistoryPanel->SharedStore());
     if (!this->Options.Announced)
         this->Options.Announced = WarningHistory;
     FormCreate();

@@ -31,7 +31,7 @@ if(KAVRILO_XVFB AND KAVRILO_TRAYER AND KAVRILO_DBUS_DAEMON AND TARGET kavrilo)
 endif()
 
 # The tray program's libcurl loader, linked as the program is; and the program itself does
-# not load libcurl at start-up.
+# not load libcurl at start-up, nor QtNetwork at all.
 kavrilo_test(test_curl_loader
   SOURCES window/test_curl_loader.cpp worker/worker_main.cpp
           ${PROJECT_SOURCE_DIR}/src/main/CurlLoader.cpp
@@ -43,7 +43,7 @@ target_link_options(test_curl_loader PRIVATE LINKER:--as-needed)
 find_program(KAVRILO_READELF readelf)
 if(KAVRILO_READELF AND TARGET kavrilo)
   add_test(NAME kavrilo_no_eager_libcurl
-    COMMAND sh -c "! ${KAVRILO_READELF} -d \"$1\" | grep -q 'NEEDED.*libcurl'" sh
+    COMMAND sh -c "! ${KAVRILO_READELF} -d \"$1\" | grep -Eq 'NEEDED.*(libcurl|libQt6Network)'" sh
             $<TARGET_FILE:kavrilo>)
 endif()
 

@@ -8,9 +8,8 @@
 
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
 class QLockFile;
+class QSocketNotifier;
 
 class TSingleInstance : public QObject {
     Q_OBJECT
@@ -31,11 +30,16 @@ public:
     // been asked to show itself.
     bool Claim();
 
+    // True while this process takes commands on its socket.
+    bool Listening() const { return ListenFd >= 0; }
+
     // The per-user folder: $XDG_RUNTIME_DIR, else a folder Qt makes private in /tmp.
     static QString DefaultFolder();
 
     // Longest command line taken; a connection sending more is dropped.
     static constexpr int MaxLine = 256;
+    // Connections read at once; more wait in the queue of the socket.
+    static constexpr int MaxPeers = 32;
 
 signals:
     void CommandReceived(const QByteArray& Line); // without its newline
@@ -43,10 +47,16 @@ signals:
 
 private:
     bool HandTo(const QByteArray& Line) const;
-    void Accept(QLocalSocket* Socket);
+    void Listen();
+    void StopListening();
+    void AcceptPending();
+    void Received(const QByteArray& Line);
+    void PeerClosed();
 
     QString LockPath;
     QString SocketPath;
     std::unique_ptr<QLockFile> Lock;
-    std::unique_ptr<QLocalServer> Server;
+    int ListenFd = -1;
+    std::unique_ptr<QSocketNotifier> Listener;
+    int Peers = 0;
 };

@@ -306,7 +306,7 @@ void TFormMain::FormCreate() {
         auto* Wake = new TWakeWatch(this);
         Wake->Clock = Options.Clock;
         connect(Wake, &TWakeWatch::Woken, this, &TFormMain::CatchUpCheck);
-        Wake->Start(true);
+        Wake->Start(QDBusConnection::systemBus());
     }
     if (SettingsComplete && ParamData.CheckFlag)
         ThreadInitiate();

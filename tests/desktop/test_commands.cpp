@@ -2,11 +2,22 @@
 // out, and the real program handing one over as a second start.
 
 #include <QDeadlineTimer>
-#include <QLocalSocket>
+#include <QDir>
 #include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTabWidget>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "CommandLine.h"
 #include "SingleInstance.h"
@@ -15,6 +26,63 @@
 namespace {
 
 using TKind = TRemoteCommand::TKind;
+
+bool WaitFor(const std::function<bool()>& Done, int Ms = 10000) {
+    const QDeadlineTimer Deadline(Ms);
+    while (!Done() && !Deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return Done();
+}
+
+int OpenDescriptors() {
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System).size());
+}
+
+// A client of the socket written by hand: sends its bytes as they fit and sees the program
+// close the connection.
+class TRawClient {
+public:
+    TRawClient(const QString& Path, QByteArray Data) : Pending(std::move(Data)) {
+        sockaddr_un Address{};
+        Address.sun_family = AF_UNIX;
+        const QByteArray Native = QFile::encodeName(Path);
+        std::memcpy(Address.sun_path, Native.constData(), static_cast<std::size_t>(Native.size()));
+        Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        Connected = Fd >= 0 && ::connect(Fd, reinterpret_cast<const sockaddr*>(&Address),
+                                         sizeof Address) == 0;
+    }
+    ~TRawClient() { ::close(Fd); }
+    TRawClient(const TRawClient&) = delete;
+    TRawClient& operator=(const TRawClient&) = delete;
+
+    bool Connected = false;
+
+    // True once the program has closed its end.
+    bool Closed() {
+        while (!Pending.isEmpty() && !Gone) {
+            const ssize_t Sent = ::send(Fd, Pending.constData(),
+                                        static_cast<std::size_t>(Pending.size()), MSG_NOSIGNAL);
+            if (Sent > 0)
+                Pending.remove(0, Sent);
+            else if (errno == EAGAIN)
+                break;
+            else
+                Gone = true; // EPIPE: the program closed first
+        }
+        char Chunk[64];
+        const ssize_t Got = ::recv(Fd, Chunk, sizeof Chunk, 0);
+        Gone = Gone || Got == 0 || (Got < 0 && errno != EAGAIN);
+        return Gone;
+    }
+
+private:
+    int Fd = -1;
+    QByteArray Pending;
+    bool Gone = false;
+};
 
 TEST(CommandSocket, EachCommandReachesTheRunningOneAsOneLine) {
     QTemporaryDir Dir;
@@ -31,32 +99,118 @@ TEST(CommandSocket, EachCommandReachesTheRunningOneAsOneLine) {
     EXPECT_EQ(Shown.count(), 0);
 }
 
-TEST(CommandSocket, OversizedOrUnendedInputIsDroppedAndTheSocketStaysUsable) {
+// Every peer is dropped at once or within the idle limit, none holds up the others, and no
+// descriptor outlives its connection.
+TEST(CommandSocket, JunkSilentAndCrowdingPeersAreDroppedAndLeaveNothingOpen) {
     QTemporaryDir Dir;
+    const int Before = OpenDescriptors();
+    auto First = std::make_unique<TSingleInstance>(Dir.path(), QStringLiteral("kavrilo"));
+    ASSERT_TRUE(First->Claim());
+    const int Claimed = OpenDescriptors(); // the lock and the listening socket
+    QSignalSpy Received(First.get(), &TSingleInstance::CommandReceived);
+    const QString Path = Dir.filePath(QStringLiteral("kavrilo.socket"));
+    const QByteArray Longest(TSingleInstance::MaxLine, 'c');
+    struct TCase {
+        QByteArray Sent;
+        bool Taken;
+    };
+    const TCase Cases[] = {
+        {QByteArray(1 << 20, 'x'), false},       // too long, no line end
+        {QByteArray(1 << 20, 'x') + "\n", false}, // too long, then a line end
+        {Longest + 'c' + '\n', false},            // one byte over
+        {QByteArray("check"), false},             // no line end: given up after a while
+        {QByteArray(), false},                    // nothing at all
+        {Longest + '\n', true},                   // as long as a line may be
+        {QByteArray("show\ncheck\n"), true},      // the first line alone counts
+    };
+    std::vector<std::unique_ptr<TRawClient>> Clients;
+    constexpr int Rounds = 6; // more peers than are read at once
+    for (int Round = 0; Round < Rounds; ++Round)
+        for (const TCase& Case : Cases)
+            Clients.push_back(std::make_unique<TRawClient>(Path, Case.Sent));
+    for (const auto& Client : Clients)
+        ASSERT_TRUE(Client->Connected);
+    // A second start among them is heard.
+    TSingleInstance Second(Dir.path(), QStringLiteral("kavrilo"));
+    EXPECT_EQ(Second.ClaimOrHand("show cost\n"), TSingleInstance::TClaim::HandedOver);
+    EXPECT_TRUE(WaitFor([&] {
+        bool All = true;
+        for (const auto& Client : Clients)
+            All = Client->Closed() && All;
+        return All;
+    }));
+    QList<QByteArray> Lines;
+    for (const QList<QVariant>& Signal : Received)
+        Lines << Signal.at(0).toByteArray();
+    QList<QByteArray> Expected{"show cost"};
+    for (int Round = 0; Round < Rounds; ++Round)
+        Expected << Longest << "show";
+    std::sort(Lines.begin(), Lines.end());
+    std::sort(Expected.begin(), Expected.end());
+    EXPECT_EQ(Lines, Expected);
+
+    Clients.clear();
+    EXPECT_TRUE(WaitFor([&] { return OpenDescriptors() == Claimed; }))
+        << OpenDescriptors() << " open, " << Claimed << " expected";
+    TSingleInstance Third(Dir.path(), QStringLiteral("kavrilo"));
+    EXPECT_EQ(Third.ClaimOrHand("check\n"), TSingleInstance::TClaim::HandedOver);
+    ASSERT_TRUE(WaitFor([&] { return Received.size() == Expected.size() + 1; }));
+    EXPECT_EQ(Received.takeLast().at(0).toByteArray(), QByteArray("check"));
+    First.reset();
+    EXPECT_EQ(OpenDescriptors(), Before);
+    EXPECT_FALSE(QFile::exists(Path)) << "the socket file goes with the program";
+}
+
+TEST(CommandSocket, TheSocketIsPrivateWhateverTheUmask) {
+    QTemporaryDir Dir;
+    const mode_t Old = ::umask(0);
+    TSingleInstance First(Dir.path(), QStringLiteral("kavrilo"));
+    const bool Claimed = First.Claim();
+    ::umask(Old);
+    ASSERT_TRUE(Claimed);
+    struct stat Info {};
+    ASSERT_EQ(::stat(QFile::encodeName(Dir.filePath(QStringLiteral("kavrilo.socket"))), &Info), 0);
+    EXPECT_TRUE(S_ISSOCK(Info.st_mode));
+    EXPECT_EQ(Info.st_mode & 07777, static_cast<mode_t>(0600));
+}
+
+// A crash leaves the socket file behind with nobody listening; the next start replaces it.
+TEST(CommandSocket, ASocketLeftByACrashIsReplaced) {
+    QTemporaryDir Dir;
+    const QByteArray Path = QFile::encodeName(Dir.filePath(QStringLiteral("kavrilo.socket")));
+    {
+        sockaddr_un Address{};
+        Address.sun_family = AF_UNIX;
+        std::memcpy(Address.sun_path, Path.constData(), static_cast<std::size_t>(Path.size()));
+        const int Dead = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::bind(Dead, reinterpret_cast<const sockaddr*>(&Address), sizeof Address), 0);
+        ::close(Dead);
+    }
     TSingleInstance First(Dir.path(), QStringLiteral("kavrilo"));
     ASSERT_TRUE(First.Claim());
+    EXPECT_TRUE(First.Listening());
     QSignalSpy Received(&First, &TSingleInstance::CommandReceived);
-    const QString Path = Dir.filePath(QStringLiteral("kavrilo.socket"));
-    for (const QByteArray& Junk :
-         {QByteArray(1 << 20, 'x'), QByteArray(1 << 20, 'x') + "\n", QByteArray("check")}) {
-        QLocalSocket Raw;
-        Raw.connectToServer(Path);
-        ASSERT_TRUE(Raw.waitForConnected(2000));
-        Raw.write(Junk);
-        Raw.waitForBytesWritten(2000);
-        // The program drops the connection (too long) or gives up on it (no line end).
-        const QDeadlineTimer Deadline(10000);
-        while (Raw.state() != QLocalSocket::UnconnectedState && !Deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            Raw.waitForDisconnected(20);
-        }
-        EXPECT_EQ(Raw.state(), QLocalSocket::UnconnectedState) << Junk.size();
-    }
-    EXPECT_EQ(Received.count(), 0);
     TSingleInstance Second(Dir.path(), QStringLiteral("kavrilo"));
     EXPECT_EQ(Second.ClaimOrHand("check\n"), TSingleInstance::TClaim::HandedOver);
     ASSERT_TRUE(Received.wait(3000));
     EXPECT_EQ(Received.takeFirst().at(0).toByteArray(), QByteArray("check"));
+}
+
+// A socket's path has a limit; cut short it would name another file.
+TEST(CommandSocket, APathTooLongForASocketIsRefusedNotCut) {
+    QTemporaryDir Dir;
+    QString Folder = Dir.path() + QLatin1Char('/');
+    Folder += QString(100 - Folder.size(), QLatin1Char('d'));
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    ASSERT_GT(QFile::encodeName(Folder + QStringLiteral("/kavrilo.socket")).size(),
+              static_cast<qsizetype>(sizeof(sockaddr_un::sun_path)));
+    TSingleInstance First(Folder, QStringLiteral("kavrilo"));
+    EXPECT_TRUE(First.Claim()) << "the program still runs";
+    EXPECT_FALSE(First.Listening());
+    EXPECT_EQ(QDir(Folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("kavrilo.lock")});
+    TSingleInstance Second(Folder, QStringLiteral("kavrilo"));
+    EXPECT_EQ(Second.ClaimOrHand("check\n"), TSingleInstance::TClaim::Unreachable);
 }
 
 TEST(CommandSocket, AHolderThatDoesNotListenIsUnreachable) {

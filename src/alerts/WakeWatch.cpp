@@ -30,8 +30,7 @@ bool Arm(int Fd) {
         return false;
     itimerspec When{};
     When.it_value.tv_sec = Now.tv_sec + ArmAhead;
-    return ::timerfd_settime(Fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &When, nullptr) ==
-           0;
+    return ::timerfd_settime(Fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &When, nullptr) == 0;
 }
 } // namespace
 

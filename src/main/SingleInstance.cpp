@@ -35,8 +35,10 @@ class TFd {
 public:
     explicit TFd(int Fd = -1) : Fd(Fd) {}
     ~TFd() { Reset(); }
+    TFd(TFd&& Other) noexcept : Fd(Other.Release()) {}
     TFd(const TFd&) = delete;
     TFd& operator=(const TFd&) = delete;
+    TFd& operator=(TFd&&) = delete;
     int Get() const { return Fd; }
     int Release() { return std::exchange(Fd, -1); }
     void Reset() {
@@ -122,8 +124,8 @@ bool SendAll(int Fd, const QByteArray& Data, const QDeadlineTimer& Deadline) {
 bool FromThisUser(int Fd) {
     ucred Peer{};
     socklen_t Size = sizeof Peer;
-    return ::getsockopt(Fd, SOL_SOCKET, SO_PEERCRED, &Peer, &Size) == 0 &&
-           Size == sizeof Peer && Peer.uid == ::geteuid();
+    return ::getsockopt(Fd, SOL_SOCKET, SO_PEERCRED, &Peer, &Size) == 0 && Size == sizeof Peer &&
+           Peer.uid == ::geteuid();
 }
 
 // One accepted connection: reads one line, then closes; too long, ended early or silent for
@@ -131,8 +133,7 @@ bool FromThisUser(int Fd) {
 class TCommandPeer : public QObject {
 public:
     TCommandPeer(int Fd, QObject* Parent, std::function<void(const QByteArray&)> OnLine)
-        : QObject(Parent), Fd(Fd), OnLine(std::move(OnLine)),
-          Notifier(Fd, QSocketNotifier::Read) {
+        : QObject(Parent), Fd(Fd), OnLine(std::move(OnLine)), Notifier(Fd, QSocketNotifier::Read) {
         connect(&Notifier, &QSocketNotifier::activated, this, [this] { Read(); });
         QTimer::singleShot(IdleConnectionMs, this, [this] { Close(); });
     }

@@ -124,9 +124,8 @@ class TFakeNetworkManager : public QObject {
 public:
     TFakeNetworkManager(const QString& Address, const QString& ConnectionName, uint State,
                         bool Own = true)
-        : Current(State),
-          Bus(std::make_unique<QDBusConnection>(
-              QDBusConnection::connectToBus(Address, ConnectionName))) {
+        : Current(State), Bus(std::make_unique<QDBusConnection>(
+                              QDBusConnection::connectToBus(Address, ConnectionName))) {
         Registered =
             Bus->isConnected() &&
             Bus->registerObject(QStringLiteral("/org/freedesktop/NetworkManager"), this,
@@ -215,8 +214,7 @@ TEST_F(NetworkWatchTest, TheNetworkBackOnlineGivesOneSignalAfterThePause) {
 
 TEST_F(NetworkWatchTest, TheSameSignalFromAPeerWithoutTheNameIsNotHeard) {
     TFakeNetworkManager Manager(SystemBus->Address, QStringLiteral("nm-owner"), Online);
-    TFakeNetworkManager Impostor(SystemBus->Address, QStringLiteral("nm-impostor"), Online,
-                                 false);
+    TFakeNetworkManager Impostor(SystemBus->Address, QStringLiteral("nm-impostor"), Online, false);
     ASSERT_TRUE(Manager.Registered && Impostor.Registered);
     const auto W = Watch(QStringLiteral("watch-impostor"));
     QSignalSpy Woken(W.get(), &TWakeWatch::Woken);

@@ -51,8 +51,8 @@ public:
         const QByteArray Native = QFile::encodeName(Path);
         std::memcpy(Address.sun_path, Native.constData(), static_cast<std::size_t>(Native.size()));
         Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        Connected = Fd >= 0 && ::connect(Fd, reinterpret_cast<const sockaddr*>(&Address),
-                                         sizeof Address) == 0;
+        Connected = Fd >= 0 &&
+                    ::connect(Fd, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) == 0;
     }
     ~TRawClient() { ::close(Fd); }
     TRawClient(const TRawClient&) = delete;
@@ -115,7 +115,7 @@ TEST(CommandSocket, JunkSilentAndCrowdingPeersAreDroppedAndLeaveNothingOpen) {
         bool Taken;
     };
     const TCase Cases[] = {
-        {QByteArray(1 << 20, 'x'), false},       // too long, no line end
+        {QByteArray(1 << 20, 'x'), false},        // too long, no line end
         {QByteArray(1 << 20, 'x') + "\n", false}, // too long, then a line end
         {Longest + 'c' + '\n', false},            // one byte over
         {QByteArray("check"), false},             // no line end: given up after a while

@@ -42,16 +42,6 @@ public:
     // The timer the kernel cancels when the clock moves; -1 while the tick stands in.
     int ClockWatchFd() const { return ClockFd; }
 
-signals:
-    void Woken(); // a wake-up or the network back: worth a look at the schedule
-
-public slots:
-    void Tick();
-    void NetworkOnline();
-
-private slots: // by name: the bus's signal connects through SLOT()
-    void NetworkStateChanged(uint State);
-
 private:
     void Soon();
     bool WatchClockChanges();
@@ -67,6 +57,16 @@ private:
     std::unique_ptr<QSocketNotifier> ClockNotifier;
     bool Following = false;
     std::optional<bool> Online; // unknown until NetworkManager tells
+
+signals:
+    void Woken(); // a wake-up or the network back: worth a look at the schedule
+
+public slots:
+    void Tick();
+    void NetworkOnline();
+
+private slots: // by name: the bus's signal connects through SLOT()
+    void NetworkStateChanged(uint State);
 };
 
 // Watches for a tray that appears after the program, for a while after start.

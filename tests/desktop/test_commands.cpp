@@ -69,7 +69,7 @@ TEST(CommandSocket, AHolderThatDoesNotListenIsUnreachable) {
 
 class CommandWindowTest : public WindowTest {
 protected:
-    static int Page(const TFormMain& Form) {
+    static int Page(TFormMain& Form) {
         return Find<QTabWidget>(Form, "PageControlMain")->currentIndex();
     }
 };

@@ -96,7 +96,7 @@ std::vector<Views::TReportRun> THistoryPanel::ProjectionRuns(const QString& Acco
     return Views::ProjectionRuns(Outcome, Package, Bandwidth);
 }
 
-void THistoryPanel::CreateWindow(QWidget* Owner) {
+void THistoryPanel::CreateWindow() {
     Window_ = new QWidget(Owner, Qt::Window);
     Window_->setObjectName(QStringLiteral("FormHistory"));
     Window_->setWindowTitle(QStringLiteral("Kavrilo - Povijest provjera"));
@@ -110,7 +110,7 @@ void THistoryPanel::CreateWindow(QWidget* Owner) {
 
 void THistoryPanel::ShowWindow() {
     if (Window_ == nullptr)
-        return;
+        CreateWindow();
     Window_->show();
     Window_->raise();
     Window_->activateWindow();

@@ -39,9 +39,9 @@ public:
                                                   const TIniPackage& Package,
                                                   const TIniBandwidth& Bandwidth);
 
-    // The history window, owned by Owner and closed with it; drawn when shown and, while
-    // shown, on Update.
-    void CreateWindow(QWidget* Owner);
+    // The history window, owned by Owner and closed with it: built when first shown, drawn
+    // when shown and, while shown, on Update.
+    void SetOwner(QWidget* Owner) { this->Owner = Owner; }
     void ShowWindow();
     QWidget* Window() const { return Window_; }
     void Update(const QString& Account, const TIniPackage& Package, const TIniBandwidth& Bandwidth);
@@ -53,6 +53,9 @@ private:
     QString FileName;
     std::unique_ptr<History::THistoryStore> Opened;
     QString Message_;
+    void CreateWindow();
+
+    QWidget* Owner = nullptr;
     QWidget* Window_ = nullptr;
     THistoryPage* Page = nullptr;
     QString Account;

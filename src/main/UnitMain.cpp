@@ -174,7 +174,7 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     if (PortalSettings.PortalAddress.isEmpty())
         PortalSettings.PortalAddress = DefaultPortalAddress;
     HistoryPanel = std::make_unique<THistoryPanel>(HistoryFileName(Options));
-    HistoryPanel->CreateWindow(this);
+    HistoryPanel->SetOwner(this);
 
     const QString Bus = this->Options.NotificationBus;
     Notifier = new TNotifier(Bus.isEmpty() ? QDBusConnection::sessionBus()

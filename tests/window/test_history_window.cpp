@@ -97,10 +97,10 @@ TEST_F(WindowHistoryTest, HistoryWindowFromTrayAndStatusPageShowsTheMonthUnclipp
     Store(CompleteSettings(true));
     auto Form = MakeForm();
     ASSERT_TRUE(WaitIdle(*Form));
+    EXPECT_EQ(Form->findChild<QWidget*>("FormHistory"), nullptr) << "built when first asked for";
+    Form->PopupMenu1()->findChild<QAction*>("MnuHistory")->trigger();
     auto* Window = Form->findChild<QWidget*>("FormHistory");
     ASSERT_NE(Window, nullptr);
-    EXPECT_FALSE(Window->isVisible());
-    Form->PopupMenu1()->findChild<QAction*>("MnuHistory")->trigger();
     EXPECT_TRUE(Window->isVisible());
     Window->hide();
     Find<QPushButton>(*Form, "BtnHistory")->click();

@@ -51,15 +51,27 @@ private:
     QLabel* Picture;
 };
 
-THistoryPanel::THistoryPanel(const QString& FileName)
-    : Store(FileName), Message_(Store.Message()) {}
+THistoryPanel::THistoryPanel(const QString& FileName) : FileName(FileName) {}
 
 THistoryPanel::~THistoryPanel() = default;
+
+History::THistoryStore& THistoryPanel::Store() {
+    if (!Opened) {
+        Opened = std::make_unique<History::THistoryStore>(FileName);
+        Message_ = Opened->Message();
+    }
+    return *Opened;
+}
+
+const QString& THistoryPanel::Message() {
+    Store();
+    return Message_;
+}
 
 void THistoryPanel::Record(const TThreadResult& Result, const QString& Account,
                            const QString& Portal) {
     QString Error;
-    if (!Store.Record(CheckRecordOf(Result, Account, Portal), &Error))
+    if (!Store().Record(CheckRecordOf(Result, Account, Portal), &Error))
         Message_ = Error;
 }
 
@@ -67,7 +79,7 @@ void THistoryPanel::Restore(const QString& Account, TTrafficHistory& History) {
     History.fill(TTrafficSample{});
     if (Account.isEmpty())
         return;
-    const auto Checks = Store.LastSuccessful(Account, TrafficHistoryLength);
+    const auto Checks = Store().LastSuccessful(Account, TrafficHistoryLength);
     const std::size_t Offset = History.size() - Checks.size();
     for (std::size_t I = 0; I < Checks.size(); ++I)
         History[Offset + I] = TTrafficSample{Checks[I].UploadBytes, Checks[I].DownloadBytes};
@@ -76,15 +88,15 @@ void THistoryPanel::Restore(const QString& Account, TTrafficHistory& History) {
 std::vector<Views::TReportRun> THistoryPanel::ProjectionRuns(const QString& Account,
                                                              const TIniPackage& Package,
                                                              const TIniBandwidth& Bandwidth) {
-    if (!Store.IsOpen() || Account.isEmpty())
+    if (!Store().IsOpen() || Account.isEmpty())
         return {};
     const auto Month =
-        Store.MonthSuccessful(Account, History::MonthKey(QDateTime::currentDateTime()));
+        Store().MonthSuccessful(Account, History::MonthKey(QDateTime::currentDateTime()));
     const auto Outcome = History::ProjectMonth(Month, Package.Valid ? Package.LimitBlock : 0);
     return Views::ProjectionRuns(Outcome, Package, Bandwidth);
 }
 
-void THistoryPanel::CreateWindow(QWidget* Owner) {
+void THistoryPanel::CreateWindow() {
     Window_ = new QWidget(Owner, Qt::Window);
     Window_->setObjectName(QStringLiteral("FormHistory"));
     Window_->setWindowTitle(QStringLiteral("Kavrilo - Povijest provjera"));
@@ -98,7 +110,7 @@ void THistoryPanel::CreateWindow(QWidget* Owner) {
 
 void THistoryPanel::ShowWindow() {
     if (Window_ == nullptr)
-        return;
+        CreateWindow();
     Window_->show();
     Window_->raise();
     Window_->activateWindow();
@@ -121,9 +133,9 @@ void THistoryPanel::DrawPage() {
         const QDateTime Now = QDateTime::currentDateTime();
         const auto Month = Account.isEmpty()
                                ? std::vector<History::TStoredCheck>{}
-                               : Store.MonthSuccessful(Account, History::MonthKey(Now));
+                               : Store().MonthSuccessful(Account, History::MonthKey(Now));
         const auto Months =
-            Account.isEmpty() ? std::vector<History::TMonthSummary>{} : Store.Months(Account);
+            Account.isEmpty() ? std::vector<History::TMonthSummary>{} : Store().Months(Account);
         Views::THistoryPageModel Model =
             Views::ComposeHistoryPage(Month, Months, Now, Package, Bandwidth);
         if (!Message_.isEmpty())

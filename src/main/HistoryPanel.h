@@ -1,7 +1,8 @@
 #pragma once
-// The history's side of the window: keeps every finished check, refills the chart at start-up,
-// gives the status report its projection rows and draws the history page. The window only
-// calls this; a history that cannot be opened or written never stops a check.
+// The history's side of the window: keeps every finished check, refills the chart, gives the
+// status report its projection rows and draws the history page. The window only calls this;
+// a history that cannot be opened or written never stops a check. The database is opened
+// at its first use, so a program resting in the tray has not loaded it yet.
 
 #include <QString>
 
@@ -27,9 +28,9 @@ public:
     THistoryPanel& operator=(const THistoryPanel&) = delete;
 
     // Empty when all is well; otherwise a text for the user (the latest problem).
-    const QString& Message() const { return Message_; }
+    const QString& Message();
     // The open database, for the units that keep tables of their own in it.
-    History::THistoryStore& SharedStore() { return Store; }
+    History::THistoryStore& SharedStore() { return Store(); }
 
     void Record(const TThreadResult& Result, const QString& Account, const QString& Portal);
     // The newest successful checks of Account, oldest first, the free slots left at 0.
@@ -38,17 +39,23 @@ public:
                                                   const TIniPackage& Package,
                                                   const TIniBandwidth& Bandwidth);
 
-    // The history window, owned by Owner and closed with it; drawn when shown and, while
-    // shown, on Update.
-    void CreateWindow(QWidget* Owner);
+    // The history window, owned by Owner and closed with it: built when first shown, drawn
+    // when shown and, while shown, on Update.
+    void SetOwner(QWidget* Owner) { this->Owner = Owner; }
     void ShowWindow();
     QWidget* Window() const { return Window_; }
     void Update(const QString& Account, const TIniPackage& Package, const TIniBandwidth& Bandwidth);
     void DrawPage();
 
 private:
-    History::THistoryStore Store;
+    History::THistoryStore& Store();
+
+    QString FileName;
+    std::unique_ptr<History::THistoryStore> Opened;
     QString Message_;
+    void CreateWindow();
+
+    QWidget* Owner = nullptr;
     QWidget* Window_ = nullptr;
     THistoryPage* Page = nullptr;
     QString Account;

@@ -116,6 +116,19 @@ std::optional<int> IconLineValueOf(const QString& Text) {
     return Number;
 }
 
+bool SettingsAreComplete(const TParamData& Params, const TIniBandwidths& Bandwidths,
+                         const TIniPackages& Packages) {
+    // As the settings page's lists find them: by name, regardless of case.
+    auto Offered = [](const QString& Name, const auto& Entries) {
+        return !Name.isEmpty() &&
+               std::any_of(Entries.begin(), Entries.end(), [&](const auto& Entry) {
+                   return Entry.Name.compare(Name, Qt::CaseInsensitive) == 0;
+               });
+    };
+    return !Params.Username.isEmpty() && !Params.Password.isEmpty() &&
+           Offered(Params.Bandwidth, Bandwidths) && Offered(Params.Package, Packages);
+}
+
 QString LogDescription(const QString& Username, const TThreadResult& Result) {
     if (!Result.ErrorText.isEmpty())
         return Username + QStringLiteral(",ERROR,") + Result.ErrorText;
@@ -137,8 +150,7 @@ TFormOptions TFormOptions::FromEnvironment() {
 TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     : QWidget(Parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      Options(Options), Ui(std::make_unique<Ui::FormMain>()),
-      TrayIcon(std::make_unique<TTrayIcon>()) {
+      Options(Options), TrayIcon(std::make_unique<TTrayIcon>()) {
     AskYesNo = [this](const QString& Question) {
         QMessageBox Box(QMessageBox::Question, QApplication::applicationDisplayName(), Question,
                         QMessageBox::Yes | QMessageBox::No, this);
@@ -148,7 +160,46 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     ShowError = [this](const QString& Text) {
         QMessageBox::critical(this, QApplication::applicationDisplayName(), Text);
     };
+    setWindowTitle(ApplicationTitle);
 
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("TimerRefresh"));
+    Timer->setInterval(900000);
+    connect(Timer, &QTimer::timeout, this, &TFormMain::TimerRefreshTimer);
+    BuildPopupMenu();
+    TrayIcon->SetMenu(Menu.get());
+    connect(TrayIcon.get(), &TTrayIcon::ShowRequested, this, &TFormMain::ShowWindow);
+
+    PortalSettings = Options.Portal ? *Options.Portal : LoadPortalSettings();
+    if (PortalSettings.PortalAddress.isEmpty())
+        PortalSettings.PortalAddress = DefaultPortalAddress;
+    HistoryPanel = std::make_unique<THistoryPanel>(HistoryFileName(Options));
+    HistoryPanel->SetOwner(this);
+
+    const QString Bus = this->Options.NotificationBus;
+    Notifier = new TNotifier(Bus.isEmpty() ? QDBusConnection::sessionBus()
+                                           : QDBusConnection::connectToBus(
+                                                 Bus, QStringLiteral("kavrilo-notices ") + Bus),
+                             this);
+    Notifier->AppName = ApplicationTitle;
+    Notifier->IconName = QStringLiteral("kavrilo");
+    Notifier->Icon = Views::MainIcon();
+    Notifier->TrayMessage = [this](const QString& Summary, const QString& Body) {
+        return this->Options.TrayAvailable && TrayIcon->ShowMessage(Summary, Body);
+    };
+    Notifier->StatusText = [this](const QString& Text) { ShowStatus(Text); };
+    connect(TrayIcon.get(), &TTrayIcon::MessageClicked, Notifier, &TNotifier::TrayMessageClicked);
+    connect(Notifier, &TNotifier::Activated, this, &TFormMain::MnuShowClick);
+    FormCreate();
+}
+
+// The pages are built when the window is first shown, from the state kept meanwhile: most
+// of the day the program rests in the tray, where building them cost most of its start-up
+// and a good part of its memory.
+void TFormMain::BuildWindow() {
+    if (Ui)
+        return;
+    Ui = std::make_unique<Ui::FormMain>();
     QFont Font = QApplication::font();
     Font.setPointSize(DesignPointSize);
     setFont(Font);
@@ -171,13 +222,6 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     if (const QScreen* Screen = QApplication::primaryScreen())
         move(Screen->availableGeometry().center() - rect().center());
 
-    Timer = new QTimer(this);
-    Timer->setObjectName(QStringLiteral("TimerRefresh"));
-    Timer->setInterval(900000);
-    connect(Timer, &QTimer::timeout, this, &TFormMain::TimerRefreshTimer);
-    BuildPopupMenu();
-    TrayIcon->SetMenu(Menu.get());
-    connect(TrayIcon.get(), &TTrayIcon::ShowRequested, this, &TFormMain::ShowWindow);
     connect(Ui->BtnRefresh, &QPushButton::clicked, this, &TFormMain::ThreadInitiate);
     connect(Ui->BtnApply, &QPushButton::clicked, this, &TFormMain::BtnApplyClick);
     connect(Ui->SplitterStatus, &QSplitter::splitterMoved, this, &TFormMain::SplitterStatusMoved);
@@ -194,36 +238,31 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
                 Ui->BtnApply->click();
         });
     }
-
-    PortalSettings = Options.Portal ? *Options.Portal : LoadPortalSettings();
-    if (PortalSettings.PortalAddress.isEmpty())
-        PortalSettings.PortalAddress = DefaultPortalAddress;
-    HistoryPanel = std::make_unique<THistoryPanel>(HistoryFileName(Options));
-    HistoryPanel->CreateWindow(this);
     auto* BtnHistory = new QPushButton(QStringLiteral("Po&vijest"), Ui->TabStatus);
     BtnHistory->setObjectName(QStringLiteral("BtnHistory"));
     BtnHistory->setAutoDefault(false);
     BtnHistory->setGeometry(Ui->BtnRefresh->geometry().translated(-Ui->BtnRefresh->x() + 4, 0));
     connect(BtnHistory, &QPushButton::clicked, this, [this] { HistoryPanel->ShowWindow(); });
 
-    const QString Bus = this->Options.NotificationBus;
-    Notifier = new TNotifier(Bus.isEmpty() ? QDBusConnection::sessionBus()
-                                           : QDBusConnection::connectToBus(
-                                                 Bus, QStringLiteral("kavrilo-notices ") + Bus),
-                             this);
-    Notifier->AppName = ApplicationTitle;
-    Notifier->IconName = QStringLiteral("kavrilo");
-    Notifier->Icon = Views::MainIcon();
-    Notifier->TrayMessage = [this](const QString& Summary, const QString& Body) {
-        return this->Options.TrayAvailable && TrayIcon->ShowMessage(Summary, Body);
-    };
-    Notifier->StatusText = [this](const QString& Text) { Ui->StatusBarMain->showMessage(Text); };
-    connect(TrayIcon.get(), &TTrayIcon::MessageClicked, Notifier, &TNotifier::TrayMessageClicked);
-    connect(Notifier, &TNotifier::Activated, this, &TFormMain::MnuShowClick);
-    WarningHistory = std::make_shared<THistoryAnnouncements>(HistoryPanel->SharedStore());
-    if (!this->Options.Announced)
-        this->Options.Announced = WarningHistory;
-    FormCreate();
+    if (const QString Version = GetVersionText(ExecutablePath()); !Version.isEmpty())
+        Ui->LabelVersion->setText(QStringLiteral("Verzija: ") + Version);
+    for (const TIniBandwidth& Bandwidth : IniBandwidths)
+        Ui->ComboADSLBandwidth->addItem(Bandwidth.Name);
+    for (const TIniPackage& Package : IniPackages)
+        Ui->ComboADSLPackage->addItem(Package.Name);
+    Ui->ComboADSLBandwidth->setCurrentIndex(-1);
+    Ui->ComboADSLPackage->setCurrentIndex(-1);
+    ShowPasswordPlace();
+    FillSettingsPage();
+    Ui->BtnRefresh->setEnabled(MnuRefresh->isEnabled());
+    Ui->StatusBarMain->showMessage(StatusLine);
+    ViewsStale = true;
+}
+
+void TFormMain::setVisible(bool Visible) {
+    if (Visible)
+        BuildWindow();
+    QWidget::setVisible(Visible);
 }
 
 TFormMain::~TFormMain() {
@@ -279,8 +318,6 @@ void TFormMain::FormCreate() {
     ExitRequested = false;
     SettingsComplete = true;
     TrayIcon->Add(IconOf(Views::MainIcon()), ApplicationTitle);
-    if (const QString Version = GetVersionText(ExecutablePath()); !Version.isEmpty())
-        Ui->LabelVersion->setText(QStringLiteral("Verzija: ") + Version);
     LoadTariffs();
     ParamData = LoadAccountParams(Options.Vault.get(), PasswordKept, TAutostartSync::BringInLine);
     ShowPasswordPlace();
@@ -288,9 +325,7 @@ void TFormMain::FormCreate() {
     StatusMessage = NoDataMessage;
     ClearThreadResult(CurrentResult);
     TrafficHistory.fill(TTrafficSample{});
-    HistoryPanel->Restore(ParamData.Username, TrafficHistory);
     ShowResult(CurrentResult, StatusMessage);
-    Ui->StatusBarMain->showMessage(HistoryPanel->Message());
     // Without a tray the window is the only way in, so it must not start hidden.
     if (!Options.TrayAvailable) {
         ShownForTray = SettingsComplete;
@@ -320,18 +355,13 @@ void TFormMain::LoadTariffs() {
         return;
     QString ErrorText;
     LoadIniFile(FileName, IniBandwidths, IniPackages, ErrorText);
-    for (const TIniBandwidth& Bandwidth : IniBandwidths)
-        Ui->ComboADSLBandwidth->addItem(Bandwidth.Name);
-    for (const TIniPackage& Package : IniPackages)
-        Ui->ComboADSLPackage->addItem(Package.Name);
-    Ui->ComboADSLBandwidth->setCurrentIndex(-1);
-    Ui->ComboADSLPackage->setCurrentIndex(-1);
 }
 
 // ---- Check cycle ----
 
 void TFormMain::EnableTriggers(bool Enabled) {
-    Ui->BtnRefresh->setEnabled(Enabled);
+    if (Ui)
+        Ui->BtnRefresh->setEnabled(Enabled);
     MnuRefresh->setEnabled(Enabled);
     SetTimerEnabled(Enabled && ParamData.CheckFlag && !CheckSchedule.Stopped());
 }
@@ -388,7 +418,7 @@ void TFormMain::StartWorker() {
 void TFormMain::ThreadSync(int Step) {
     try {
         const QString Text = ProgressText(Step, PortalSettings.PortalAddress);
-        Ui->StatusBarMain->showMessage(Text);
+        ShowStatus(Text);
         const QImage Icon = Views::ProgressIcon(Step);
         TrayIcon->Modify(Icon.isNull() ? TrayIcon->Icon() : IconOf(Icon), Text);
     } catch (...) {
@@ -397,7 +427,7 @@ void TFormMain::ThreadSync(int Step) {
 }
 
 void TFormMain::ThreadTerminated(TThread* Sender) {
-    Ui->StatusBarMain->clearMessage();
+    ShowStatus(QString());
     StatusMessage.clear();
     ClearThreadResult(CurrentResult);
     QString Description;
@@ -414,9 +444,10 @@ void TFormMain::ThreadTerminated(TThread* Sender) {
     CheckSchedule.CheckEnded(CurrentResult.FailureKind, Options.Clock());
     if (ParamData.LogFileFlag)
         WriteLog(Description);
+    RestoreHistory();
     PushSample(TrafficHistory, CurrentResult.UploadBytes, CurrentResult.DownloadBytes);
     ShowResult(CurrentResult, StatusMessage);
-    Ui->StatusBarMain->showMessage(HistoryPanel->Message());
+    ShowStatus(HistoryPanel->Message());
     AfterCheck();
     Running = false;
     EnableTriggers(true);
@@ -440,7 +471,6 @@ TIniBandwidth TFormMain::ChosenBandwidth() const {
 
 void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message) {
     const TIniPackage Package = ChosenPackage();
-    const TIniBandwidth Bandwidth = ChosenBandwidth();
     try {
         const Views::TTrayView Tray =
             Views::DrawTrayIcon(Result, Package, Message, ParamData.IconLineValue);
@@ -448,6 +478,22 @@ void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message) 
     } catch (...) {
         // The tray keeps what it showed before.
     }
+    HistoryPanel->Update(ParamData.Username, Package, ChosenBandwidth());
+    Shown = TShownResult{Result, Message};
+    ViewsStale = true;
+    if (isVisible())
+        DrawViews();
+}
+
+// The pages are drawn only for a window someone can see: most of the day the program rests
+// in the tray, and drawing them there cost most of its start-up.
+void TFormMain::DrawViews() {
+    if (!Ui || !std::exchange(ViewsStale, false))
+        return;
+    const TThreadResult& Result = Shown.Result;
+    const QString& Message = Shown.Message;
+    const TIniPackage Package = ChosenPackage();
+    const TIniBandwidth Bandwidth = ChosenBandwidth();
     DrawChartInto(Result, Package);
     try {
         Ui->ImageCalc->setPixmap(
@@ -455,12 +501,27 @@ void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message) 
     } catch (...) {
         // The page keeps its previous picture.
     }
-    HistoryPanel->Update(ParamData.Username, Package, Bandwidth);
     const bool Figures = Message.isEmpty() && Result.ErrorText.isEmpty();
     Views::ShowStatusReport(
         Ui->RichStatus, Result, Package, Message,
         Figures ? HistoryPanel->ProjectionRuns(ParamData.Username, Package, Bandwidth)
                 : std::vector<Views::TReportRun>{});
+}
+
+// The chart's past checks come from the history, read when first needed: when the window
+// opens, or before a finished check adds its sample.
+void TFormMain::RestoreHistory() {
+    if (std::exchange(HistoryRestored, true))
+        return;
+    HistoryPanel->Restore(ParamData.Username, TrafficHistory);
+    if (const QString& Message = HistoryPanel->Message(); !Message.isEmpty())
+        ShowStatus(Message);
+}
+
+void TFormMain::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    RestoreHistory();
+    DrawViews();
 }
 
 void TFormMain::DrawChartInto(const TThreadResult& Result, const TIniPackage& Package) {
@@ -498,6 +559,21 @@ QString TFormMain::SysUserName() const {
 // ---- Settings page ----
 
 void TFormMain::SettingsSetOnForm() {
+    Notifier->Enabled = ParamData.NotifyFlag;
+    CheckSchedule.SetAutomatic(ParamData.CheckFlag, std::chrono::minutes{ParamData.CheckInterval});
+    SetTimerInterval(static_cast<int>(CheckSchedule.NextDelay().count()));
+    SettingsComplete = SettingsAreComplete(ParamData, IniBandwidths, IniPackages);
+    if (Ui)
+        FillSettingsPage();
+    if (!SettingsComplete) {
+        BuildWindow();
+        Ui->PageControlMain->setCurrentIndex(PageSettings);
+        ShowWindow();
+        Ui->EditUserName->setFocus();
+    }
+}
+
+void TFormMain::FillSettingsPage() {
     Ui->EditUserName->setText(ParamData.Username);
     Ui->EditPassword->setText(ParamData.Password);
     Ui->ComboADSLBandwidth->setCurrentIndex(
@@ -512,19 +588,8 @@ void TFormMain::SettingsSetOnForm() {
     Ui->SpinWarningShare->setValue(ParamData.WarningShare);
     Ui->ComboIconLine->setCurrentIndex(
         Ui->ComboIconLine->findText(IconLineText(ParamData.IconLineValue), Qt::MatchFixedString));
-    Notifier->Enabled = ParamData.NotifyFlag;
-    CheckSchedule.SetAutomatic(ParamData.CheckFlag, std::chrono::minutes{ParamData.CheckInterval});
-    SetTimerInterval(static_cast<int>(CheckSchedule.NextDelay().count()));
-    SettingsComplete = !Ui->EditUserName->text().isEmpty() && !Ui->EditPassword->text().isEmpty() &&
-                       !Ui->ComboADSLBandwidth->currentText().isEmpty() &&
-                       !Ui->ComboADSLPackage->currentText().isEmpty();
     Ui->BtnApply->setEnabled(false);
     Ui->PageControlMain->tabBar()->setAttribute(Qt::WA_Hover, SettingsComplete);
-    if (!SettingsComplete) {
-        Ui->PageControlMain->setCurrentIndex(PageSettings);
-        ShowWindow();
-        Ui->EditUserName->setFocus();
-    }
 }
 
 void TFormMain::ComponentSettingsChange(QObject* Sender) {
@@ -573,7 +638,7 @@ void TFormMain::BtnApplyClick() {
     ParamData = New;
     if (CheckSchedule.Stopped()) {
         CheckSchedule.Release();
-        Ui->StatusBarMain->clearMessage();
+        ShowStatus(QString());
     }
     SettingsSetOnForm();
     ShowResult(CurrentResult, StatusMessage);
@@ -587,6 +652,8 @@ void TFormMain::BtnApplyClick() {
 }
 
 void TFormMain::ShowPasswordPlace() {
+    if (!Ui)
+        return;
     Ui->LabelPasswordPlace->setText(PasswordPlaceText(PasswordKept.Place));
     Ui->LabelPasswordPlace->setToolTip(PasswordKept.KeyringError);
 }
@@ -602,6 +669,7 @@ void TFormMain::ShowWindow() {
 }
 
 void TFormMain::MnuShowClick(int Tag) {
+    BuildWindow();
     if (Tag >= 0)
         Ui->PageControlMain->setCurrentIndex(Tag);
     ShowWindow();
@@ -700,7 +768,7 @@ void TFormMain::CatchUpCheck() {
 void TFormMain::AfterCheck() {
     SetTimerInterval(static_cast<int>(CheckSchedule.NextDelay().count()));
     if (CheckSchedule.Stopped())
-        Ui->StatusBarMain->showMessage(StoppedText);
+        ShowStatus(StoppedText);
     TAnnouncementFacts Facts;
     Facts.Account = ParamData.Username;
     Facts.Result = CurrentResult;
@@ -710,15 +778,28 @@ void TFormMain::AfterCheck() {
     try {
         if (CurrentResult.ErrorText.isEmpty()) {
             const auto Month =
-                WarningHistory->MonthChecks(ParamData.Username, ToQDateTime(CurrentResult.EndTime));
+                Warnings().MonthChecks(ParamData.Username, ToQDateTime(CurrentResult.EndTime));
             Facts.RunOut = RunOutForecast(History::ProjectMonth(Month, Facts.Package.LimitBlock),
                                           Facts.Package, ChosenBandwidth());
         }
-        for (const TAnnouncement& Said : Announce(Facts, *Options.Announced))
+        TAnnouncementMemory& Memory = Options.Announced ? *Options.Announced : Warnings();
+        for (const TAnnouncement& Said : Announce(Facts, Memory))
             Notifier->Notify(Said.Summary, Said.Body, PageOf(Said.Kind));
     } catch (...) {
         // A warning that cannot be remembered is not worth losing the check over.
     }
+}
+
+THistoryAnnouncements& TFormMain::Warnings() {
+    if (!WarningHistory)
+        WarningHistory = std::make_shared<THistoryAnnouncements>(HistoryPanel->SharedStore());
+    return *WarningHistory;
+}
+
+void TFormMain::ShowStatus(const QString& Text) {
+    StatusLine = Text;
+    if (Ui)
+        Ui->StatusBarMain->showMessage(Text);
 }
 
 QString TFormMain::TrayTip(const QString& Tip, const QString& Message) const {

@@ -99,6 +99,8 @@ public slots:
     void MnuExitClick();
     void ShowWindow();
     bool PageControlMainChanging() const;
+    // Builds the window's pages; showing the window does it by itself.
+    void BuildWindow();
     // Invisible test controls.
     void TrackBarChange();
     void SpeedSimulateClick();
@@ -112,6 +114,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* Event) override; // the close query
+    void showEvent(QShowEvent* Event) override;
+    void setVisible(bool Visible) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
@@ -123,15 +127,20 @@ private:
     void SetTimerEnabled(bool Enabled);
     void EnableTriggers(bool Enabled);
     void StartWorker();
+    void DrawViews();
     void DrawChartInto(const TThreadResult& Result, const TIniPackage& Package);
+    void RestoreHistory();
+    THistoryAnnouncements& Warnings();
     TIniPackage ChosenPackage() const;
     TIniBandwidth ChosenBandwidth() const;
     void ShowPasswordPlace();
+    void FillSettingsPage();
+    void ShowStatus(const QString& Text); // on the status bar, now or when the window is built
     void AfterCheck();
     QString TrayTip(const QString& Tip, const QString& Message) const;
 
     TFormOptions Options;
-    std::unique_ptr<Ui::FormMain> Ui;
+    std::unique_ptr<Ui::FormMain> Ui; // null until the window is first shown
     std::unique_ptr<TTrayIcon> TrayIcon;
     std::unique_ptr<THistoryPanel> HistoryPanel;
     std::unique_ptr<QMenu> Menu;
@@ -145,12 +154,22 @@ private:
     bool AutomaticCheck = false; // the check being started comes from the timer
     bool ShownForTray = false;   // the window is open only because there was no tray
     TNotifier* Notifier = nullptr;
-    std::shared_ptr<THistoryAnnouncements> WarningHistory;
+    std::shared_ptr<THistoryAnnouncements> WarningHistory; // opened with the history
+    struct TShownResult {
+        TThreadResult Result;
+        QString Message;
+    } Shown;                      // what the pages show, drawn when the window is visible
+    bool ViewsStale = false;      // Shown has not been drawn yet
+    bool HistoryRestored = false; // the chart's samples were read from the history
+    QString StatusLine;           // the status bar's message, kept for a window not built yet
 };
 
 // Icon-line text: below 1024 MB "<n> MB", from 1024 on "<n div 1024> GB".
 QString IconLineText(int MB);
 // "128 MB" gives 128, "1 GB" 1024; text that does not start with a number gives nothing.
 std::optional<int> IconLineValueOf(const QString& Text);
+// Whether the settings name an account and a line speed and package on offer.
+bool SettingsAreComplete(const TParamData& Params, const TIniBandwidths& Bandwidths,
+                         const TIniPackages& Packages);
 // The tray menu's and the log's description of a finished check.
 QString LogDescription(const QString& Username, const TThreadResult& Result);

@@ -37,6 +37,7 @@ public:
     void TextOut(int X, int Y, const QString& Text);
     int TextWidth(const QString& Text) const;
     int TextHeight(const QString& Text) const;
+    const QFont& Font() const { return Font_; }
 
     // Pixels of this colour become fully transparent in Image().
     void SetTransparentColor(std::optional<QColor> Color);

@@ -223,7 +223,7 @@ TEST(CommandSocket, AHolderThatDoesNotListenIsUnreachable) {
 
 class CommandWindowTest : public WindowTest {
 protected:
-    static int Page(const TFormMain& Form) {
+    static int Page(TFormMain& Form) {
         return Find<QTabWidget>(Form, "PageControlMain")->currentIndex();
     }
 };
@@ -243,10 +243,11 @@ TEST_F(CommandWindowTest, ShowCommandsOpenTheirPage) {
         EXPECT_TRUE(Form->isVisible()) << Index;
         EXPECT_EQ(this->Page(*Form), Index);
     }
+    EXPECT_EQ(Form->findChild<QWidget*>(QStringLiteral("FormHistory")), nullptr)
+        << "built when first asked for";
+    ApplyRemoteCommand(*Form, {TKind::Show, TShowPage::History});
     auto* History = Form->findChild<QWidget*>(QStringLiteral("FormHistory"));
     ASSERT_NE(History, nullptr);
-    EXPECT_FALSE(History->isVisible());
-    ApplyRemoteCommand(*Form, {TKind::Show, TShowPage::History});
     EXPECT_TRUE(History->isVisible());
     EXPECT_FALSE(Form->CheckRunning());
 }

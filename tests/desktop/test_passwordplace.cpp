@@ -25,7 +25,7 @@ protected:
         return Form;
     }
 
-    static QString PlaceText(const TFormMain& Form) {
+    static QString PlaceText(TFormMain& Form) {
         return Find<QLabel>(Form, "LabelPasswordPlace")->text();
     }
 };

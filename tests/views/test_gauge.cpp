@@ -1,5 +1,7 @@
+#include <QFontInfo>
 #include <QSet>
 
+#include "Canvas.h"
 #include "Views.h"
 #include "ViewsTestUtil.h"
 
@@ -117,6 +119,31 @@ TEST(Gauge, QuestionMarkInsteadOfRowsForMessageOrError) {
         EXPECT_FALSE(Letters.contains('r'));
         EXPECT_FALSE(Letters.contains('?')); // no blended colour from antialiasing
         SaveOnFailure(I, QStringLiteral("gauge-mark"));
+    }
+}
+
+// The gauge keeps its question mark as pixels; they must stay what the canvas draws for "?"
+// in bold Arial of cell height 14, centred, as the rest of the program's text is drawn.
+TEST(Gauge, TheQuestionMarkIsTheCanvasOwnBoldArial) {
+    TCanvas Canvas({16, 16}, Palette::Black);
+    Canvas.SetFontCellHeight(QStringLiteral("Arial"), 14, true, false, Palette::Yellow);
+    const QString Family = QFontInfo(Canvas.Font()).family();
+    if (Family != QStringLiteral("Arial") && Family != QStringLiteral("Liberation Sans"))
+        GTEST_SKIP() << "no Arial or Liberation Sans here, but " << Family.toStdString();
+    Canvas.SetBrush(Palette::Black, TBrushStyle::Clear);
+    const QString Mark = QStringLiteral("?");
+    Canvas.TextOut((15 - Canvas.TextWidth(Mark)) / 2, (16 - Canvas.TextHeight(Mark)) / 2, Mark);
+
+    std::int32_t Line = 512;
+    const QImage Gauge =
+        DrawTrayGauge(TThreadResult(), Package(2048, 512), QStringLiteral("Nema podataka."), Line);
+    for (int Y = 0; Y < 16; ++Y) {
+        std::string Drawn = PixelRow(Canvas.Bitmap(), Y);
+        std::string Kept = PixelRow(Gauge, Y);
+        for (std::string* Row : {&Drawn, &Kept})
+            for (char& L : *Row)
+                L = L == 'y' ? 'y' : '.';
+        EXPECT_EQ(Kept, Drawn) << "row " << Y;
     }
 }
 

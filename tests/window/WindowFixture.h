@@ -78,7 +78,10 @@ protected:
         return !Form.CheckRunning() && !Form.CheckPending();
     }
 
-    template <typename T> static T* Find(const TFormMain& Form, const char* Name) {
+    // The pages exist once the window has been built (shown, or asked for here), and then
+    // show what happened while it rested in the tray.
+    template <typename T> static T* Find(TFormMain& Form, const char* Name) {
+        Form.BuildWindow();
         T* Control = Form.findChild<T*>(QLatin1String(Name));
         EXPECT_NE(Control, nullptr) << Name;
         return Control;

@@ -43,11 +43,14 @@ TEST_F(WindowHistoryTest, EveryCheckIsKeptAndTheChartComesBackAtTheNextStart) {
     EXPECT_EQ(Months[0].Checks, 2); // the failed one too
     EXPECT_DOUBLE_EQ(Months[0].TrafficBytes.value_or(0), ListingTotal);
 
-    // Next start, no automatic check: the chart shows the stored check at once.
+    // Next start, no automatic check: resting in the tray it has not read the history yet;
+    // opened, the chart shows the stored check at once.
     Store(CompleteSettings(false));
     Portal->SetConfig(TTestPortal::DefaultConfig());
     auto Form = MakeForm();
     EXPECT_FALSE(Form->CheckRunning());
+    EXPECT_EQ(TrafficHistory[74].DownloadBytes, 0);
+    Form->show();
     EXPECT_DOUBLE_EQ(TrafficHistory[74].UploadBytes + TrafficHistory[74].DownloadBytes,
                      ListingTotal);
     EXPECT_EQ(TrafficHistory[73].DownloadBytes, 0);
@@ -57,6 +60,7 @@ TEST_F(WindowHistoryTest, StatusReportEndsWithTheProjection) {
     Store(CompleteSettings(true));
     auto Form = MakeForm();
     ASSERT_TRUE(WaitIdle(*Form));
+    Form->show();
     const QString Report = Find<QTextEdit>(*Form, "RichStatus")->toPlainText();
     const QDateTime Now = QDateTime::currentDateTime();
     if (History::MonthStart(Now).secsTo(Now) < 86400) {
@@ -93,10 +97,10 @@ TEST_F(WindowHistoryTest, HistoryWindowFromTrayAndStatusPageShowsTheMonthUnclipp
     Store(CompleteSettings(true));
     auto Form = MakeForm();
     ASSERT_TRUE(WaitIdle(*Form));
+    EXPECT_EQ(Form->findChild<QWidget*>("FormHistory"), nullptr) << "built when first asked for";
+    Form->PopupMenu1()->findChild<QAction*>("MnuHistory")->trigger();
     auto* Window = Form->findChild<QWidget*>("FormHistory");
     ASSERT_NE(Window, nullptr);
-    EXPECT_FALSE(Window->isVisible());
-    Form->PopupMenu1()->findChild<QAction*>("MnuHistory")->trigger();
     EXPECT_TRUE(Window->isVisible());
     Window->hide();
     Find<QPushButton>(*Form, "BtnHistory")->click();

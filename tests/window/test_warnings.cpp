@@ -83,7 +83,7 @@ protected:
         return Out;
     }
 
-    static QString StatusText(const TFormMain& Form) {
+    static QString StatusText(TFormMain& Form) {
         return Find<QStatusBar>(Form, "StatusBarMain")->currentMessage();
     }
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -174,6 +175,69 @@ TEST_F(WindowTest, CompleteSettingsWithoutAutomaticCheckStayHiddenAndIdle) {
     EXPECT_TRUE(Questions.isEmpty());
     EXPECT_EQ(User->text(), QStringLiteral("ivančica"));
     EXPECT_FALSE(Find<QPushButton>(*Form, "BtnApply")->isEnabled());
+}
+
+TEST_F(WindowTest, ATrayResidentBuildsItsPagesWhenOpenedShowingWhatHappenedMeanwhile) {
+    Store(CompleteSettings(true));
+    auto Form = MakeForm();
+    ASSERT_TRUE(WaitIdle(*Form));
+    ASSERT_TRUE(CurrentResult.ErrorText.isEmpty()) << CurrentResult.ErrorText.toStdString();
+    EXPECT_EQ(Form->findChild<QTextEdit*>(QStringLiteral("RichStatus")), nullptr);
+    EXPECT_TRUE(Form->Tray().Tip().startsWith(QStringLiteral("Iskorišteno: ")));
+
+    Form->PopupMenu1()->findChild<QAction*>(QStringLiteral("MnuStatus"))->trigger();
+    ASSERT_TRUE(Form->isVisible());
+    EXPECT_TRUE(Find<QTextEdit>(*Form, "RichStatus")->toPlainText().contains("ivan.horvat"));
+    EXPECT_FALSE(Find<QLabel>(*Form, "ImageCalc")->pixmap().isNull());
+    EXPECT_FALSE(Find<QLabel>(*Form, "ImageChart")->pixmap().isNull());
+    EXPECT_EQ(Find<QLineEdit>(*Form, "EditUserName")->text(), QStringLiteral("ivančica"));
+    EXPECT_EQ(Find<QComboBox>(*Form, "ComboADSLPackage")->currentText(), "Mali 1 GB");
+    EXPECT_FALSE(Find<QPushButton>(*Form, "BtnApply")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(*Form, "BtnRefresh")->isEnabled());
+
+    // Built during a check, the refresh button waits for its end like the menu item.
+    Store(CompleteSettings(true));
+    auto Second = MakeForm();
+    ASSERT_TRUE(Second->CheckRunning());
+    Second->show();
+    EXPECT_FALSE(Find<QPushButton>(*Second, "BtnRefresh")->isEnabled());
+    ASSERT_TRUE(WaitIdle(*Second));
+    EXPECT_TRUE(Find<QPushButton>(*Second, "BtnRefresh")->isEnabled());
+}
+
+TEST(SettingsCompleteness, AnAccountAndALineSpeedAndPackageOnOffer) {
+    TIniBandwidth Speed;
+    Speed.Name = QStringLiteral("ADSL 2048/384");
+    TIniBandwidth Unnamed;
+    TIniPackage Package;
+    Package.Name = QStringLiteral("Mali 1 GB");
+    const TIniBandwidths Speeds{Unnamed, Speed};
+    const TIniPackages Packages{Package};
+    auto With = [](const char* User, const char* Password, const char* Bandwidth,
+                   const char* PackageName) {
+        TParamData Params;
+        Params.Username = QString::fromUtf8(User);
+        Params.Password = QString::fromUtf8(Password);
+        Params.Bandwidth = QString::fromUtf8(Bandwidth);
+        Params.Package = QString::fromUtf8(PackageName);
+        return Params;
+    };
+    EXPECT_TRUE(
+        SettingsAreComplete(With("ivan", "tajna", "ADSL 2048/384", "Mali 1 GB"), Speeds, Packages));
+    EXPECT_TRUE(
+        SettingsAreComplete(With("ivan", "tajna", "adsl 2048/384", "MALI 1 gb"), Speeds, Packages))
+        << "the lists find names regardless of case";
+    EXPECT_FALSE(
+        SettingsAreComplete(With("", "tajna", "ADSL 2048/384", "Mali 1 GB"), Speeds, Packages));
+    EXPECT_FALSE(
+        SettingsAreComplete(With("ivan", "", "ADSL 2048/384", "Mali 1 GB"), Speeds, Packages));
+    EXPECT_FALSE(
+        SettingsAreComplete(With("ivan", "tajna", "ADSL 8192", "Mali 1 GB"), Speeds, Packages))
+        << "a line speed no longer offered";
+    EXPECT_FALSE(SettingsAreComplete(With("ivan", "tajna", "", "Mali 1 GB"), Speeds, Packages))
+        << "an entry without a name is no choice";
+    EXPECT_FALSE(
+        SettingsAreComplete(With("ivan", "tajna", "ADSL 2048/384", "Mali 1 GB"), Speeds, {}));
 }
 
 TEST_F(WindowTest, WithoutATrayTheWindowShowsAtStartAndMinimisesOnClose) {

@@ -1,8 +1,40 @@
 #include "Views.h"
 
+#include <array>
+#include <string_view>
+
 #include "Canvas.h"
 
 namespace Views {
+
+namespace {
+
+// The question mark exactly as the canvas draws "?" in bold Arial (Liberation Sans) of cell
+// height 14 without smoothing, centred in the gauge: from column 5 of row 3 on. Kept as
+// pixels, the gauge needs no font: a program resting in the tray loads no text machinery.
+constexpr int MarkLeft = 5;
+constexpr int MarkTop = 3;
+constexpr std::array<std::string_view, 9> QuestionMark{
+    ".###.", //
+    "##.##", //
+    "#...#", //
+    "...##", //
+    "..##.", //
+    "..#..", //
+    ".....", //
+    ".##..", //
+    ".##..", //
+};
+
+void DrawQuestionMark(TCanvas& Canvas, QColor Color) {
+    for (std::size_t Row = 0; Row < QuestionMark.size(); ++Row)
+        for (std::size_t Column = 0; Column < QuestionMark[Row].size(); ++Column)
+            if (QuestionMark[Row][Column] == '#')
+                Canvas.SetPixel(MarkLeft + static_cast<int>(Column),
+                                MarkTop + static_cast<int>(Row), Color);
+}
+
+} // namespace
 
 QImage DrawTrayGauge(const TThreadResult& Result, const TIniPackage& Package,
                      const QString& Message, std::int32_t& IconLineValue) {
@@ -28,10 +60,7 @@ QImage DrawTrayGauge(const TThreadResult& Result, const TIniPackage& Package,
     }
 
     if (!Message.isEmpty() || !Result.ErrorText.isEmpty()) {
-        Canvas.SetFontCellHeight(QStringLiteral("Arial"), 14, true, false, Palette::Yellow);
-        Canvas.SetBrush(Palette::Black, TBrushStyle::Clear);
-        const QString Mark = QStringLiteral("?");
-        Canvas.TextOut((15 - Canvas.TextWidth(Mark)) / 2, (16 - Canvas.TextHeight(Mark)) / 2, Mark);
+        DrawQuestionMark(Canvas, Palette::Yellow);
     } else if (Rows.UsedTop > 0) {
         for (int I = 0; I <= Rows.UsedTop; ++I) {
             Canvas.SetPen(I < Rows.LimitRows ? Palette::Lime : Palette::Red);

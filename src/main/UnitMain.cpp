@@ -33,6 +33,7 @@
 #include "CheckLog.h"
 #include "DesktopKeyring.h"
 #include "FileVersion.h"
+#include "FreedMemory.h"
 #include "HistoryAnnouncements.h"
 #include "HistoryPanel.h"
 #include "Notifier.h"
@@ -449,6 +450,8 @@ void TFormMain::ThreadTerminated(TThread* Sender) {
     ShowResult(CurrentResult, StatusMessage);
     ShowStatus(HistoryPanel->Message());
     AfterCheck();
+    // Once the worker is gone, the memory its check used goes back: the program rests now.
+    QTimer::singleShot(0, this, &ReturnFreedMemory);
     Running = false;
     EnableTriggers(true);
     if (Pending) {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 #include "CheckRecord.h"
 #include "DateTime.h"
@@ -51,7 +52,7 @@ private:
     QLabel* Picture;
 };
 
-THistoryPanel::THistoryPanel(const QString& FileName) : FileName(FileName) {}
+THistoryPanel::THistoryPanel(QString FileName) : FileName(std::move(FileName)) {}
 
 THistoryPanel::~THistoryPanel() = default;
 

@@ -22,7 +22,7 @@ class THistoryPage;
 
 class THistoryPanel {
 public:
-    explicit THistoryPanel(const QString& FileName);
+    explicit THistoryPanel(QString FileName);
     ~THistoryPanel();
     THistoryPanel(const THistoryPanel&) = delete;
     THistoryPanel& operator=(const THistoryPanel&) = delete;

@@ -404,7 +404,7 @@ void TFormMain::StartWorker() {
         Worker->OnTerminate = [this](TThread* Sender) { ThreadTerminated(Sender); };
         Running = true;
         Worker->Resume();
-        Worker.release(); // frees itself once its OnTerminate has run
+        static_cast<void>(Worker.release()); // frees itself once its OnTerminate has run
     } catch (const std::exception& Error) {
         // A check that cannot even start is shown as a failed one, and the triggers come back.
         Running = false;
@@ -876,6 +876,7 @@ void TFormMain::SpeedSimulateClick() {
     Sample.DownloadBytes = DownloadMB * BytesPerMB;
     const int Day = Moment.date().day();
     Sample.ConnectionCount = Day;
-    Sample.OnlineSeconds = Day * 86400.0 + Moment.time().msecsSinceStartOfDay() / 1000;
+    const int WholeSeconds = Moment.time().msecsSinceStartOfDay() / 1000;
+    Sample.OnlineSeconds = Day * 86400.0 + WholeSeconds;
     ShowResult(Sample, QString());
 }

@@ -80,6 +80,8 @@ public:
     const TCheckSchedule& Schedule() const { return CheckSchedule; }
     TNotifier& Notices() { return *Notifier; }
 
+    // Qt's slot marker reads as a second "public:" to the analyser.
+    // NOLINTNEXTLINE(readability-redundant-access-specifiers)
 public slots:
     // Check cycle.
     void ThreadInitiate();

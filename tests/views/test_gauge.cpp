@@ -10,6 +10,7 @@ using namespace Views;
 namespace {
 std::vector<std::string> Rows(const QImage& Image) {
     std::vector<std::string> R;
+    R.reserve(static_cast<std::size_t>(Image.height()));
     for (int Y = 0; Y < Image.height(); ++Y)
         R.push_back(PixelRow(Image, Y));
     return R;

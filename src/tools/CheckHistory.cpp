@@ -7,7 +7,6 @@
 #include "CheckRecord.h"
 #include "DateTime.h"
 #include "HistoryStore.h"
-#include "NumberFormat.h"
 #include "ProjectionReport.h"
 #include "TariffLocation.h"
 #include "ViewsCompose.h"
@@ -134,10 +133,7 @@ QStringList HistoryText(const QString& Account, const TTariffChoice& Tariff, QSt
     for (const TMonthLine& L : MonthLines(Account, Tariff, Warning))
         Lines << QStringLiteral("%1 %2 %3 %4")
                      .arg(L.Month, -7)
-                     .arg(L.TrafficMB ? FormatFloat(QStringLiteral("#,###,##0.00"), *L.TrafficMB) +
-                                            QStringLiteral(" MB")
-                                      : QStringLiteral("-"),
-                          18)
+                     .arg(L.TrafficMB ? Views::MBText(*L.TrafficMB) : QStringLiteral("-"), 18)
                      .arg(L.Bill ? Views::KunaText(*L.Bill) : QStringLiteral("-"), 10)
                      .arg(L.Checks, 9);
     return Lines;

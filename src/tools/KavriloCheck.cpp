@@ -31,6 +31,7 @@
 #include "UnitParams.h"
 #include "UnitThreadKavrilo.h"
 #include "VersionText.h"
+#include "ViewsCompose.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ QJsonObject ResultJson(const TThreadResult& R) {
 }
 
 QString Megabytes(double Bytes) {
-    return FormatFloat(QStringLiteral("#,###,##0.00"), Bytes / BytesPerMB) + QStringLiteral(" MB");
+    return Views::MBText(Bytes / BytesPerMB);
 }
 
 void PrintField(const QString& Label, const QString& Value) {

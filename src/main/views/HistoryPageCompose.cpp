@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "HistoryPage.h"
-#include "NumberFormat.h"
 #include "ProjectionReport.h"
 #include "ViewsCompose.h"
 
@@ -19,10 +18,6 @@ double HistoryScaleMB(double MB) {
 }
 
 namespace {
-QString MBText(double MB, const QLocale& Locale) {
-    return FormatFloat(QStringLiteral("#,###,##0.00"), MB, Locale) + QStringLiteral(" MB");
-}
-
 QString NoProjectionNote(History::TNoProjection Why) {
     switch (Why) {
     case History::TNoProjection::FirstDay:

@@ -1,7 +1,6 @@
 #include "ProjectionReport.h"
 
 #include "DateTime.h"
-#include "NumberFormat.h"
 #include "Views.h"
 
 namespace Views {
@@ -19,10 +18,6 @@ std::optional<std::int64_t> BillOfTraffic(double Bytes, const TIniPackage& Packa
 }
 
 namespace {
-QString MB(double Value, const QLocale& Locale) {
-    return FormatFloat(QStringLiteral("#,###,##0.00"), Value, Locale) + QStringLiteral(" MB");
-}
-
 QString Why(History::TNoProjection Reason) {
     switch (Reason) {
     case History::TNoProjection::FirstDay:
@@ -45,7 +40,7 @@ std::vector<TProjectionRow> ProjectionRows(const History::TProjectionOutcome& Ou
     const History::TProjection& P = *Outcome.Projection;
     std::vector<TProjectionRow> Rows{
         {QString(), QStringLiteral("Procjena do kraja mjeseca:"), Palette::Navy, true},
-        {QStringLiteral("Promet:"), MB(P.MonthEndMB, Locale), Palette::Black, true}};
+        {QStringLiteral("Promet:"), MBText(P.MonthEndMB, Locale), Palette::Black, true}};
     if (const auto Bill = BillOfTraffic(P.MonthEndMB * BytesPerMB, Package, Bandwidth))
         Rows.push_back({QStringLiteral("Račun:"), KunaText(*Bill), Palette::Black, true});
     if (P.LimitCrossing)
@@ -60,10 +55,10 @@ std::vector<TProjectionRow> ProjectionRows(const History::TProjectionOutcome& Ou
         Rows.push_back({QStringLiteral("Prekoračenje:"),
                         QStringLiteral("paket dostaje do kraja mjeseca"), Palette::Green, true});
     if (P.DailyBudgetMB)
-        Rows.push_back({QStringLiteral("Dnevno smijete:"), MB(*P.DailyBudgetMB, Locale),
+        Rows.push_back({QStringLiteral("Dnevno smijete:"), MBText(*P.DailyBudgetMB, Locale),
                         Palette::Green, true});
-    Rows.push_back(
-        {QStringLiteral("Dnevna potrošnja:"), MB(P.RateMBPerDay, Locale), Palette::Black, false});
+    Rows.push_back({QStringLiteral("Dnevna potrošnja:"), MBText(P.RateMBPerDay, Locale),
+                    Palette::Black, false});
     return Rows;
 }
 

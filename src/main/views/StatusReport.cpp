@@ -29,11 +29,6 @@ public:
     const QString Crlf = QStringLiteral("\r\n");
 };
 
-QString MB(double Bytes, const QLocale& Locale) {
-    return FormatFloat(QStringLiteral("#,###,##0.00"), Bytes / BytesPerMB, Locale) +
-           QStringLiteral(" MB");
-}
-
 QString Stamp(TDateTime Value, const QLocale& Locale) {
     return FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), Value, Locale);
 }
@@ -44,17 +39,15 @@ void AddReport(TRunList& L, const TThreadResult& R, const TIniPackage& Package,
     L.Row(QStringLiteral(" Tip korisnika:     \t"), R.UserType);
     L.Row(QStringLiteral(" Primarna adresa:   \t"), R.EMail);
     L.Plain(L.Crlf);
-    L.BoldRow(QStringLiteral(" Ukupni promet: \t"), MB(R.DownloadBytes + R.UploadBytes, Locale),
-              Palette::Black, true);
-    L.BoldRow(QStringLiteral(" Dolazni promet: \t"), MB(R.DownloadBytes, Locale), Palette::Blue,
-              false);
-    L.BoldRow(QStringLiteral(" Odlazni promet: \t"), MB(R.UploadBytes, Locale), Palette::Red,
-              false);
+    L.BoldRow(QStringLiteral(" Ukupni promet: \t"),
+              MBText((R.DownloadBytes + R.UploadBytes) / BytesPerMB, Locale), Palette::Black, true);
+    L.BoldRow(QStringLiteral(" Dolazni promet: \t"), MBText(R.DownloadBytes / BytesPerMB, Locale),
+              Palette::Blue, false);
+    L.BoldRow(QStringLiteral(" Odlazni promet: \t"), MBText(R.UploadBytes / BytesPerMB, Locale),
+              Palette::Red, false);
     if (const auto Left = MBToNextPackage(R, Package))
-        L.BoldRow(QStringLiteral(" Do novog paketa: \t"),
-                  FormatFloat(QStringLiteral("#,###,##0.00"), *Left, Locale) +
-                      QStringLiteral(" MB"),
-                  Palette::Green, false);
+        L.BoldRow(QStringLiteral(" Do novog paketa: \t"), MBText(*Left, Locale), Palette::Green,
+                  false);
     L.Plain(L.Crlf);
     L.Plain(QStringLiteral(" Rezultat provjere: \tOK\r\n"));
     L.Row(QStringLiteral(" Početak:           \t"), Stamp(R.StartTime, Locale));

@@ -91,6 +91,10 @@ TCostCalculation CalculateCost(const TThreadResult& Result, const TIniPackage& P
     return Cost;
 }
 
+QString MBText(double MB, const QLocale& Locale) {
+    return FormatFloat(QStringLiteral("#,###,##0.00"), MB, Locale) + QStringLiteral(" MB");
+}
+
 QString KunaText(std::int64_t Amount) {
     return QString::number(Amount) + QStringLiteral(" kn");
 }

@@ -32,6 +32,9 @@ inline const QColor Fuchsia{255, 0, 255};
 inline const QColor White{255, 255, 255};
 } // namespace Palette
 
+// "1.320,00 MB": how every view writes an amount of traffic.
+QString MBText(double MB, const QLocale& Locale = KavriloLocale());
+
 // --- Status report ---
 
 // MB left before the next additional block is charged; nothing when the row is not shown

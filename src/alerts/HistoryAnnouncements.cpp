@@ -53,8 +53,3 @@ void THistoryAnnouncements::Remember(const QString& Account, int YearMonth,
         // Kept for this run by the fallback.
     }
 }
-
-std::vector<History::TStoredCheck> THistoryAnnouncements::MonthChecks(const QString& Account,
-                                                                      const QDateTime& At) {
-    return Store.MonthSuccessful(Account, History::MonthKey(At));
-}

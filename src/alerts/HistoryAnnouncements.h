@@ -22,9 +22,6 @@ public:
     bool WasAnnounced(const QString& Account, int YearMonth, TAnnouncementKind Kind) override;
     void Remember(const QString& Account, int YearMonth, TAnnouncementKind Kind) override;
 
-    // Successful checks of Account in the month of At, oldest first.
-    std::vector<History::TStoredCheck> MonthChecks(const QString& Account, const QDateTime& At);
-
 private:
     std::unique_ptr<History::THistoryStore> Own;
     History::THistoryStore& Store;

@@ -86,14 +86,20 @@ void THistoryPanel::Restore(const QString& Account, TTrafficHistory& History) {
         History[Offset + I] = TTrafficSample{Checks[I].UploadBytes, Checks[I].DownloadBytes};
 }
 
+History::TProjectionOutcome THistoryPanel::MonthProjection(const QString& Account,
+                                                           std::int32_t LimitBlock,
+                                                           const QDateTime& At) {
+    return History::ProjectMonth(Store().MonthSuccessful(Account, History::MonthKey(At)),
+                                 LimitBlock);
+}
+
 std::vector<Views::TReportRun> THistoryPanel::ProjectionRuns(const QString& Account,
                                                              const TIniPackage& Package,
                                                              const TIniBandwidth& Bandwidth) {
     if (!Store().IsOpen() || Account.isEmpty())
         return {};
-    const auto Month =
-        Store().MonthSuccessful(Account, History::MonthKey(QDateTime::currentDateTime()));
-    const auto Outcome = History::ProjectMonth(Month, Package.Valid ? Package.LimitBlock : 0);
+    const auto Outcome = MonthProjection(Account, Package.Valid ? Package.LimitBlock : 0,
+                                         QDateTime::currentDateTime());
     return Views::ProjectionRuns(Outcome, Package, Bandwidth);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HistoryStore.h"
+#include "Projection.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
 
@@ -35,6 +36,9 @@ public:
     void Record(const TThreadResult& Result, const QString& Account, const QString& Portal);
     // The newest successful checks of Account, oldest first, the free slots left at 0.
     void Restore(const QString& Account, TTrafficHistory& History);
+    // The month of At projected from Account's successful checks in it.
+    History::TProjectionOutcome MonthProjection(const QString& Account, std::int32_t LimitBlock,
+                                                const QDateTime& At);
     std::vector<Views::TReportRun> ProjectionRuns(const QString& Account,
                                                   const TIniPackage& Package,
                                                   const TIniBandwidth& Bandwidth);

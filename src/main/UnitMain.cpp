@@ -31,15 +31,14 @@
 #include "AboutText.h"
 #include "AppInfo.h"
 #include "CheckLog.h"
+#include "CheckWarnings.h"
 #include "DesktopKeyring.h"
 #include "FileVersion.h"
 #include "FreedMemory.h"
-#include "HistoryAnnouncements.h"
 #include "HistoryPanel.h"
 #include "Notifier.h"
 #include "NumberFormat.h"
 #include "ProgressText.h"
-#include "RunOutForecast.h"
 #include "TariffLocation.h"
 #include "TrayIcon.h"
 #include "UnitThreadKavrilo.h"
@@ -176,6 +175,7 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
         PortalSettings.PortalAddress = DefaultPortalAddress;
     HistoryPanel = std::make_unique<THistoryPanel>(HistoryFileName(Options));
     HistoryPanel->SetOwner(this);
+    Warnings = std::make_unique<TCheckWarnings>(*HistoryPanel, Options.Announced);
 
     const QString Bus = this->Options.NotificationBus;
     Notifier = new TNotifier(Bus.isEmpty() ? QDBusConnection::sessionBus()
@@ -772,31 +772,10 @@ void TFormMain::AfterCheck() {
     SetTimerInterval(static_cast<int>(CheckSchedule.NextDelay().count()));
     if (CheckSchedule.Stopped())
         ShowStatus(StoppedText);
-    TAnnouncementFacts Facts;
-    Facts.Account = ParamData.Username;
-    Facts.Result = CurrentResult;
-    Facts.Package = ChosenPackage();
-    Facts.SharePercent = ParamData.WarningShare;
-    Facts.FailuresInRow = CheckSchedule.FailuresSinceSuccess();
-    try {
-        if (CurrentResult.ErrorText.isEmpty()) {
-            const auto Month =
-                Warnings().MonthChecks(ParamData.Username, ToQDateTime(CurrentResult.EndTime));
-            Facts.RunOut = RunOutForecast(History::ProjectMonth(Month, Facts.Package.LimitBlock),
-                                          Facts.Package, ChosenBandwidth());
-        }
-        TAnnouncementMemory& Memory = Options.Announced ? *Options.Announced : Warnings();
-        for (const TAnnouncement& Said : Announce(Facts, Memory))
-            Notifier->Notify(Said.Summary, Said.Body, PageOf(Said.Kind));
-    } catch (...) {
-        // A warning that cannot be remembered is not worth losing the check over.
-    }
-}
-
-THistoryAnnouncements& TFormMain::Warnings() {
-    if (!WarningHistory)
-        WarningHistory = std::make_shared<THistoryAnnouncements>(HistoryPanel->SharedStore());
-    return *WarningHistory;
+    for (const TAnnouncement& Said :
+         Warnings->After(CurrentResult, ParamData, ChosenPackage(), ChosenBandwidth(),
+                         CheckSchedule.FailuresSinceSuccess()))
+        Notifier->Notify(Said.Summary, Said.Body, PageOf(Said.Kind));
 }
 
 void TFormMain::ShowStatus(const QString& Text) {

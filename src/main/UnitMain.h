@@ -26,7 +26,7 @@ class TThread;
 class TTrayIcon;
 class THistoryPanel;
 class TNotifier;
-class THistoryAnnouncements;
+class TCheckWarnings;
 
 namespace Ui {
 class FormMain;
@@ -132,7 +132,6 @@ private:
     void DrawViews();
     void DrawChartInto(const TThreadResult& Result, const TIniPackage& Package);
     void RestoreHistory();
-    THistoryAnnouncements& Warnings();
     TIniPackage ChosenPackage() const;
     TIniBandwidth ChosenBandwidth() const;
     void ShowPasswordPlace();
@@ -156,7 +155,7 @@ private:
     bool AutomaticCheck = false; // the check being started comes from the timer
     bool ShownForTray = false;   // the window is open only because there was no tray
     TNotifier* Notifier = nullptr;
-    std::shared_ptr<THistoryAnnouncements> WarningHistory; // opened with the history
+    std::unique_ptr<TCheckWarnings> Warnings;
     struct TShownResult {
         TThreadResult Result;
         QString Message;

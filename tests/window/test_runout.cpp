@@ -1,5 +1,7 @@
 #include <QTemporaryDir>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "CheckWarnings.h"
@@ -34,7 +36,7 @@ History::TProjectionOutcome Crossing(const QDateTime& At, std::optional<QDateTim
     P.At = At;
     P.UsedMB = 600;
     P.MonthEndMB = 1536;
-    P.LimitCrossing = When;
+    P.LimitCrossing = std::move(When);
     P.LimitPassed = Passed;
     return {P, History::TNoProjection::None};
 }

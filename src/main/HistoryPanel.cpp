@@ -12,6 +12,7 @@
 #include "CheckRecord.h"
 #include "DateTime.h"
 #include "HistoryPage.h"
+#include "PastMonths.h"
 #include "Projection.h"
 #include "ProjectionReport.h"
 #include "Views.h"
@@ -89,8 +90,9 @@ void THistoryPanel::Restore(const QString& Account, TTrafficHistory& History) {
 History::TProjectionOutcome THistoryPanel::MonthProjection(const QString& Account,
                                                            std::int32_t LimitBlock,
                                                            const QDateTime& At) {
-    return History::ProjectMonth(Store().MonthSuccessful(Account, History::MonthKey(At)),
-                                 LimitBlock);
+    const QString Key = History::MonthKey(At);
+    return History::ProjectMonth(Store().MonthSuccessful(Account, Key), LimitBlock,
+                                 History::EarlierMonthsChecks(Store(), Account, Key));
 }
 
 std::vector<Views::TReportRun> THistoryPanel::ProjectionRuns(const QString& Account,
@@ -138,13 +140,19 @@ void THistoryPanel::DrawPage() {
         return;
     try {
         const QDateTime Now = QDateTime::currentDateTime();
-        const auto Month = Account.isEmpty()
-                               ? std::vector<History::TStoredCheck>{}
-                               : Store().MonthSuccessful(Account, History::MonthKey(Now));
+        const QString Key = History::MonthKey(Now);
+        const auto Month = Account.isEmpty() ? std::vector<History::TStoredCheck>{}
+                                             : Store().MonthSuccessful(Account, Key);
         const auto Months =
             Account.isEmpty() ? std::vector<History::TMonthSummary>{} : Store().Months(Account);
+        const auto Earlier = Account.isEmpty()
+                                 ? std::vector<History::TStoredCheck>{}
+                                 : History::EarlierMonthsChecks(Store(), Account, Key);
         Views::THistoryPageModel Model =
-            Views::ComposeHistoryPage(Month, Months, Now, Package, Bandwidth);
+            Views::ComposeHistoryPage(Month, Earlier, Months, Now, Package, Bandwidth);
+        if (!Account.isEmpty())
+            Model.Accuracy = Views::PastAccuracyText(History::PastYearAtDay(Store(), Account, Now),
+                                                     Now.date().day());
         if (!Message_.isEmpty())
             Model.Note = Message_ + QLatin1Char(' ') + Model.Note;
         Page->Show(Views::DrawHistoryPage(Model, Page->PictureWidth()));

@@ -40,7 +40,7 @@ constexpr int ExitUsage = 2;
 
 const char* const Usage = "Usage: kavrilo-check [--user NAME] [--portal URL] [--cacert FILE] "
                           "[--tariffs FILE] [--no-record] [--json] | kavrilo-check --history "
-                          "[--user NAME] [--tariffs FILE] [--json] | "
+                          "[--backtest] [--user NAME] [--tariffs FILE] [--json] | "
                           "kavrilo-check --parse FILE [--json] | "
                           "kavrilo-check --store-account NAME";
 
@@ -55,6 +55,7 @@ const char* const Help =
     "  --tariffs FILE  the tariff file (default: the one the program finds)\n"
     "  --no-record     leave the check out of the history\n"
     "  --history       list the months of the history\n"
+    "  --backtest      with --history: how far the projection was off on the complete months\n"
     "  --json          the result as one JSON object\n"
     "  --parse FILE    sum a saved connection listing, without any network\n"
     "  --store-account NAME\n"
@@ -249,9 +250,18 @@ int ParseListing(const QString& FileName, bool Json) {
     return 0;
 }
 
-int PrintHistory(const QString& Account, const TTariffChoice& Tariff, bool Json) {
+int PrintHistory(const QString& Account, const TTariffChoice& Tariff, bool Json, bool Backtest) {
     QString Warning;
-    if (Json) {
+    if (Backtest) {
+        if (Json)
+            std::cout << QJsonDocument(BacktestJson(Account, Warning))
+                             .toJson(QJsonDocument::Compact)
+                             .toStdString()
+                      << '\n';
+        else
+            for (const QString& Line : BacktestText(Account, Warning))
+                PrintOut(Line);
+    } else if (Json) {
         const QJsonArray Months = HistoryJson(Account, Tariff, Warning);
         std::cout << QJsonDocument(Months).toJson(QJsonDocument::Compact).toStdString() << '\n';
     } else {
@@ -335,11 +345,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption TariffsOption(QStringLiteral("tariffs"), {}, QStringLiteral("FILE"));
     const QCommandLineOption NoRecordOption(QStringLiteral("no-record"));
     const QCommandLineOption HistoryOption(QStringLiteral("history"));
+    const QCommandLineOption BacktestOption(QStringLiteral("backtest"));
     const QCommandLineOption VersionOption(QStringLiteral("version"));
     const QCommandLineOption StoreOption(QStringLiteral("store-account"), {},
                                          QStringLiteral("NAME"));
     Parser.addOptions({UserOption, PortalOption, CAOption, JsonOption, ParseOption, HelpOption,
-                       TariffsOption, NoRecordOption, HistoryOption, VersionOption, StoreOption});
+                       TariffsOption, NoRecordOption, HistoryOption, BacktestOption, VersionOption,
+                       StoreOption});
     if (!Parser.parse(App.arguments()))
         return UsageError(Parser.errorText());
     if (Parser.isSet(HelpOption)) {
@@ -359,11 +371,13 @@ int main(int argc, char** argv) {
     if (Parser.isSet(StoreOption)) {
         for (const QCommandLineOption* Other :
              {&UserOption, &PortalOption, &CAOption, &JsonOption, &ParseOption, &TariffsOption,
-              &NoRecordOption, &HistoryOption})
+              &NoRecordOption, &HistoryOption, &BacktestOption})
             if (Parser.isSet(*Other))
                 return UsageError(QStringLiteral("--store-account takes no other option"));
         return StoreAccount(Parser.value(StoreOption));
     }
+    if (Parser.isSet(BacktestOption) && !Parser.isSet(HistoryOption))
+        return UsageError(QStringLiteral("--backtest goes with --history"));
     if (Parser.isSet(ParseOption)) {
         if (Parser.isSet(UserOption) || Parser.isSet(PortalOption) || Parser.isSet(CAOption) ||
             Parser.isSet(HistoryOption))
@@ -390,7 +404,7 @@ int main(int argc, char** argv) {
         if (Account.isEmpty())
             return UsageError(
                 QStringLiteral("no account: give --user or store one in the program"));
-        return PrintHistory(Account, *Tariff, Json);
+        return PrintHistory(Account, *Tariff, Json, Parser.isSet(BacktestOption));
     }
     const TPortalSettings Portal = LoadPortalSettings();
     TCheckRequest Request;

@@ -73,30 +73,28 @@ QJsonValue ProjectionJson(const History::TProjectionOutcome& Outcome, const TTar
     if (!Outcome.Projection)
         return QJsonValue::Null;
     const History::TProjection& P = *Outcome.Projection;
-    const auto Bill = [&](std::optional<double> MB) {
-        const auto Kuna =
-            MB ? Views::BillOfTraffic(*MB * BytesPerMB, Tariff.Package, Tariff.Bandwidth)
-               : std::nullopt;
+    const auto Bill = [&](double MB) {
+        const auto Kuna = Views::BillOfTraffic(MB * BytesPerMB, Tariff.Package, Tariff.Bandwidth);
         return Kuna ? QJsonValue(static_cast<double>(*Kuna)) : QJsonValue(QJsonValue::Null);
     };
     const auto Moment = [](const std::optional<QDateTime>& At) {
         return At ? QJsonValue(History::EndedAtText(*At)) : QJsonValue(QJsonValue::Null);
     };
+    QJsonObject O{{"MonthEndMB", P.MonthEndMB},
+                  {"MonthEndBill", Bill(P.MonthEndMB)},
+                  {"RateMBPerDay", P.RateMBPerDay},
+                  {"LimitCrossing", Moment(P.LimitCrossing)},
+                  {"DailyBudgetMB", OrNull(P.DailyBudgetMB)}};
+    const QJsonValue Null(QJsonValue::Null);
     const auto& R = P.Range;
-    const std::optional<double> Low = R ? std::optional(R->LowMB) : std::nullopt;
-    const std::optional<double> High = R ? std::optional(R->HighMB) : std::nullopt;
-    return QJsonObject{{"MonthEndMB", P.MonthEndMB},
-                       {"MonthEndBill", Bill(P.MonthEndMB)},
-                       {"MonthEndMBLow", OrNull(Low)},
-                       {"MonthEndMBHigh", OrNull(High)},
-                       {"MonthEndBillLow", Bill(Low)},
-                       {"MonthEndBillHigh", Bill(High)},
-                       {"RateMBPerDay", P.RateMBPerDay},
-                       {"LimitCrossing", Moment(P.LimitCrossing)},
-                       {"LimitCrossingFrom", Moment(R ? R->CrossingFrom : std::nullopt)},
-                       {"LimitCrossingTo", Moment(R ? R->CrossingTo : std::nullopt)},
-                       {"LimitChance", OrNull(R ? R->LimitChance : std::nullopt)},
-                       {"DailyBudgetMB", OrNull(P.DailyBudgetMB)}};
+    O.insert("MonthEndMBLow", R ? QJsonValue(R->LowMB) : Null);
+    O.insert("MonthEndMBHigh", R ? QJsonValue(R->HighMB) : Null);
+    O.insert("MonthEndBillLow", R ? Bill(R->LowMB) : Null);
+    O.insert("MonthEndBillHigh", R ? Bill(R->HighMB) : Null);
+    O.insert("LimitChance", R ? OrNull(R->LimitChance) : Null);
+    O.insert("LimitCrossingFrom", R ? Moment(R->CrossingFrom) : Null);
+    O.insert("LimitCrossingTo", R ? Moment(R->CrossingTo) : Null);
+    return O;
 }
 
 QStringList ProjectionText(const History::TProjectionOutcome& Outcome,

@@ -66,6 +66,23 @@ TEST(HistoryPage, TheRangeIsABandAroundTheProjection) {
     EXPECT_TRUE(M.Note.contains(QStringLiteral("; 8 od 10 puta između "))) << M.Note.toStdString();
 }
 
+TEST(HistoryPage, PastMonthsAtThisDaySayHowFarTheProjectionWasOff) {
+    const QLocale Croatian(QStringLiteral("hr_HR"));
+    const TBacktestRow October{"2026-10", 16, QDateTime(), 110, 100, 120, 100}; // 10 %, inside
+    const TBacktestRow November{"2026-11", 16, QDateTime(), 80, 85, 95, 100};   // 20 %, outside
+    EXPECT_EQ(Views::PastAccuracyText({October, November}, 16, Croatian),
+              QStringLiteral("Na 16. dan u mjesecu procjena je u prošlim mjesecima (2) "
+                             "griješila prosječno 15,0 %, a kraj mjeseca bio je u rasponu 1 od "
+                             "2 puta."));
+    const TBacktestRow Early{"2026-09", 16, QDateTime(), 80, std::nullopt, std::nullopt, 100};
+    EXPECT_EQ(Views::PastAccuracyText({Early, November}, 16, Croatian),
+              QStringLiteral("Na 16. dan u mjesecu procjena je u prošlim mjesecima (2) "
+                             "griješila prosječno 20,0 %, a kraj mjeseca bio je u rasponu 0 od "
+                             "1 puta."));
+    // One month is not yet a record.
+    EXPECT_TRUE(Views::PastAccuracyText({October}, 16, Croatian).isEmpty());
+}
+
 TEST(HistoryPage, ScaleIsWholeGigabytesThenFiveAndNeverBreaks) {
     for (const auto& [MB, Scale] :
          std::vector<std::pair<double, double>>{{0, 1024},

@@ -95,12 +95,13 @@ TEST(ProjectionReport, RowsTellTheMonthEndTheBillTheCrossingAndTheBudget) {
          Speed(),
          {"Procjena do kraja mjeseca:", "Promet:|900,00 MB", "Raspon (80 %):|880,00 MB – 890,00 MB",
           "Račun:|328 kn", "Prekoračenje:|paket je već potrošen", "Dnevna potrošnja:|100,00 MB"}},
+        // A chance of 0.3 % is not read as none.
         {"LastsWithRange",
-         WithRange(Projected(100, 300, std::nullopt, 10), 250, 420, 0.02),
+         WithRange(Projected(100, 300, std::nullopt, 10), 250, 420, 0.003),
          Package(500),
          Speed(false),
          {"Procjena do kraja mjeseca:", "Promet:|300,00 MB", "Raspon (80 %):|250,00 MB – 420,00 MB",
-          "Prekoračenje:|paket dostaje do kraja mjeseca", "Izgledi prekoračenja:|2 %",
+          "Prekoračenje:|paket dostaje do kraja mjeseca", "Izgledi prekoračenja:|1 %",
           "Dnevno smijete:|10,00 MB", "Dnevna potrošnja:|100,00 MB"}},
         // Days all alike: a range with no width is not shown.
         {"RangeWithoutWidth",

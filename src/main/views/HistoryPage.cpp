@@ -82,13 +82,14 @@ void DrawChartArea(TCanvas& C, const TChartGeometry& G) {
     for (int Quarter = 1; Quarter <= 4; ++Quarter)
         C.TextOut(G.Left + 2, G.Y(M.ScaleMB * Quarter / 4) + 1, ScaleText(M.ScaleMB * Quarter / 4));
 
+    // The band under the limit, so that the limit shows across it.
+    if (M.ProjectionFrom && M.ProjectionLowMB && M.ProjectionHighMB)
+        DrawBand(C, G, *M.ProjectionFrom, *M.ProjectionLowMB, *M.ProjectionHighMB);
     if (M.LimitMB > 0 && M.LimitMB <= M.ScaleMB) {
         C.SetPen(Palette::Red);
         C.MoveTo(G.Left, G.Y(M.LimitMB));
         C.LineTo(G.Right, G.Y(M.LimitMB));
     }
-    if (M.ProjectionFrom && M.ProjectionLowMB && M.ProjectionHighMB)
-        DrawBand(C, G, *M.ProjectionFrom, *M.ProjectionLowMB, *M.ProjectionHighMB);
     if (M.ProjectionFrom && M.ProjectionTo) {
         C.SetPen(Palette::Lime);
         C.MoveTo(G.X(M.ProjectionFrom->x()), G.Y(M.ProjectionFrom->y()));

@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "Views.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Views {
@@ -56,7 +57,11 @@ QString RangeText(const History::TProjectionRange& Range, const QLocale& Locale)
 }
 
 QString ChanceText(double Chance) {
-    return QString::number(std::lround(100 * Chance)) + QStringLiteral(" %");
+    long Percent = std::lround(100 * Chance);
+    // Rounding never makes a doubt a certainty.
+    if (Chance > 0 && Chance < 1)
+        Percent = std::clamp(Percent, 1L, 99L);
+    return QString::number(Percent) + QStringLiteral(" %");
 }
 
 std::vector<TProjectionRow> ProjectionRows(const History::TProjectionOutcome& Outcome,

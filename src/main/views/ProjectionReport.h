@@ -24,7 +24,8 @@ std::optional<std::int64_t> BillOfTraffic(double Bytes, const TIniPackage& Packa
 
 // "2.100,00 MB – 3.400,00 MB"
 QString RangeText(const History::TProjectionRange& Range, const QLocale& Locale = KavriloLocale());
-// A chance of 0 to 1 as whole percent: "65 %".
+// A chance of 0 to 1 as whole percent, "65 %"; 1 to 99 % while it is neither sure nor
+// impossible.
 QString ChanceText(double Chance);
 
 struct TProjectionRow {

@@ -16,7 +16,7 @@ bool TBacktestRow::Inside() const {
 
 std::vector<TBacktestRow> Backtest(const std::vector<std::vector<TStoredCheck>>& Months,
                                    const QDateTime& Now, std::optional<int> OnlyDay) {
-    constexpr qint64 KnownEndSeconds = 48 * 3600;
+    constexpr qint64 KnownEndSeconds = qint64{48} * 3600;
     constexpr int EarlierMonths = 3;
     std::vector<TBacktestRow> Rows;
     for (std::size_t I = 0; I < Months.size(); ++I) {

@@ -197,7 +197,7 @@ QStringList BacktestText(const QString& Account, QString& Warning) {
     const auto Rows = BacktestRows(Account, Warning);
     if (Rows.empty())
         return {QStringLiteral("U povijesti još nema završenog mjeseca s provjerama.")};
-    const QLocale Locale = KavriloLocale();
+    const QLocale& Locale = KavriloLocale();
     QStringList Lines{QStringLiteral("Dan Mjeseci %1 %2")
                           .arg(QStringLiteral("Prosječna greška"), 17)
                           .arg(QStringLiteral("U rasponu"), 12)};

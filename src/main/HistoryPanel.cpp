@@ -16,7 +16,8 @@
 #include "ProjectionReport.h"
 #include "Views.h"
 
-// A scroll area that asks for a new picture whenever it is shown or resized.
+// A scroll area that asks for a new picture whenever it is shown or resized: read afresh when
+// shown, only redrawn at its new width when resized.
 class THistoryPage : public QScrollArea {
 public:
     THistoryPage(QWidget* Parent, THistoryPanel& Panel)
@@ -44,7 +45,7 @@ protected:
     void resizeEvent(QResizeEvent* Event) override {
         QScrollArea::resizeEvent(Event);
         if (isVisible())
-            Panel.DrawPage();
+            Panel.Redraw();
     }
 
 private:
@@ -59,14 +60,16 @@ THistoryPanel::~THistoryPanel() = default;
 History::THistoryStore& THistoryPanel::Store() {
     if (!Opened) {
         Opened = std::make_unique<History::THistoryStore>(FileName);
-        Message_ = Opened->Message();
+        Message_ = StoreMessage = Opened->Message();
     }
     return *Opened;
 }
 
+// The store's own message changes when it finds its file damaged on a later read.
 const QString& THistoryPanel::Message() {
-    Store();
-    return Message_;
+    if (const QString& Latest = Store().Message(); Latest != StoreMessage)
+        Message_ = StoreMessage = Latest;
+    return Message_.isEmpty() ? SkippedNote : Message_;
 }
 
 void THistoryPanel::Record(const TThreadResult& Result, const QString& Account,
@@ -81,6 +84,7 @@ void THistoryPanel::Restore(const QString& Account, TTrafficHistory& History) {
     if (Account.isEmpty())
         return;
     const auto Checks = Store().LastSuccessful(Account, TrafficHistoryLength);
+    SkippedNote = History::SkippedRowsText(Store().SkippedRows(Account));
     const std::size_t Offset = History.size() - Checks.size();
     for (std::size_t I = 0; I < Checks.size(); ++I)
         History[Offset + I] = TTrafficSample{Checks[I].UploadBytes, Checks[I].DownloadBytes};
@@ -118,10 +122,13 @@ void THistoryPanel::CreateWindow() {
 void THistoryPanel::ShowWindow() {
     if (Window_ == nullptr)
         CreateWindow();
+    // A window that comes up reads the history as it is shown.
+    const bool WasVisible = Page->isVisible();
     Window_->show();
     Window_->raise();
     Window_->activateWindow();
-    DrawPage();
+    if (WasVisible)
+        DrawPage();
 }
 
 void THistoryPanel::Update(const QString& NewAccount, const TIniPackage& NewPackage,
@@ -143,11 +150,29 @@ void THistoryPanel::DrawPage() {
                                : Store().MonthSuccessful(Account, History::MonthKey(Now));
         const auto Months =
             Account.isEmpty() ? std::vector<History::TMonthSummary>{} : Store().Months(Account);
-        Views::THistoryPageModel Model =
-            Views::ComposeHistoryPage(Month, Months, Now, Package, Bandwidth);
-        if (!Message_.isEmpty())
-            Model.Note = Message_ + QLatin1Char(' ') + Model.Note;
-        Page->Show(Views::DrawHistoryPage(Model, Page->PictureWidth()));
+        if (!Account.isEmpty())
+            SkippedNote = History::SkippedRowsText(Store().SkippedRows(Account));
+        Model = Views::ComposeHistoryPage(Month, Months, Now, Package, Bandwidth);
+        if (const QString& Problem = Message(); !Problem.isEmpty())
+            Model->Note = Problem + QLatin1Char(' ') + Model->Note;
+    } catch (...) {
+        // The page keeps its previous figures.
+    }
+    Paint();
+}
+
+void THistoryPanel::Redraw() {
+    if (Model)
+        Paint();
+    else
+        DrawPage();
+}
+
+void THistoryPanel::Paint() {
+    if (Page == nullptr || !Model)
+        return;
+    try {
+        Page->Show(Views::DrawHistoryPage(*Model, Page->PictureWidth()));
     } catch (...) {
         // The page keeps its previous picture.
     }

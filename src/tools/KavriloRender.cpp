@@ -299,15 +299,17 @@ QString RenderHistory(const TCase& C, const QDir& Dir) {
             Fail(Error);
     }
     const QString Account = C.Checks->empty() ? QString() : C.Checks->front().Account;
-    QDateTime Newest = QDateTime::currentDateTime();
-    if (!C.Checks->empty())
-        Newest =
-            std::max_element(C.Checks->begin(), C.Checks->end(), [](const auto& A, const auto& B) {
-                return A.EndedAt < B.EndedAt;
-            })->EndedAt.toLocalTime();
-    const auto Month = Store.MonthSuccessful(Account, History::MonthKey(Newest));
-    const auto Model = Views::ComposeHistoryPage(Month, Store.Months(Account), Newest, C.Package,
-                                                 C.Bandwidth, C.Locale);
+    // The newest row the history reads, not the newest in the case: rows it leaves out are
+    // counted in the page's note.
+    const auto Newest = Store.LastSuccessful(Account, 1);
+    const QDateTime At =
+        Newest.empty() ? QDateTime::currentDateTime() : Newest.back().EndedAt.toLocalTime();
+    const auto Month = Store.MonthSuccessful(Account, History::MonthKey(At));
+    auto Model = Views::ComposeHistoryPage(Month, Store.Months(Account), At, C.Package, C.Bandwidth,
+                                           C.Locale);
+    if (const QString Skipped = History::SkippedRowsText(Store.SkippedRows(Account));
+        !Skipped.isEmpty())
+        Model.Note = Skipped + QLatin1Char(' ') + Model.Note;
     WriteImage(Dir, QStringLiteral("history.png"), Views::DrawHistoryPage(Model, 301));
     const auto Outcome = History::ProjectMonth(Month, C.Package.Valid ? C.Package.LimitBlock : 0);
     if (!C.Message.isEmpty() || !C.Result.ErrorText.isEmpty())

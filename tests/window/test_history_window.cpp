@@ -10,6 +10,11 @@
 #include <QStatusBar>
 #include <QTextEdit>
 
+#include <cstring>
+
+#include <sqlite3.h>
+
+#include "HistoryPanel.h"
 #include "HistoryStore.h"
 #include "Projection.h"
 #include "WindowFixture.h"
@@ -176,6 +181,38 @@ TEST_F(WindowHistoryTest, AMonthOfChecksIsProjectedInTheReportAndTheWindow) {
         Form->grab().save(Shots + QStringLiteral("/status-with-projection.png"));
         Window->grab().save(Shots + QStringLiteral("/history-window.png"));
     }
+}
+
+// The history window reads its figures when shown or when a check changed them; dragging its
+// edge only redraws them, however many months there are. Counted on the panel's own
+// connection: every statement that reads the months.
+TEST_F(WindowHistoryTest, ResizingTheHistoryWindowDoesNotReadTheHistoryAgain) {
+    THistoryPanel Panel(HistoryFile());
+    ASSERT_TRUE(Panel.SharedStore().IsOpen());
+    int MonthReads = 0;
+    sqlite3_trace_v2(
+        Panel.SharedStore().Database()->Handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* Count, void*, void* Sql) {
+            if (std::strstr(static_cast<const char*>(Sql), "check_months") != nullptr)
+                ++*static_cast<int*>(Count);
+            return 0;
+        },
+        &MonthReads);
+    Panel.Update(QStringLiteral("ivančica"), TIniPackage{}, TIniBandwidth{});
+    Panel.ShowWindow();
+    QCoreApplication::processEvents();
+    const int AfterShow = MonthReads;
+    EXPECT_GE(AfterShow, 1);
+    auto* Label = Panel.Window()->findChild<QLabel*>("ImageHistory");
+    for (const int Width : {420, 300, 640}) {
+        Panel.Window()->resize(Width, 500);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Label->pixmap().width(),
+                  Panel.Window()->findChild<QScrollArea*>("ScrollHistory")->viewport()->width());
+    }
+    EXPECT_EQ(MonthReads, AfterShow);
+    Panel.Update(QStringLiteral("ivančica"), TIniPackage{}, TIniBandwidth{});
+    EXPECT_GT(MonthReads, AfterShow) << "a finished check is read again";
 }
 
 } // namespace

@@ -63,9 +63,9 @@ private:
     std::unique_ptr<History::THistoryStore> Opened;
     QString Message_;
     QString StoreMessage; // the store's message as last seen
-    void Paint();
-    QString SkippedNote; // how many of the account's rows the reads leave out
+    QString SkippedNote;  // how many of the account's rows the reads leave out
     void CreateWindow();
+    void Paint();
 
     QWidget* Owner = nullptr;
     QWidget* Window_ = nullptr;

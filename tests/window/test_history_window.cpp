@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QTextEdit>
 
+#include <cmath>
 #include <cstring>
 
 #include <sqlite3.h>
@@ -92,6 +93,27 @@ TEST_F(WindowHistoryTest, AnUnusableHistoryIsReportedAndTheCheckGoesOn) {
     EXPECT_TRUE(Bar->currentMessage().startsWith(QStringLiteral("Povijest provjera")));
     // Longer than the window is wide: the whole text is one hover away.
     EXPECT_EQ(Bar->toolTip(), Bar->currentMessage());
+}
+
+// A row a script put in with an infinite total: the chart and the history window leave it
+// out, and the status bar says how many rows it left out.
+TEST_F(WindowHistoryTest, RowsThatAreNoCheckAreLeftOutAndCounted) {
+    {
+        History::THistoryStore History(HistoryFile());
+        History.Database()->Exec(
+            "INSERT INTO checks (account, ended_at, success, download_bytes) VALUES "
+            "('ivančica', '2026-12-01T10:00:00+01:00', 1, 9e999)");
+    }
+    Store(CompleteSettings(true));
+    auto Form = MakeForm();
+    ASSERT_TRUE(WaitIdle(*Form));
+    ASSERT_TRUE(CurrentResult.ErrorText.isEmpty()) << CurrentResult.ErrorText.toStdString();
+    const QString Note = QStringLiteral("neispravni zapisi: 1");
+    EXPECT_TRUE(Find<QStatusBar>(*Form, "StatusBarMain")->currentMessage().contains(Note));
+    for (const TTrafficSample& Sample : TrafficHistory)
+        EXPECT_TRUE(std::isfinite(Sample.DownloadBytes));
+    EXPECT_DOUBLE_EQ(TrafficHistory[74].UploadBytes + TrafficHistory[74].DownloadBytes,
+                     ListingTotal);
 }
 
 } // namespace

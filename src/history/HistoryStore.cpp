@@ -29,6 +29,12 @@ double Finite(double Value) {
     return std::isfinite(Value) ? Value : 0.0;
 }
 
+// A clock set wrong once must not leave its check the newest for years: a check is read
+// once its end is no more than a day ahead of this computer's clock.
+std::int64_t LatestReadable() {
+    return QDateTime::currentSecsSinceEpoch() + 86400;
+}
+
 QString Where(const QString& FileName) {
     return QStringLiteral("Povijest provjera (%1): ").arg(FileName);
 }
@@ -70,6 +76,12 @@ TStoredCheck StoredCheck(const TStatement& Row) {
 
 } // namespace
 
+QString SkippedRowsText(std::int64_t Count) {
+    if (Count <= 0)
+        return {};
+    return QStringLiteral("U povijesti provjera preskočeni su neispravni zapisi: %1.").arg(Count);
+}
+
 QString EndedAtText(const QDateTime& Moment) {
     const QDateTime Local = Moment.toLocalTime();
     const int Offset = Local.offsetFromUtc();
@@ -89,9 +101,9 @@ QString DefaultHistoryFile() {
 }
 
 THistoryStore::THistoryStore(QString FileName, const std::vector<TMigration>& Migrations)
-    : FileName_(std::move(FileName)) {
+    : Migrations(Migrations), FileName_(std::move(FileName)) {
     try {
-        Open(Migrations);
+        Open();
     } catch (const std::exception& Error) {
         Db.reset();
         Writable = false;
@@ -99,7 +111,7 @@ THistoryStore::THistoryStore(QString FileName, const std::vector<TMigration>& Mi
     }
 }
 
-void THistoryStore::Open(const std::vector<TMigration>& Migrations) {
+void THistoryStore::Open() {
     if (!PrepareFolder(QFileInfo(FileName_).absolutePath()))
         throw std::runtime_error("mapa se ne može napraviti");
     const QFileInfo Info(FileName_);
@@ -110,31 +122,78 @@ void THistoryStore::Open(const std::vector<TMigration>& Migrations) {
         throw std::runtime_error("datoteka se ne može napraviti");
     try {
         OpenDatabase();
+        Migrate();
     } catch (const ESqliteError& Error) {
-        if (!IsCorrupt(Error.Code()))
+        if (!PutAsideIfDamaged(Error))
             throw;
-        Db.reset();
-        if (!MoveAside())
-            throw std::runtime_error("neispravna datoteka ne može se maknuti u stranu");
-        if (!CreatePrivateFile(FileName_))
-            throw std::runtime_error("datoteka se ne može napraviti");
-        OpenDatabase();
     }
-    Migrate(Migrations);
 }
 
 void THistoryStore::OpenDatabase() {
     Db = std::make_unique<TDatabase>(FileName_);
     sqlite3_busy_timeout(Db->Handle(), BusyTimeoutMs);
-    {
-        TStatement Check = Db->Prepare("PRAGMA quick_check");
-        if (!Check.Step() || Check.Text(0) != QLatin1String("ok"))
-            throw ESqliteError(SQLITE_CORRUPT, "quick_check failed");
-    }
     Db->Exec("PRAGMA journal_mode = WAL");
     // In WAL mode this still survives a crash of the program; only a power cut may lose the
     // last check, and a check no longer waits for the disk.
     Db->Exec("PRAGMA synchronous = NORMAL");
+}
+
+// Reads the whole file: only when SQLite has already said it is damaged.
+bool THistoryStore::IsDamaged() {
+    if (!Db)
+        return false;
+    try {
+        TStatement Check = Db->Prepare("PRAGMA quick_check");
+        return !Check.Step() || Check.Text(0) != QLatin1String("ok");
+    } catch (const ESqliteError& Error) {
+        return IsCorrupt(Error.Code());
+    }
+}
+
+// A damaged file shows itself by SQLite's error codes, on open or on any later statement; a
+// file that is busy, locked or unreadable for another reason stays where it is.
+bool THistoryStore::PutAsideIfDamaged(const ESqliteError& Error) {
+    if (!IsCorrupt(Error.Code()) || !IsDamaged())
+        return false;
+    Db.reset();
+    Writable = false;
+    if (!MoveAside())
+        throw std::runtime_error("neispravna datoteka ne može se maknuti u stranu");
+    if (!CreatePrivateFile(FileName_))
+        throw std::runtime_error("datoteka se ne može napraviti");
+    OpenDatabase();
+    Migrate();
+    return true;
+}
+
+// Runs Work on the open database. When it finds the file damaged, the file is put aside and
+// Work runs once more, on the new one; any other failure gives an empty result, with the
+// reason in Failure.
+template <typename TWork>
+auto THistoryStore::Attempt(TWork&& Work, QString* Failure) -> decltype(Work()) {
+    QString Why;
+    for (int Try = 0; Try < 2 && Db; ++Try) {
+        try {
+            return Work();
+        } catch (const ESqliteError& Error) {
+            Why = QString::fromUtf8(Error.what());
+            try {
+                if (!PutAsideIfDamaged(Error))
+                    break;
+            } catch (const std::exception& Again) {
+                Db.reset();
+                Writable = false;
+                Why = QString::fromUtf8(Again.what());
+                Message_ = Where(FileName_) + Why;
+            }
+        } catch (const std::exception& Error) {
+            Why = QString::fromUtf8(Error.what());
+            break;
+        }
+    }
+    if (Failure != nullptr)
+        *Failure = Where(FileName_) + (Why.isEmpty() ? QStringLiteral("nije otvorena") : Why);
+    return {};
 }
 
 bool THistoryStore::MoveAside() {
@@ -155,7 +214,7 @@ bool THistoryStore::MoveAside() {
     return true;
 }
 
-void THistoryStore::Migrate(const std::vector<TMigration>& Migrations) {
+void THistoryStore::Migrate() {
     const int Latest = static_cast<int>(Migrations.size());
     const auto Newer = [&](int Version) {
         Message_ = Where(FileName_) +
@@ -185,102 +244,98 @@ void THistoryStore::Migrate(const std::vector<TMigration>& Migrations) {
 }
 
 bool THistoryStore::Record(const TCheckRecord& Check, QString* Error) {
-    const auto Fail = [&](const QString& Why) {
+    if (!Writable) {
         if (Error != nullptr)
-            *Error = Why;
+            *Error =
+                Message_.isEmpty() ? Where(FileName_) + QStringLiteral("nije otvorena") : Message_;
         return false;
-    };
-    if (!Writable)
-        return Fail(Message_.isEmpty() ? Where(FileName_) + QStringLiteral("nije otvorena")
-                                       : Message_);
-    try {
-        TTransaction Work(*Db);
-        TStatement Insert = Db->Prepare(
-            "INSERT INTO checks (account, portal, started_at, ended_at, success, error_text, "
-            "download_bytes, upload_bytes, connection_count, online_seconds) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-        Insert.Bind(1, Check.Account).Bind(2, Check.Portal);
-        if (Check.StartedAt.isValid())
-            Insert.Bind(3, EndedAtText(Check.StartedAt));
-        Insert.Bind(4, EndedAtText(Check.EndedAt))
-            .Bind(5, Check.Success ? 1 : 0)
-            .Bind(6, Check.ErrorText)
-            .Bind(7, Finite(Check.DownloadBytes))
-            .Bind(8, Finite(Check.UploadBytes))
-            .Bind(9, Check.ConnectionCount)
-            .Bind(10, Check.OnlineSeconds);
-        Insert.Step();
-        Work.Commit();
-        return true;
-    } catch (const std::exception& E) {
-        return Fail(Where(FileName_) + QString::fromUtf8(E.what()));
     }
+    return Attempt(
+        [&] {
+            TTransaction Work(*Db);
+            TStatement Insert = Db->Prepare(
+                "INSERT INTO checks (account, portal, started_at, ended_at, success, error_text, "
+                "download_bytes, upload_bytes, connection_count, online_seconds) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+            Insert.Bind(1, Check.Account).Bind(2, Check.Portal);
+            if (Check.StartedAt.isValid())
+                Insert.Bind(3, EndedAtText(Check.StartedAt));
+            Insert.Bind(4, EndedAtText(Check.EndedAt))
+                .Bind(5, Check.Success ? 1 : 0)
+                .Bind(6, Check.ErrorText)
+                .Bind(7, Finite(Check.DownloadBytes))
+                .Bind(8, Finite(Check.UploadBytes))
+                .Bind(9, Check.ConnectionCount)
+                .Bind(10, Check.OnlineSeconds);
+            Insert.Step();
+            Work.Commit();
+            return true;
+        },
+        Error);
 }
 
 std::vector<TStoredCheck> THistoryStore::LastSuccessful(const QString& Account, int Count) {
-    std::vector<TStoredCheck> Checks;
-    if (!Db)
-        return Checks;
-    try {
-        TStatement Query =
-            Db->Prepare("SELECT ended_unix, download_bytes, upload_bytes FROM checks "
-                        "WHERE account = ?1 AND ended_unix IS NOT NULL AND success <> 0 "
-                        "ORDER BY ended_unix DESC, id DESC LIMIT ?2");
-        Query.Bind(1, Account).Bind(2, Count);
+    auto Checks = Attempt([&] {
+        std::vector<TStoredCheck> Newest;
+        TStatement Query = Db->Prepare(
+            "SELECT ended_unix, download_bytes, upload_bytes, substr(ended_at, 20) FROM checks "
+            "WHERE account = ?1 AND ended_unix <= ?3 AND valid AND success <> 0 "
+            "ORDER BY ended_unix DESC, id DESC LIMIT ?2");
+        Query.Bind(1, Account).Bind(2, Count).Bind(3, LatestReadable());
         while (Query.Step())
-            Checks.push_back(StoredCheck(Query));
-    } catch (const std::exception&) {
-        Checks.clear();
-    }
+            Newest.push_back(StoredCheck(Query));
+        return Newest;
+    });
     std::reverse(Checks.begin(), Checks.end());
     return Checks;
 }
 
 std::vector<TStoredCheck> THistoryStore::MonthSuccessful(const QString& Account,
                                                          const QString& Month) {
-    std::vector<TStoredCheck> Checks;
-    if (!Db)
-        return Checks;
-    try {
+    return Attempt([&] {
+        std::vector<TStoredCheck> Checks;
         TStatement Query = Db->Prepare(
             "SELECT ended_unix, download_bytes, upload_bytes, substr(ended_at, 20) FROM checks "
-            "WHERE account = ?1 AND month = ?2 AND ended_unix IS NOT NULL AND success <> 0 "
+            "WHERE account = ?1 AND month = ?2 AND ended_unix <= ?3 AND valid AND success <> 0 "
             "ORDER BY ended_unix, id");
-        Query.Bind(1, Account).Bind(2, Month);
+        Query.Bind(1, Account).Bind(2, Month).Bind(3, LatestReadable());
         while (Query.Step())
             Checks.push_back(StoredCheck(Query));
-    } catch (const std::exception&) {
-        Checks.clear();
-    }
-    return Checks;
+        return Checks;
+    });
 }
 
+// The months come from their counts; each month's last check and its rows from the future
+// are found through the index, so the cost grows with the months, not the rows.
 std::vector<TMonthSummary> THistoryStore::Months(const QString& Account) {
-    std::vector<TMonthSummary> Result;
-    if (!Db)
+    return Attempt([&] {
+        std::vector<TMonthSummary> Result;
+        TStatement Query = Db->Prepare(
+            "SELECT m.month, m.rows - (SELECT count(*) FROM checks c WHERE c.account = m.account "
+            "AND c.month = m.month AND c.ended_unix > ?2 AND c.valid), "
+            "(SELECT c.download_bytes + c.upload_bytes FROM checks c WHERE c.account = m.account "
+            "AND c.month = m.month AND c.ended_unix <= ?2 AND c.valid AND c.success <> 0 "
+            "ORDER BY c.ended_unix DESC, c.id DESC LIMIT 1) "
+            "FROM check_months m WHERE m.account = ?1 AND m.month <> '' ORDER BY m.month DESC");
+        Query.Bind(1, Account).Bind(2, LatestReadable());
+        while (Query.Step())
+            if (const std::int64_t Checks = Query.Integer(1); Checks > 0)
+                Result.push_back({Query.Text(0),
+                                  Query.IsNull(2) ? std::nullopt : std::optional(Query.Real(2)),
+                                  Checks});
         return Result;
-    try {
-        TStatement Counts = Db->Prepare(
-            "SELECT month, COUNT(*) FROM checks WHERE account = ?1 AND ended_unix IS NOT NULL "
-            "GROUP BY month ORDER BY month DESC");
-        Counts.Bind(1, Account);
-        while (Counts.Step())
-            Result.push_back({Counts.Text(0), std::nullopt, Counts.Integer(1)});
-        // With max() SQLite takes the bare columns from the row that holds the maximum.
-        TStatement Last = Db->Prepare(
-            "SELECT month, max(ended_unix), download_bytes + upload_bytes FROM checks "
-            "WHERE account = ?1 AND ended_unix IS NOT NULL AND success <> 0 GROUP BY month");
-        Last.Bind(1, Account);
-        while (Last.Step()) {
-            const QString Month = Last.Text(0);
-            for (TMonthSummary& Summary : Result)
-                if (Summary.Month == Month)
-                    Summary.TrafficBytes = Last.Real(2);
-        }
-    } catch (const std::exception&) {
-        Result.clear();
-    }
-    return Result;
+    });
+}
+
+std::int64_t THistoryStore::SkippedRows(const QString& Account) {
+    return Attempt([&] {
+        TStatement Query = Db->Prepare(
+            "SELECT (SELECT coalesce(sum(rows), 0) FROM check_months WHERE account = ?1 AND "
+            "month = '') + (SELECT count(*) FROM checks WHERE account = ?1 AND ended_unix > ?2 "
+            "AND valid)");
+        Query.Bind(1, Account).Bind(2, LatestReadable());
+        return Query.Step() ? Query.Integer(0) : std::int64_t{0};
+    });
 }
 
 } // namespace History

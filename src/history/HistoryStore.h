@@ -48,6 +48,9 @@ struct TMonthSummary {
 using TMigration = std::function<void(TDatabase&)>;
 const std::vector<TMigration>& HistoryMigrations();
 
+// For the user: how many of an account's rows the reads left out, or nothing for none.
+QString SkippedRowsText(std::int64_t Count);
+
 // "2026-12-17T00:46:17+01:00": local time with its UTC offset.
 QString EndedAtText(const QDateTime& Moment);
 
@@ -72,18 +75,27 @@ public:
     // One row in one transaction; false with the reason in Error when it was not written.
     bool Record(const TCheckRecord& Check, QString* Error = nullptr);
 
-    // Oldest first. Rows whose ended_at is not a date-time are left out.
+    // Every read leaves out the rows that are not valid (the column of that name: totals
+    // that are no byte counts, an ended_at that is no time with an offset) and those that
+    // end more than a day from now, however they came into the file. Oldest first.
     std::vector<TStoredCheck> LastSuccessful(const QString& Account, int Count);
     std::vector<TStoredCheck> MonthSuccessful(const QString& Account, const QString& Month);
     // Newest month first.
     std::vector<TMonthSummary> Months(const QString& Account);
+    // How many of Account's rows the reads above leave out.
+    std::int64_t SkippedRows(const QString& Account);
 
 private:
-    void Open(const std::vector<TMigration>& Migrations);
+    void Open();
     void OpenDatabase();
-    void Migrate(const std::vector<TMigration>& Migrations);
+    void Migrate();
     bool MoveAside();
+    bool IsDamaged();
+    bool PutAsideIfDamaged(const ESqliteError& Error);
+    template <typename TWork>
+    auto Attempt(TWork&& Work, QString* Failure = nullptr) -> decltype(Work());
 
+    std::vector<TMigration> Migrations;
     QString FileName_;
     QString Message_;
     std::unique_ptr<TDatabase> Db;

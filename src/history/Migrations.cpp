@@ -41,10 +41,62 @@ void CreateAnnouncements(TDatabase& Db) {
             PRIMARY KEY (account, month, kind)
         ))");
 }
+
+// valid: what every read takes for a check (the rest is left out and counted): both totals
+// finite from 0 to 2^53, ended_at in the documented form (or with Z for UTC) naming a real
+// local time at an offset of at most 14 hours, not before 1970. The '+0 seconds' makes
+// datetime() roll 30 February over to March, so only a real date reads back unchanged.
+// check_months: the rows of each account by month ('' for rows not valid), kept by triggers
+// for every writer, so that the months' table and the count of rows left out cost nothing
+// to read however long the history grows.
+void SummariseMonths(TDatabase& Db) {
+    Db.Exec(R"(
+        ALTER TABLE checks ADD COLUMN valid INTEGER GENERATED ALWAYS AS (
+            typeof(download_bytes) IN ('integer', 'real')
+            AND download_bytes BETWEEN 0 AND 9007199254740992
+            AND typeof(upload_bytes) IN ('integer', 'real')
+            AND upload_bytes BETWEEN 0 AND 9007199254740992
+            AND typeof(ended_at) = 'text'
+            AND (ended_at GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9][+-][01][0-9]:[0-5][0-9]'
+                 OR ended_at GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]Z')
+            AND substr(ended_at, 21, 2) <= '14'
+            AND coalesce(datetime(substr(ended_at, 1, 19), '+0 seconds') =
+                         replace(substr(ended_at, 1, 19), 'T', ' '), 0)
+            AND ended_unix >= 0) VIRTUAL;
+        CREATE TABLE check_months (
+            account TEXT NOT NULL,
+            month TEXT NOT NULL,
+            rows INTEGER NOT NULL,
+            PRIMARY KEY (account, month)
+        ) WITHOUT ROWID;
+        INSERT INTO check_months (account, month, rows)
+            SELECT account, CASE WHEN valid THEN month ELSE '' END, count(*) FROM checks
+            GROUP BY 1, 2;
+        CREATE TRIGGER checks_counted AFTER INSERT ON checks BEGIN
+            INSERT INTO check_months (account, month, rows)
+                VALUES (NEW.account, CASE WHEN NEW.valid THEN NEW.month ELSE '' END, 1)
+                ON CONFLICT (account, month) DO UPDATE SET rows = rows + 1;
+        END;
+        CREATE TRIGGER checks_uncounted AFTER DELETE ON checks BEGIN
+            UPDATE check_months SET rows = rows - 1
+                WHERE account = OLD.account AND month = CASE WHEN OLD.valid THEN OLD.month ELSE '' END;
+            DELETE FROM check_months WHERE rows <= 0;
+        END;
+        CREATE TRIGGER checks_recounted AFTER UPDATE ON checks BEGIN
+            UPDATE check_months SET rows = rows - 1
+                WHERE account = OLD.account AND month = CASE WHEN OLD.valid THEN OLD.month ELSE '' END;
+            INSERT INTO check_months (account, month, rows)
+                VALUES (NEW.account, CASE WHEN NEW.valid THEN NEW.month ELSE '' END, 1)
+                ON CONFLICT (account, month) DO UPDATE SET rows = rows + 1;
+            DELETE FROM check_months WHERE rows <= 0;
+        END;
+    )");
+}
 } // namespace
 
 const std::vector<TMigration>& HistoryMigrations() {
-    static const std::vector<TMigration> Steps{CreateChecks, IndexChecks, CreateAnnouncements};
+    static const std::vector<TMigration> Steps{CreateChecks, IndexChecks, CreateAnnouncements,
+                                               SummariseMonths};
     return Steps;
 }
 

@@ -17,7 +17,8 @@
 #include "ProjectionReport.h"
 #include "Views.h"
 
-// A scroll area that asks for a new picture whenever it is shown or resized.
+// A scroll area that asks for a new picture whenever it is shown or resized: read afresh when
+// shown, only redrawn at its new width when resized.
 class THistoryPage : public QScrollArea {
 public:
     THistoryPage(QWidget* Parent, THistoryPanel& Panel)
@@ -45,7 +46,7 @@ protected:
     void resizeEvent(QResizeEvent* Event) override {
         QScrollArea::resizeEvent(Event);
         if (isVisible())
-            Panel.DrawPage();
+            Panel.Redraw();
     }
 
 private:
@@ -60,14 +61,16 @@ THistoryPanel::~THistoryPanel() = default;
 History::THistoryStore& THistoryPanel::Store() {
     if (!Opened) {
         Opened = std::make_unique<History::THistoryStore>(FileName);
-        Message_ = Opened->Message();
+        Message_ = StoreMessage = Opened->Message();
     }
     return *Opened;
 }
 
+// The store's own message changes when it finds its file damaged on a later read.
 const QString& THistoryPanel::Message() {
-    Store();
-    return Message_;
+    if (const QString& Latest = Store().Message(); Latest != StoreMessage)
+        Message_ = StoreMessage = Latest;
+    return Message_.isEmpty() ? SkippedNote : Message_;
 }
 
 void THistoryPanel::Record(const TThreadResult& Result, const QString& Account,
@@ -82,6 +85,7 @@ void THistoryPanel::Restore(const QString& Account, TTrafficHistory& History) {
     if (Account.isEmpty())
         return;
     const auto Checks = Store().LastSuccessful(Account, TrafficHistoryLength);
+    SkippedNote = History::SkippedRowsText(Store().SkippedRows(Account));
     const std::size_t Offset = History.size() - Checks.size();
     for (std::size_t I = 0; I < Checks.size(); ++I)
         History[Offset + I] = TTrafficSample{Checks[I].UploadBytes, Checks[I].DownloadBytes};
@@ -120,10 +124,13 @@ void THistoryPanel::CreateWindow() {
 void THistoryPanel::ShowWindow() {
     if (Window_ == nullptr)
         CreateWindow();
+    // A window that comes up reads the history as it is shown.
+    const bool WasVisible = Page->isVisible();
     Window_->show();
     Window_->raise();
     Window_->activateWindow();
-    DrawPage();
+    if (WasVisible)
+        DrawPage();
 }
 
 void THistoryPanel::Update(const QString& NewAccount, const TIniPackage& NewPackage,
@@ -148,14 +155,32 @@ void THistoryPanel::DrawPage() {
         const auto Earlier = Account.isEmpty()
                                  ? std::vector<History::TStoredCheck>{}
                                  : History::EarlierMonthsChecks(Store(), Account, Key);
-        Views::THistoryPageModel Model =
-            Views::ComposeHistoryPage(Month, Earlier, Months, Now, Package, Bandwidth);
         if (!Account.isEmpty())
-            Model.Accuracy = Views::PastAccuracyText(History::PastYearAtDay(Store(), Account, Now),
-                                                     Now.date().day());
-        if (!Message_.isEmpty())
-            Model.Note = Message_ + QLatin1Char(' ') + Model.Note;
-        Page->Show(Views::DrawHistoryPage(Model, Page->PictureWidth()));
+            SkippedNote = History::SkippedRowsText(Store().SkippedRows(Account));
+        Model = Views::ComposeHistoryPage(Month, Earlier, Months, Now, Package, Bandwidth);
+        if (!Account.isEmpty())
+            Model->Accuracy = Views::PastAccuracyText(
+                History::PastYearAtDay(Store(), Account, Now), Now.date().day());
+        if (const QString& Problem = Message(); !Problem.isEmpty())
+            Model->Note = Problem + QLatin1Char(' ') + Model->Note;
+    } catch (...) {
+        // The page keeps its previous figures.
+    }
+    Paint();
+}
+
+void THistoryPanel::Redraw() {
+    if (Model)
+        Paint();
+    else
+        DrawPage();
+}
+
+void THistoryPanel::Paint() {
+    if (Page == nullptr || !Model)
+        return;
+    try {
+        Page->Show(Views::DrawHistoryPage(*Model, Page->PictureWidth()));
     } catch (...) {
         // The page keeps its previous picture.
     }

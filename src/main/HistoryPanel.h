@@ -7,8 +7,10 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "HistoryPage.h"
 #include "HistoryStore.h"
 #include "Projection.h"
 #include "ThreadResult.h"
@@ -49,7 +51,10 @@ public:
     void ShowWindow();
     QWidget* Window() const { return Window_; }
     void Update(const QString& Account, const TIniPackage& Package, const TIniBandwidth& Bandwidth);
+    // Reads the history and draws the page; Redraw only draws what was read last, at the
+    // page's width.
     void DrawPage();
+    void Redraw();
 
 private:
     History::THistoryStore& Store();
@@ -57,11 +62,15 @@ private:
     QString FileName;
     std::unique_ptr<History::THistoryStore> Opened;
     QString Message_;
+    QString StoreMessage; // the store's message as last seen
+    QString SkippedNote;  // how many of the account's rows the reads leave out
     void CreateWindow();
+    void Paint();
 
     QWidget* Owner = nullptr;
     QWidget* Window_ = nullptr;
     THistoryPage* Page = nullptr;
+    std::optional<Views::THistoryPageModel> Model;
     QString Account;
     TIniPackage Package;
     TIniBandwidth Bandwidth;

@@ -117,9 +117,12 @@ struct TMonthLine {
 std::vector<TMonthLine> MonthLines(const QString& Account, const TTariffChoice& Tariff,
                                    QString& Warning) {
     History::THistoryStore Store(History::DefaultHistoryFile());
-    Warning = Store.Message();
+    const auto Months = Store.Months(Account);
+    QStringList Notes{Store.Message(), History::SkippedRowsText(Store.SkippedRows(Account))};
+    Notes.removeAll(QString());
+    Warning = Notes.join(QLatin1Char(' '));
     std::vector<TMonthLine> Lines;
-    for (const History::TMonthSummary& M : Store.Months(Account)) {
+    for (const History::TMonthSummary& M : Months) {
         TMonthLine L{M.Month, std::nullopt, std::nullopt, M.Checks};
         if (M.TrafficBytes) {
             L.TrafficMB = *M.TrafficBytes / BytesPerMB;

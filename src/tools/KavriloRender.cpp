@@ -300,19 +300,21 @@ QString RenderHistory(const TCase& C, const QDir& Dir) {
             Fail(Error);
     }
     const QString Account = C.Checks->empty() ? QString() : C.Checks->front().Account;
-    QDateTime Newest = QDateTime::currentDateTime();
-    if (!C.Checks->empty())
-        Newest =
-            std::max_element(C.Checks->begin(), C.Checks->end(), [](const auto& A, const auto& B) {
-                return A.EndedAt < B.EndedAt;
-            })->EndedAt.toLocalTime();
-    const QString Key = History::MonthKey(Newest);
+    // The newest row the history reads, not the newest in the case: rows it leaves out are
+    // counted in the page's note.
+    const auto Newest = Store.LastSuccessful(Account, 1);
+    const QDateTime At =
+        Newest.empty() ? QDateTime::currentDateTime() : Newest.back().EndedAt.toLocalTime();
+    const QString Key = History::MonthKey(At);
     const auto Month = Store.MonthSuccessful(Account, Key);
     const auto Earlier = History::EarlierMonthsChecks(Store, Account, Key);
-    auto Model = Views::ComposeHistoryPage(Month, Earlier, Store.Months(Account), Newest, C.Package,
+    auto Model = Views::ComposeHistoryPage(Month, Earlier, Store.Months(Account), At, C.Package,
                                            C.Bandwidth, C.Locale);
-    Model.Accuracy = Views::PastAccuracyText(History::PastYearAtDay(Store, Account, Newest),
-                                             Newest.date().day(), C.Locale);
+    Model.Accuracy = Views::PastAccuracyText(History::PastYearAtDay(Store, Account, At),
+                                             At.date().day(), C.Locale);
+    if (const QString Skipped = History::SkippedRowsText(Store.SkippedRows(Account));
+        !Skipped.isEmpty())
+        Model.Note = Skipped + QLatin1Char(' ') + Model.Note;
     WriteImage(Dir, QStringLiteral("history.png"), Views::DrawHistoryPage(Model, 301));
     const auto Outcome =
         History::ProjectMonth(Month, C.Package.Valid ? C.Package.LimitBlock : 0, Earlier);

@@ -175,6 +175,11 @@ TEST_F(CheckHistoryTest, HistoryListsTheMonthsNewestFirst) {
         Add("2026-11-30T23:00:00+01:00", 1500, true);
         Add("2026-11-30T23:30:00+01:00", 0, false);
         Add("2026-11-30T23:40:00+01:00", 9999, true, QStringLiteral("netko"));
+        // What a script might add: left out of every figure, and said once how many.
+        Store.Database()->Exec(
+            "INSERT INTO checks (account, ended_at, success, download_bytes) VALUES "
+            "('ivan', '2026-11-30T23:50:00+01:00', 1, 9e999), ('ivan', '2461000.5', 1, 5), "
+            "('ivan', '2031-01-01T00:00:00+01:00', 1, 5)");
     }
     const auto Run = Tool({"--history", "--json", "--user", "ivan", "--tariffs", Tariffs});
     ASSERT_EQ(Run.Exit, 0) << Run.Err.toStdString();
@@ -188,9 +193,11 @@ TEST_F(CheckHistoryTest, HistoryListsTheMonthsNewestFirst) {
     EXPECT_EQ(Months[1].toObject().value("Month").toString(), "2026-10");
     EXPECT_EQ(Months[1].toObject().value("Bill").toDouble(), 318);
     EXPECT_TRUE(Portal.Requests().empty());
+    EXPECT_EQ(Run.Err.count(QStringLiteral("neispravni zapisi: 3")), 1) << Run.Err.toStdString();
 
     const auto Text = Tool({"--history"}); // the stored account, no tariff file found
     ASSERT_EQ(Text.Exit, 0) << Text.Err.toStdString();
+    EXPECT_EQ(Text.Err.count(QStringLiteral("neispravni zapisi: 3")), 1) << Text.Err.toStdString();
     const QStringList Lines = Text.Out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(Lines.size(), 3) << Text.Out.toStdString();
     EXPECT_TRUE(Lines[1].startsWith("2026-11"));

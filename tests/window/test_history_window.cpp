@@ -10,6 +10,12 @@
 #include <QStatusBar>
 #include <QTextEdit>
 
+#include <cmath>
+#include <cstring>
+
+#include <sqlite3.h>
+
+#include "HistoryPanel.h"
 #include "HistoryStore.h"
 #include "Projection.h"
 #include "WindowFixture.h"
@@ -87,6 +93,27 @@ TEST_F(WindowHistoryTest, AnUnusableHistoryIsReportedAndTheCheckGoesOn) {
     EXPECT_TRUE(Bar->currentMessage().startsWith(QStringLiteral("Povijest provjera")));
     // Longer than the window is wide: the whole text is one hover away.
     EXPECT_EQ(Bar->toolTip(), Bar->currentMessage());
+}
+
+// A row a script put in with an infinite total: the chart and the history window leave it
+// out, and the status bar says how many rows it left out.
+TEST_F(WindowHistoryTest, RowsThatAreNoCheckAreLeftOutAndCounted) {
+    {
+        History::THistoryStore History(HistoryFile());
+        History.Database()->Exec(
+            "INSERT INTO checks (account, ended_at, success, download_bytes) VALUES "
+            "('ivančica', '2026-12-01T10:00:00+01:00', 1, 9e999)");
+    }
+    Store(CompleteSettings(true));
+    auto Form = MakeForm();
+    ASSERT_TRUE(WaitIdle(*Form));
+    ASSERT_TRUE(CurrentResult.ErrorText.isEmpty()) << CurrentResult.ErrorText.toStdString();
+    const QString Note = QStringLiteral("neispravni zapisi: 1");
+    EXPECT_TRUE(Find<QStatusBar>(*Form, "StatusBarMain")->currentMessage().contains(Note));
+    for (const TTrafficSample& Sample : TrafficHistory)
+        EXPECT_TRUE(std::isfinite(Sample.DownloadBytes));
+    EXPECT_DOUBLE_EQ(TrafficHistory[74].UploadBytes + TrafficHistory[74].DownloadBytes,
+                     ListingTotal);
 }
 
 } // namespace
@@ -176,6 +203,38 @@ TEST_F(WindowHistoryTest, AMonthOfChecksIsProjectedInTheReportAndTheWindow) {
         Form->grab().save(Shots + QStringLiteral("/status-with-projection.png"));
         Window->grab().save(Shots + QStringLiteral("/history-window.png"));
     }
+}
+
+// The history window reads its figures when shown or when a check changed them; dragging its
+// edge only redraws them, however many months there are. Counted on the panel's own
+// connection: every statement that reads the months.
+TEST_F(WindowHistoryTest, ResizingTheHistoryWindowDoesNotReadTheHistoryAgain) {
+    THistoryPanel Panel(HistoryFile());
+    ASSERT_TRUE(Panel.SharedStore().IsOpen());
+    int MonthReads = 0;
+    sqlite3_trace_v2(
+        Panel.SharedStore().Database()->Handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* Count, void*, void* Sql) {
+            if (std::strstr(static_cast<const char*>(Sql), "check_months") != nullptr)
+                ++*static_cast<int*>(Count);
+            return 0;
+        },
+        &MonthReads);
+    Panel.Update(QStringLiteral("ivančica"), TIniPackage{}, TIniBandwidth{});
+    Panel.ShowWindow();
+    QCoreApplication::processEvents();
+    const int AfterShow = MonthReads;
+    EXPECT_GE(AfterShow, 1);
+    auto* Label = Panel.Window()->findChild<QLabel*>("ImageHistory");
+    for (const int Width : {420, 300, 640}) {
+        Panel.Window()->resize(Width, 500);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Label->pixmap().width(),
+                  Panel.Window()->findChild<QScrollArea*>("ScrollHistory")->viewport()->width());
+    }
+    EXPECT_EQ(MonthReads, AfterShow);
+    Panel.Update(QStringLiteral("ivančica"), TIniPackage{}, TIniBandwidth{});
+    EXPECT_GT(MonthReads, AfterShow) << "a finished check is read again";
 }
 
 } // namespace

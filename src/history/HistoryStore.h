@@ -71,6 +71,8 @@ public:
 
     // One row in one transaction; false with the reason in Error when it was not written.
     bool Record(const TCheckRecord& Check, QString* Error = nullptr);
+    // The same, throwing: an ESqliteError tells a busy database from a lasting fault.
+    void Insert(const TCheckRecord& Check);
 
     // Oldest first. Rows whose ended_at is not a date-time are left out.
     std::vector<TStoredCheck> LastSuccessful(const QString& Account, int Count);

@@ -9,7 +9,6 @@
 #include <exception>
 #include <utility>
 
-#include "CheckRecord.h"
 #include "DateTime.h"
 #include "HistoryPage.h"
 #include "Projection.h"
@@ -52,51 +51,31 @@ private:
     QLabel* Picture;
 };
 
-THistoryPanel::THistoryPanel(QString FileName) : FileName(std::move(FileName)) {}
+THistoryPanel::THistoryPanel(History::THistoryAccess& Access) : Shared(Access) {}
 
 THistoryPanel::~THistoryPanel() = default;
 
-History::THistoryStore& THistoryPanel::Store() {
-    if (!Opened) {
-        Opened = std::make_unique<History::THistoryStore>(FileName);
-        Message_ = Opened->Message();
-    }
-    return *Opened;
-}
-
-const QString& THistoryPanel::Message() {
-    Store();
-    return Message_;
-}
-
-void THistoryPanel::Record(const TThreadResult& Result, const QString& Account,
-                           const QString& Portal) {
-    QString Error;
-    if (!Store().Record(CheckRecordOf(Result, Account, Portal), &Error))
-        Message_ = Error;
-}
-
-void THistoryPanel::Restore(const QString& Account, TTrafficHistory& History) {
-    History.fill(TTrafficSample{});
+void THistoryPanel::Restore(const QString& Account, TTrafficHistory& Samples) {
+    Samples.fill(TTrafficSample{});
     if (Account.isEmpty())
         return;
-    const auto Checks = Store().LastSuccessful(Account, TrafficHistoryLength);
-    const std::size_t Offset = History.size() - Checks.size();
+    const auto Checks = Shared.LastSuccessful(Account, TrafficHistoryLength);
+    const std::size_t Offset = Samples.size() - Checks.size();
     for (std::size_t I = 0; I < Checks.size(); ++I)
-        History[Offset + I] = TTrafficSample{Checks[I].UploadBytes, Checks[I].DownloadBytes};
+        Samples[Offset + I] = TTrafficSample{Checks[I].UploadBytes, Checks[I].DownloadBytes};
 }
 
 History::TProjectionOutcome THistoryPanel::MonthProjection(const QString& Account,
                                                            std::int32_t LimitBlock,
                                                            const QDateTime& At) {
-    return History::ProjectMonth(Store().MonthSuccessful(Account, History::MonthKey(At)),
+    return History::ProjectMonth(Shared.MonthSuccessful(Account, History::MonthKey(At)),
                                  LimitBlock);
 }
 
 std::vector<Views::TReportRun> THistoryPanel::ProjectionRuns(const QString& Account,
                                                              const TIniPackage& Package,
                                                              const TIniBandwidth& Bandwidth) {
-    if (!Store().IsOpen() || Account.isEmpty())
+    if (!Shared.Store().IsOpen() || Account.isEmpty())
         return {};
     const auto Outcome = MonthProjection(Account, Package.Valid ? Package.LimitBlock : 0,
                                          QDateTime::currentDateTime());
@@ -140,13 +119,13 @@ void THistoryPanel::DrawPage() {
         const QDateTime Now = QDateTime::currentDateTime();
         const auto Month = Account.isEmpty()
                                ? std::vector<History::TStoredCheck>{}
-                               : Store().MonthSuccessful(Account, History::MonthKey(Now));
+                               : Shared.MonthSuccessful(Account, History::MonthKey(Now));
         const auto Months =
-            Account.isEmpty() ? std::vector<History::TMonthSummary>{} : Store().Months(Account);
+            Account.isEmpty() ? std::vector<History::TMonthSummary>{} : Shared.Months(Account);
         Views::THistoryPageModel Model =
             Views::ComposeHistoryPage(Month, Months, Now, Package, Bandwidth);
-        if (!Message_.isEmpty())
-            Model.Note = Message_ + QLatin1Char(' ') + Model.Note;
+        if (const QString Problem = Shared.Message(); !Problem.isEmpty())
+            Model.Note = Problem + QLatin1Char(' ') + Model.Note;
         Page->Show(Views::DrawHistoryPage(Model, Page->PictureWidth()));
     } catch (...) {
         // The page keeps its previous picture.

@@ -32,8 +32,12 @@ TCheckOutcome TAfterCheck::Run(const TCheckFacts& Facts) {
         History_.Record(Check);
     if (Facts.Log)
         WriteCheckLog(*Facts.Log, LogDescription(Facts.Account, Facts.Result));
-    TCheckOutcome Outcome{Facts.Result, Facts.Account, Facts.Portal,
-                          Facts.Tariff, Check.EndedAt, History_.FileName(),
+    TCheckOutcome Outcome{Facts.Result,
+                          Facts.Account,
+                          Facts.Portal,
+                          Facts.Tariff,
+                          Check.EndedAt,
+                          History_.FileName(),
                           Project(Check, Facts.Tariff)};
     Outputs.Publish(Outcome);
     return Outcome;
@@ -74,8 +78,8 @@ std::vector<TAnnouncement> TAfterCheck::Warnings(const TCheckOutcome& Outcome, i
     Facts.FailuresInRow = FailuresInRow;
     try {
         if (Outcome.Result.ErrorText.isEmpty())
-            Facts.RunOut =
-                RunOutForecast(Outcome.Projection, Outcome.Tariff.Package, Outcome.Tariff.Bandwidth);
+            Facts.RunOut = RunOutForecast(Outcome.Projection, Outcome.Tariff.Package,
+                                          Outcome.Tariff.Bandwidth);
         return Announce(Facts, Memory());
     } catch (...) {
         return {};

@@ -17,8 +17,8 @@ struct TTariffChoice {
 
 struct TCheckOutcome {
     TThreadResult Result;
-    QString Account;     // the portal user name as entered
-    QString Portal;      // the portal's base address
+    QString Account; // the portal user name as entered
+    QString Portal;  // the portal's base address
     TTariffChoice Tariff;
     QDateTime At;        // when the check ended
     QString HistoryFile; // the history it is recorded in, for outputs that read the month

@@ -27,9 +27,10 @@ std::vector<TStoredCheck> WithPending(std::vector<TStoredCheck> Stored,
         if (Successful(Check, Account) && (Month.isEmpty() || MonthKey(Check.EndedAt) == Month))
             Stored.push_back({Check.EndedAt.toLocalTime(), Finite(Check.DownloadBytes),
                               Finite(Check.UploadBytes)});
-    std::stable_sort(Stored.begin(), Stored.end(), [](const TStoredCheck& A, const TStoredCheck& B) {
-        return A.EndedAt.toSecsSinceEpoch() < B.EndedAt.toSecsSinceEpoch();
-    });
+    std::stable_sort(Stored.begin(), Stored.end(),
+                     [](const TStoredCheck& A, const TStoredCheck& B) {
+                         return A.EndedAt.toSecsSinceEpoch() < B.EndedAt.toSecsSinceEpoch();
+                     });
     return Stored;
 }
 

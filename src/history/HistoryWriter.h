@@ -37,7 +37,8 @@ public:
 
     // Runs Read with the checks still queued, oldest first. No write lands meanwhile, so a
     // check is either in the file or in Pending: never in both, never in neither.
-    void ReadBeside(const std::function<void(const std::vector<TCheckRecord>& Pending)>& Read) const;
+    void
+    ReadBeside(const std::function<void(const std::vector<TCheckRecord>& Pending)>& Read) const;
 
     // Waits until everything queued is written or Deadline passes; true when nothing is left.
     bool Finish(std::chrono::steady_clock::time_point Deadline);

@@ -436,8 +436,12 @@ void TFormMain::ThreadTerminated(TThread* Sender) {
         if (Worker == nullptr)
             throw std::runtime_error("Neispravna nit provjere.");
         CurrentResult = Worker->ThreadResult;
-        Outcome = After->Run({CurrentResult, Worker->Username, PortalSettings.PortalAddress,
-                              {ChosenPackage(), ChosenBandwidth()}, true, LogPlace()});
+        Outcome = After->Run({CurrentResult,
+                              Worker->Username,
+                              PortalSettings.PortalAddress,
+                              {ChosenPackage(), ChosenBandwidth()},
+                              true,
+                              LogPlace()});
     } catch (const std::exception& Error) {
         if (ParamData.LogFileFlag)
             WriteLog(QStringLiteral("Application,ERROR,") + QString::fromUtf8(Error.what()));
@@ -771,8 +775,8 @@ void TFormMain::AfterCheck(const TCheckOutcome& Outcome) {
     SetTimerInterval(static_cast<int>(CheckSchedule.NextDelay().count()));
     if (CheckSchedule.Stopped())
         ShowStatus(StoppedText);
-    for (const TAnnouncement& Said : After->Warnings(Outcome, ParamData.WarningShare,
-                                                     CheckSchedule.FailuresSinceSuccess()))
+    for (const TAnnouncement& Said :
+         After->Warnings(Outcome, ParamData.WarningShare, CheckSchedule.FailuresSinceSuccess()))
         Notifier->Notify(Said.Summary, Said.Body, PageOf(Said.Kind));
 }
 

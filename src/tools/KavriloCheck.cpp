@@ -422,8 +422,12 @@ int main(int argc, char** argv) {
     After.OutputFailed = [](const QString& Name, const QString& Error) {
         PrintErr(QStringLiteral("kavrilo-check: %1: %2").arg(Name, Error));
     };
-    const TCheckOutcome Outcome = After.Run({Result, Request.Username, Request.PortalAddress,
-                                             *Tariff, !Parser.isSet(NoRecordOption), {}});
+    const TCheckOutcome Outcome = After.Run({Result,
+                                             Request.Username,
+                                             Request.PortalAddress,
+                                             *Tariff,
+                                             !Parser.isSet(NoRecordOption),
+                                             {}});
     const History::TProjectionOutcome& Projection = Outcome.Projection;
     const bool Finished = After.Finish(std::chrono::steady_clock::now() + HistoryWait);
     QCoreApplication::sendPostedEvents(); // the outputs' errors

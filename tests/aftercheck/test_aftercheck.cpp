@@ -101,7 +101,9 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         ASSERT_TRUE(History::THistoryStore(File()).CanWrite());
     }
-    static auto In(std::chrono::milliseconds Time) { return std::chrono::steady_clock::now() + Time; }
+    static auto In(std::chrono::milliseconds Time) {
+        return std::chrono::steady_clock::now() + Time;
+    }
 };
 
 } // namespace
@@ -148,7 +150,8 @@ TEST_F(AfterCheckTest, OutputsHearOfEachCheckInOrderOffTheCallersThreadAndReport
         Errors << Name + QStringLiteral(": ") + Error;
     };
     After.AddOutput(std::make_unique<TFakeOutput>(QString(), Heard, Mutex));
-    After.AddOutput(std::make_unique<TFakeOutput>(QStringLiteral("broker ne odgovara"), Heard, Mutex));
+    After.AddOutput(
+        std::make_unique<TFakeOutput>(QStringLiteral("broker ne odgovara"), Heard, Mutex));
     TCheckFacts Second = Day(2);
     Second.Record = false;
     const TCheckOutcome First = After.Run(Day(1));

@@ -80,7 +80,9 @@ protected:
             Out << Query.Text(0);
         return Out;
     }
-    static auto In(std::chrono::milliseconds Time) { return std::chrono::steady_clock::now() + Time; }
+    static auto In(std::chrono::milliseconds Time) {
+        return std::chrono::steady_clock::now() + Time;
+    }
 };
 
 } // namespace
@@ -114,17 +116,20 @@ TEST_F(HistoryWriterTest, WritesWaitForABusyFileInOrderAndLandOnceEach) {
                            QStringLiteral("2026-12-03T08:00:00+01:00 1")}));
     EXPECT_EQ(Rows("SELECT kind FROM announcements"), QStringList{QStringLiteral("1")});
     // Written, they are read from the file alone: never twice.
-    EXPECT_EQ(History.MonthSuccessful(QStringLiteral("ivan"), QStringLiteral("2026-12")).size(), 2u);
+    EXPECT_EQ(History.MonthSuccessful(QStringLiteral("ivan"), QStringLiteral("2026-12")).size(),
+              2u);
     EXPECT_EQ(History.Months(QStringLiteral("ivan"))[0].Checks, 3);
     EXPECT_TRUE(History.Message().isEmpty()) << History.Message().toStdString();
 }
 
 TEST_F(HistoryWriterTest, AWriteRefusedForGoodIsToldAndTheNextOnesStillLand) {
     THistoryAccess History(File());
-    History.Write([](THistoryStore& Store) { Store.Database()->Exec("INSERT INTO nowhere VALUES (1)"); });
+    History.Write(
+        [](THistoryStore& Store) { Store.Database()->Exec("INSERT INTO nowhere VALUES (1)"); });
     History.Record(Check(QStringLiteral("2026-12-01T08:00:00+01:00"), 100));
     ASSERT_TRUE(History.Writer().Finish(In(10s)));
-    EXPECT_TRUE(History.Message().contains(QStringLiteral("nowhere"))) << History.Message().toStdString();
+    EXPECT_TRUE(History.Message().contains(QStringLiteral("nowhere")))
+        << History.Message().toStdString();
     EXPECT_EQ(Rows("SELECT count(*) FROM checks"), QStringList{QStringLiteral("1")});
 }
 
@@ -149,23 +154,26 @@ TEST_F(HistoryWriterTest, FinishWaitsUntilTheDeadlineAndNoLonger) {
 }
 
 TEST(HistoryPendingTest, QueuedChecksJoinTheRowsOfTheirAccountAndMonth) {
-    const auto At = [](const char* When) { return QDateTime::fromString(QLatin1String(When), Qt::ISODate); };
+    const auto At = [](const char* When) {
+        return QDateTime::fromString(QLatin1String(When), Qt::ISODate);
+    };
     const std::vector<TStoredCheck> Stored{{At("2026-12-01T08:00:00+01:00"), 100, 0}};
     const std::vector<TCheckRecord> Pending{
-        Check(QStringLiteral("2026-11-30T23:30:00+01:00"), 1),               // last month
-        Check(QStringLiteral("2026-12-02T08:00:00+01:00"), 2),               // this month
-        Check(QStringLiteral("2026-12-02T09:00:00+01:00"), 0, false),        // failed
+        Check(QStringLiteral("2026-11-30T23:30:00+01:00"), 1),        // last month
+        Check(QStringLiteral("2026-12-02T08:00:00+01:00"), 2),        // this month
+        Check(QStringLiteral("2026-12-02T09:00:00+01:00"), 0, false), // failed
         Check(QStringLiteral("2026-12-02T10:00:00+01:00"), 3, true, QStringLiteral("ana")),
     };
-    const auto Month = WithPending(Stored, Pending, QStringLiteral("ivan"), QStringLiteral("2026-12"));
+    const auto Month =
+        WithPending(Stored, Pending, QStringLiteral("ivan"), QStringLiteral("2026-12"));
     ASSERT_EQ(Month.size(), 2u);
     EXPECT_DOUBLE_EQ(Month[1].DownloadBytes, 2 * 1048576.0);
     const auto All = WithPending(Stored, Pending, QStringLiteral("ivan"));
     ASSERT_EQ(All.size(), 3u);
     EXPECT_EQ(All[0].EndedAt, At("2026-11-30T23:30:00+01:00")) << "oldest first";
 
-    const auto Months = WithPending({{QStringLiteral("2026-12"), 100.0, 4}}, Pending,
-                                    QStringLiteral("ivan"));
+    const auto Months =
+        WithPending({{QStringLiteral("2026-12"), 100.0, 4}}, Pending, QStringLiteral("ivan"));
     ASSERT_EQ(Months.size(), 2u);
     EXPECT_EQ(Months[0].Month, QStringLiteral("2026-12"));
     EXPECT_EQ(Months[0].Checks, 6);

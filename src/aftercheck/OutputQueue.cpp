@@ -23,11 +23,6 @@ void TOutputQueue::Add(std::unique_ptr<TCheckOutput> Output) {
     Outputs.push_back(std::move(Output));
 }
 
-bool TOutputQueue::Empty() const {
-    const std::lock_guard Lock(Mutex);
-    return Outputs.empty();
-}
-
 void TOutputQueue::Publish(const TCheckOutcome& Outcome) {
     {
         const std::lock_guard Lock(Mutex);

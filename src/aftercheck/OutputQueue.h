@@ -25,7 +25,6 @@ public:
     TOutputQueue& operator=(const TOutputQueue&) = delete;
 
     void Add(std::unique_ptr<TCheckOutput> Output);
-    bool Empty() const;
     void Publish(const TCheckOutcome& Outcome);
     // True once every outcome handed over is published, false when Deadline came first.
     bool Finish(std::chrono::steady_clock::time_point Deadline);

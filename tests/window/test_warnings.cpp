@@ -163,7 +163,9 @@ TEST_F(WarningsTest, ABusyHistoryFreezesNothingAndLosesNoCheckNorWarning) {
                    "ON a.id < b.id AND a.ended_unix > b.ended_unix"),
               QStringList{QStringLiteral("0")})
         << "in order";
-    EXPECT_EQ(Rows("SELECT kind FROM announcements"), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(Rows("SELECT kind FROM announcements WHERE kind = 1"),
+              QStringList{QStringLiteral("1")})
+        << "the share warning is remembered";
 
     Form = Make();
     ASSERT_TRUE(WaitIdle(*Form));

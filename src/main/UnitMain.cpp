@@ -451,8 +451,7 @@ void TFormMain::ThreadTerminated(TThread* Sender) {
     PushSample(TrafficHistory, CurrentResult.UploadBytes, CurrentResult.DownloadBytes);
     ShowResult(CurrentResult, StatusMessage);
     ShowStatus(HistoryPanel->Message());
-    if (Outcome)
-        AfterCheck(*Outcome);
+    AfterCheck(Outcome);
     // Once the worker is gone, the memory its check used goes back: the program rests now.
     QTimer::singleShot(0, this, &ReturnFreedMemory);
     Running = false;
@@ -771,12 +770,14 @@ void TFormMain::CatchUpCheck() {
     ThreadInitiate();
 }
 
-void TFormMain::AfterCheck(const TCheckOutcome& Outcome) {
+void TFormMain::AfterCheck(const std::optional<TCheckOutcome>& Outcome) {
     SetTimerInterval(static_cast<int>(CheckSchedule.NextDelay().count()));
     if (CheckSchedule.Stopped())
         ShowStatus(StoppedText);
+    if (!Outcome)
+        return;
     for (const TAnnouncement& Said :
-         After->Warnings(Outcome, ParamData.WarningShare, CheckSchedule.FailuresSinceSuccess()))
+         After->Warnings(*Outcome, ParamData.WarningShare, CheckSchedule.FailuresSinceSuccess()))
         Notifier->Notify(Said.Summary, Said.Body, PageOf(Said.Kind));
 }
 

@@ -138,7 +138,7 @@ private:
     void ShowPasswordPlace();
     void FillSettingsPage();
     void ShowStatus(const QString& Text); // on the status bar, now or when the window is built
-    void AfterCheck(const TCheckOutcome& Outcome);
+    void AfterCheck(const std::optional<TCheckOutcome>& Outcome);
     std::optional<TCheckLogPlace> LogPlace() const;
     QString TrayTip(const QString& Tip, const QString& Message) const;
 

@@ -137,8 +137,8 @@ TEST_F(HistoryWriterTest, AWriteRefusedForGoodIsToldAndTheNextOnesStillLand) {
 // could be written by then.
 TEST_F(HistoryWriterTest, FinishWaitsUntilTheDeadlineAndNoLonger) {
     {
+        THolder Holder(File()); // outlives the writer
         THistoryAccess History(File());
-        THolder Holder(File());
         History.Record(Check(QStringLiteral("2026-12-01T08:00:00+01:00"), 100));
         EXPECT_FALSE(History.Writer().Finish(In(200ms)));
     } // still held: the check is lost, and the writer has stopped regardless

@@ -26,3 +26,12 @@ endif()
 add_executable(bench_parse_sum ${CMAKE_CURRENT_LIST_DIR}/bench_parse_sum.cpp)
 target_link_libraries(bench_parse_sum PRIVATE kavrilo_worker benchmark::benchmark)
 add_executable(kavrilo_bench_sum ${CMAKE_CURRENT_LIST_DIR}/sum_main.cpp)
+
+# The window's longest stall after a check while another process holds the history.
+if(TARGET kavrilo_testportal)
+  add_executable(kavrilo_bench_busy_history ${CMAKE_CURRENT_LIST_DIR}/busy_history_main.cpp)
+  target_link_libraries(kavrilo_bench_busy_history PRIVATE kavrilo_window kavrilo_testportal)
+  add_custom_command(TARGET kavrilo_bench_busy_history POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/tests/data/window/kavrilo.ini
+            $<TARGET_FILE_DIR:kavrilo_bench_busy_history>/kavrilo_bench_busy_history.ini)
+endif()

@@ -13,15 +13,19 @@ QString MonthText(int YearMonth) {
 } // namespace
 
 THistoryAnnouncements::THistoryAnnouncements(const QString& FileName)
-    : Own(std::make_unique<History::THistoryStore>(FileName)), Store(*Own) {}
+    : Own(std::make_unique<History::THistoryAccess>(FileName)), Shared(*Own) {}
 
-THistoryAnnouncements::THistoryAnnouncements(History::THistoryStore& Shared) : Store(Shared) {}
+THistoryAnnouncements::THistoryAnnouncements(History::THistoryAccess& Access) : Shared(Access) {}
+
+bool THistoryAnnouncements::Finish(std::chrono::steady_clock::time_point Deadline) {
+    return Shared.Writer().Finish(Deadline);
+}
 
 bool THistoryAnnouncements::WasAnnounced(const QString& Account, int YearMonth,
                                          TAnnouncementKind Kind) {
     if (Fallback.WasAnnounced(Account, YearMonth, Kind))
         return true;
-    TDatabase* Db = Store.Database();
+    TDatabase* Db = Shared.Store().Database();
     if (Db == nullptr)
         return false;
     try {
@@ -37,19 +41,15 @@ bool THistoryAnnouncements::WasAnnounced(const QString& Account, int YearMonth,
 void THistoryAnnouncements::Remember(const QString& Account, int YearMonth,
                                      TAnnouncementKind Kind) {
     Fallback.Remember(Account, YearMonth, Kind);
-    TDatabase* Db = Store.Database();
-    if (Db == nullptr || !Store.CanWrite())
-        return;
-    try {
-        TStatement Insert =
-            Db->Prepare("INSERT OR IGNORE INTO announcements (account, month, kind, announced_at) "
-                        "VALUES (?1, ?2, ?3, ?4)");
+    const QString At = History::EndedAtText(QDateTime::currentDateTime());
+    Shared.Write([=](History::THistoryStore& Store) {
+        TStatement Insert = Store.Database()->Prepare(
+            "INSERT OR IGNORE INTO announcements (account, month, kind, announced_at) "
+            "VALUES (?1, ?2, ?3, ?4)");
         Insert.Bind(1, Account)
             .Bind(2, MonthText(YearMonth))
             .Bind(3, static_cast<int>(Kind))
-            .Bind(4, History::EndedAtText(QDateTime::currentDateTime()));
+            .Bind(4, At);
         Insert.Step();
-    } catch (const ESqliteError&) {
-        // Kept for this run by the fallback.
-    }
+    });
 }

@@ -1,29 +1,33 @@
 #pragma once
 // The announcement memory in the history database (table `announcements`, created by a
-// migration step of the history store), and the month's checks the forecast is made from.
-// Never throws: a database that cannot be read or written leaves a memory for this run only.
+// migration step of the history store). What is remembered is known at once, for this run;
+// its row is queued to the history's writer, so a busy database delays it and never the
+// caller. Never throws: a database that cannot be read leaves a memory for this run only.
 
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "Announcements.h"
-#include "HistoryStore.h"
+#include "HistoryAccess.h"
 
 class THistoryAnnouncements : public TAnnouncementMemory {
 public:
     explicit THistoryAnnouncements(const QString& FileName);
-    // On a store the caller keeps open, so the database is opened and checked only once.
-    explicit THistoryAnnouncements(History::THistoryStore& Shared);
+    // On the caller's history, so the database is opened and checked only once.
+    explicit THistoryAnnouncements(History::THistoryAccess& Access);
+    // Writes what is still queued, until Deadline; true when nothing is left.
+    bool Finish(std::chrono::steady_clock::time_point Deadline);
 
-    bool Persistent() const { return Store.CanWrite(); }
+    bool Persistent() { return Shared.Store().CanWrite(); }
     bool WasAnnounced(const QString& Account, int YearMonth, TAnnouncementKind Kind) override;
     void Remember(const QString& Account, int YearMonth, TAnnouncementKind Kind) override;
 
 private:
-    std::unique_ptr<History::THistoryStore> Own;
-    History::THistoryStore& Store;
+    std::unique_ptr<History::THistoryAccess> Own;
+    History::THistoryAccess& Shared;
     TMemoryAnnouncements Fallback;
 };

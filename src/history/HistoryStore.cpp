@@ -252,26 +252,34 @@ bool THistoryStore::Record(const TCheckRecord& Check, QString* Error) {
     }
     return Attempt(
         [&] {
-            TTransaction Work(*Db);
-            TStatement Insert = Db->Prepare(
-                "INSERT INTO checks (account, portal, started_at, ended_at, success, error_text, "
-                "download_bytes, upload_bytes, connection_count, online_seconds) "
-                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-            Insert.Bind(1, Check.Account).Bind(2, Check.Portal);
-            if (Check.StartedAt.isValid())
-                Insert.Bind(3, EndedAtText(Check.StartedAt));
-            Insert.Bind(4, EndedAtText(Check.EndedAt))
-                .Bind(5, Check.Success ? 1 : 0)
-                .Bind(6, Check.ErrorText)
-                .Bind(7, Finite(Check.DownloadBytes))
-                .Bind(8, Finite(Check.UploadBytes))
-                .Bind(9, Check.ConnectionCount)
-                .Bind(10, Check.OnlineSeconds);
-            Insert.Step();
-            Work.Commit();
+            Insert(Check);
             return true;
         },
         Error);
+}
+
+void THistoryStore::Insert(const TCheckRecord& Check) {
+    if (!Writable)
+        throw std::runtime_error(
+            (Message_.isEmpty() ? Where(FileName_) + QStringLiteral("nije otvorena") : Message_)
+                .toStdString());
+    TTransaction Work(*Db);
+    TStatement Insert = Db->Prepare(
+        "INSERT INTO checks (account, portal, started_at, ended_at, success, error_text, "
+        "download_bytes, upload_bytes, connection_count, online_seconds) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    Insert.Bind(1, Check.Account).Bind(2, Check.Portal);
+    if (Check.StartedAt.isValid())
+        Insert.Bind(3, EndedAtText(Check.StartedAt));
+    Insert.Bind(4, EndedAtText(Check.EndedAt))
+        .Bind(5, Check.Success ? 1 : 0)
+        .Bind(6, Check.ErrorText)
+        .Bind(7, Finite(Check.DownloadBytes))
+        .Bind(8, Finite(Check.UploadBytes))
+        .Bind(9, Check.ConnectionCount)
+        .Bind(10, Check.OnlineSeconds);
+    Insert.Step();
+    Work.Commit();
 }
 
 std::vector<TStoredCheck> THistoryStore::LastSuccessful(const QString& Account, int Count) {

@@ -74,6 +74,8 @@ public:
 
     // One row in one transaction; false with the reason in Error when it was not written.
     bool Record(const TCheckRecord& Check, QString* Error = nullptr);
+    // The same, throwing: an ESqliteError tells a busy database from a lasting fault.
+    void Insert(const TCheckRecord& Check);
 
     // Every read leaves out the rows that are not valid (the column of that name: totals
     // that are no byte counts, an ended_at that is no time with an offset) and those that

@@ -9,7 +9,6 @@
 #include <exception>
 #include <utility>
 
-#include "CheckRecord.h"
 #include "DateTime.h"
 #include "HistoryPage.h"
 #include "PastMonths.h"
@@ -54,55 +53,39 @@ private:
     QLabel* Picture;
 };
 
-THistoryPanel::THistoryPanel(QString FileName) : FileName(std::move(FileName)) {}
+THistoryPanel::THistoryPanel(History::THistoryAccess& Access) : Shared(Access) {}
 
 THistoryPanel::~THistoryPanel() = default;
 
-History::THistoryStore& THistoryPanel::Store() {
-    if (!Opened) {
-        Opened = std::make_unique<History::THistoryStore>(FileName);
-        Message_ = StoreMessage = Opened->Message();
-    }
-    return *Opened;
+// A problem with the file comes first; otherwise how many rows the reads left out.
+QString THistoryPanel::Message() {
+    const QString Problem = Shared.Message();
+    return Problem.isEmpty() ? SkippedNote : Problem;
 }
 
-// The store's own message changes when it finds its file damaged on a later read.
-const QString& THistoryPanel::Message() {
-    if (const QString& Latest = Store().Message(); Latest != StoreMessage)
-        Message_ = StoreMessage = Latest;
-    return Message_.isEmpty() ? SkippedNote : Message_;
-}
-
-void THistoryPanel::Record(const TThreadResult& Result, const QString& Account,
-                           const QString& Portal) {
-    QString Error;
-    if (!Store().Record(CheckRecordOf(Result, Account, Portal), &Error))
-        Message_ = Error;
-}
-
-void THistoryPanel::Restore(const QString& Account, TTrafficHistory& History) {
-    History.fill(TTrafficSample{});
+void THistoryPanel::Restore(const QString& Account, TTrafficHistory& Samples) {
+    Samples.fill(TTrafficSample{});
     if (Account.isEmpty())
         return;
-    const auto Checks = Store().LastSuccessful(Account, TrafficHistoryLength);
-    SkippedNote = History::SkippedRowsText(Store().SkippedRows(Account));
-    const std::size_t Offset = History.size() - Checks.size();
+    const auto Checks = Shared.LastSuccessful(Account, TrafficHistoryLength);
+    SkippedNote = History::SkippedRowsText(Shared.Store().SkippedRows(Account));
+    const std::size_t Offset = Samples.size() - Checks.size();
     for (std::size_t I = 0; I < Checks.size(); ++I)
-        History[Offset + I] = TTrafficSample{Checks[I].UploadBytes, Checks[I].DownloadBytes};
+        Samples[Offset + I] = TTrafficSample{Checks[I].UploadBytes, Checks[I].DownloadBytes};
 }
 
 History::TProjectionOutcome THistoryPanel::MonthProjection(const QString& Account,
                                                            std::int32_t LimitBlock,
                                                            const QDateTime& At) {
     const QString Key = History::MonthKey(At);
-    return History::ProjectMonth(Store().MonthSuccessful(Account, Key), LimitBlock,
-                                 History::EarlierMonthsChecks(Store(), Account, Key));
+    return History::ProjectMonth(Shared.MonthSuccessful(Account, Key), LimitBlock,
+                                 History::EarlierMonthsChecks(Shared.Store(), Account, Key));
 }
 
 std::vector<Views::TReportRun> THistoryPanel::ProjectionRuns(const QString& Account,
                                                              const TIniPackage& Package,
                                                              const TIniBandwidth& Bandwidth) {
-    if (!Store().IsOpen() || Account.isEmpty())
+    if (!Shared.Store().IsOpen() || Account.isEmpty())
         return {};
     const auto Outcome = MonthProjection(Account, Package.Valid ? Package.LimitBlock : 0,
                                          QDateTime::currentDateTime());
@@ -149,18 +132,18 @@ void THistoryPanel::DrawPage() {
         const QDateTime Now = QDateTime::currentDateTime();
         const QString Key = History::MonthKey(Now);
         const auto Month = Account.isEmpty() ? std::vector<History::TStoredCheck>{}
-                                             : Store().MonthSuccessful(Account, Key);
+                                             : Shared.MonthSuccessful(Account, Key);
         const auto Months =
-            Account.isEmpty() ? std::vector<History::TMonthSummary>{} : Store().Months(Account);
+            Account.isEmpty() ? std::vector<History::TMonthSummary>{} : Shared.Months(Account);
         const auto Earlier = Account.isEmpty()
                                  ? std::vector<History::TStoredCheck>{}
-                                 : History::EarlierMonthsChecks(Store(), Account, Key);
+                                 : History::EarlierMonthsChecks(Shared.Store(), Account, Key);
         if (!Account.isEmpty())
-            SkippedNote = History::SkippedRowsText(Store().SkippedRows(Account));
+            SkippedNote = History::SkippedRowsText(Shared.Store().SkippedRows(Account));
         Model = Views::ComposeHistoryPage(Month, Earlier, Months, Now, Package, Bandwidth);
         if (!Account.isEmpty())
             Model->Accuracy = Views::PastAccuracyText(
-                History::PastYearAtDay(Store(), Account, Now), Now.date().day());
+                History::PastYearAtDay(Shared.Store(), Account, Now), Now.date().day());
         if (const QString& Problem = Message(); !Problem.isEmpty())
             Model->Note = Problem + QLatin1Char(' ') + Model->Note;
     } catch (...) {

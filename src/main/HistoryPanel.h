@@ -1,8 +1,9 @@
 #pragma once
-// The history's side of the window: keeps every finished check, refills the chart, gives the
-// status report its projection rows and draws the history page. The window only calls this;
-// a history that cannot be opened or written never stops a check. The database is opened
-// at its first use, so a program resting in the tray has not loaded it yet.
+// The history's side of the window: refills the chart, gives the status report its projection
+// rows and draws the history page, from the history the checks are recorded in (with the
+// checks still waiting to be written). A history that cannot be opened never stops a check.
+// The database is opened at its first use, so a program resting in the tray has not loaded
+// it yet.
 
 #include <QString>
 
@@ -10,8 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "HistoryAccess.h"
 #include "HistoryPage.h"
-#include "HistoryStore.h"
 #include "Projection.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
@@ -25,19 +26,16 @@ class THistoryPage;
 
 class THistoryPanel {
 public:
-    explicit THistoryPanel(QString FileName);
+    explicit THistoryPanel(History::THistoryAccess& Access);
     ~THistoryPanel();
     THistoryPanel(const THistoryPanel&) = delete;
     THistoryPanel& operator=(const THistoryPanel&) = delete;
 
     // Empty when all is well; otherwise a text for the user (the latest problem).
-    const QString& Message();
-    // The open database, for the units that keep tables of their own in it.
-    History::THistoryStore& SharedStore() { return Store(); }
+    QString Message();
 
-    void Record(const TThreadResult& Result, const QString& Account, const QString& Portal);
     // The newest successful checks of Account, oldest first, the free slots left at 0.
-    void Restore(const QString& Account, TTrafficHistory& History);
+    void Restore(const QString& Account, TTrafficHistory& Samples);
     // The month of At projected from Account's successful checks in it.
     History::TProjectionOutcome MonthProjection(const QString& Account, std::int32_t LimitBlock,
                                                 const QDateTime& At);
@@ -57,15 +55,11 @@ public:
     void Redraw();
 
 private:
-    History::THistoryStore& Store();
-
-    QString FileName;
-    std::unique_ptr<History::THistoryStore> Opened;
-    QString Message_;
-    QString StoreMessage; // the store's message as last seen
-    QString SkippedNote;  // how many of the account's rows the reads leave out
     void CreateWindow();
     void Paint();
+
+    History::THistoryAccess& Shared;
+    QString SkippedNote; // how many of the account's rows the reads leave out
 
     QWidget* Owner = nullptr;
     QWidget* Window_ = nullptr;

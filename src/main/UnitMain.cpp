@@ -31,7 +31,6 @@
 #include "AboutText.h"
 #include "AppInfo.h"
 #include "CheckLog.h"
-#include "CheckWarnings.h"
 #include "DesktopKeyring.h"
 #include "FileVersion.h"
 #include "FreedMemory.h"
@@ -67,6 +66,8 @@ const QString StoppedTip = QStringLiteral("Provjere zaustavljene.");
 constexpr int DesignPointSize = 8;
 // Bounded so that ending the program during a check is over within two seconds.
 constexpr std::chrono::milliseconds WorkerShutdownTimeout{1500};
+// All the program has to end in: what the history could not take yet gets what is left.
+constexpr std::chrono::milliseconds ExitTimeout{2000};
 
 enum TPage { PageStatus = 0, PageSettings = 1, PageCalc = 2, PageAbout = 3 };
 
@@ -129,13 +130,6 @@ bool SettingsAreComplete(const TParamData& Params, const TIniBandwidths& Bandwid
            Offered(Params.Bandwidth, Bandwidths) && Offered(Params.Package, Packages);
 }
 
-QString LogDescription(const QString& Username, const TThreadResult& Result) {
-    if (!Result.ErrorText.isEmpty())
-        return Username + QStringLiteral(",ERROR,") + Result.ErrorText;
-    return Username + QStringLiteral(",OK,") +
-           FormatFloat(QStringLiteral("0"), Result.UploadBytes + Result.DownloadBytes);
-}
-
 TFormOptions TFormOptions::FromEnvironment() {
     TFormOptions Options;
     Options.ProgramPath = QCoreApplication::applicationFilePath();
@@ -173,9 +167,12 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     PortalSettings = Options.Portal ? *Options.Portal : LoadPortalSettings();
     if (PortalSettings.PortalAddress.isEmpty())
         PortalSettings.PortalAddress = DefaultPortalAddress;
-    HistoryPanel = std::make_unique<THistoryPanel>(HistoryFileName(Options));
+    After = std::make_unique<TAfterCheck>(HistoryFileName(Options), Options.Announced);
+    After->OutputFailed = [this](const QString& Name, const QString& Error) {
+        ShowStatus(Name + QStringLiteral(": ") + Error);
+    };
+    HistoryPanel = std::make_unique<THistoryPanel>(After->History());
     HistoryPanel->SetOwner(this);
-    Warnings = std::make_unique<TCheckWarnings>(*HistoryPanel, Options.Announced);
 
     const QString Bus = this->Options.NotificationBus;
     Notifier = new TNotifier(Bus.isEmpty() ? QDBusConnection::sessionBus()
@@ -267,9 +264,11 @@ void TFormMain::setVisible(bool Visible) {
 }
 
 TFormMain::~TFormMain() {
+    const auto End = std::chrono::steady_clock::now() + ExitTimeout;
     // A check still running is aborted and its outcome dropped: no handler may reach a
     // window that is gone.
     ShutdownWorkers(WorkerShutdownTimeout);
+    After->Finish(End);
     TrayIcon->Delete();
 }
 
@@ -431,25 +430,30 @@ void TFormMain::ThreadTerminated(TThread* Sender) {
     ShowStatus(QString());
     StatusMessage.clear();
     ClearThreadResult(CurrentResult);
-    QString Description;
+    // The chart's past checks are read before this one joins the history, or it would show
+    // twice: once read back, once as the new sample.
+    RestoreHistory();
+    std::optional<TCheckOutcome> Outcome;
     try {
         const auto* Worker = dynamic_cast<const TThreadKavrilo*>(Sender);
         if (Worker == nullptr)
             throw std::runtime_error("Neispravna nit provjere.");
         CurrentResult = Worker->ThreadResult;
-        Description = LogDescription(Worker->Username, CurrentResult);
-        HistoryPanel->Record(CurrentResult, Worker->Username, PortalSettings.PortalAddress);
+        Outcome = After->Run({CurrentResult,
+                              Worker->Username,
+                              PortalSettings.PortalAddress,
+                              {ChosenPackage(), ChosenBandwidth()},
+                              true,
+                              LogPlace()});
     } catch (const std::exception& Error) {
-        Description = QStringLiteral("Application,ERROR,") + QString::fromUtf8(Error.what());
+        if (ParamData.LogFileFlag)
+            WriteLog(QStringLiteral("Application,ERROR,") + QString::fromUtf8(Error.what()));
     }
     CheckSchedule.CheckEnded(CurrentResult.FailureKind, Options.Clock());
-    if (ParamData.LogFileFlag)
-        WriteLog(Description);
-    RestoreHistory();
     PushSample(TrafficHistory, CurrentResult.UploadBytes, CurrentResult.DownloadBytes);
     ShowResult(CurrentResult, StatusMessage);
     ShowStatus(HistoryPanel->Message());
-    AfterCheck();
+    AfterCheck(Outcome);
     // Once the worker is gone, the memory its check used goes back: the program rests now.
     QTimer::singleShot(0, this, &ReturnFreedMemory);
     Running = false;
@@ -546,13 +550,13 @@ void TFormMain::SplitterStatusMoved() {
 // ---- Check log ----
 
 void TFormMain::WriteLog(const QString& Description) {
-    try {
-        const TDateTime When = Now();
-        AppendLogRecord(LogFileName(Options.ProgramPath, When, Options.StateFolder), When,
-                        SysUserName(), Description);
-    } catch (...) {
-        // A lost record never disturbs a check.
-    }
+    WriteCheckLog({Options.ProgramPath, Options.StateFolder}, Description);
+}
+
+std::optional<TCheckLogPlace> TFormMain::LogPlace() const {
+    if (!ParamData.LogFileFlag)
+        return std::nullopt;
+    return TCheckLogPlace{Options.ProgramPath, Options.StateFolder};
 }
 
 QString TFormMain::SysUserName() const {
@@ -768,13 +772,14 @@ void TFormMain::CatchUpCheck() {
     ThreadInitiate();
 }
 
-void TFormMain::AfterCheck() {
+void TFormMain::AfterCheck(const std::optional<TCheckOutcome>& Outcome) {
     SetTimerInterval(static_cast<int>(CheckSchedule.NextDelay().count()));
     if (CheckSchedule.Stopped())
         ShowStatus(StoppedText);
+    if (!Outcome)
+        return;
     for (const TAnnouncement& Said :
-         Warnings->After(CurrentResult, ParamData, ChosenPackage(), ChosenBandwidth(),
-                         CheckSchedule.FailuresSinceSuccess()))
+         After->Warnings(*Outcome, ParamData.WarningShare, CheckSchedule.FailuresSinceSuccess()))
         Notifier->Notify(Said.Summary, Said.Body, PageOf(Said.Kind));
 }
 

@@ -11,7 +11,9 @@
 #include <optional>
 
 #include "AccountStore.h"
+#include "AfterCheck.h"
 #include "Announcements.h"
+#include "CheckLog.h"
 #include "CheckSchedule.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
@@ -26,7 +28,6 @@ class TThread;
 class TTrayIcon;
 class THistoryPanel;
 class TNotifier;
-class TCheckWarnings;
 
 namespace Ui {
 class FormMain;
@@ -137,12 +138,14 @@ private:
     void ShowPasswordPlace();
     void FillSettingsPage();
     void ShowStatus(const QString& Text); // on the status bar, now or when the window is built
-    void AfterCheck();
+    void AfterCheck(const std::optional<TCheckOutcome>& Outcome);
+    std::optional<TCheckLogPlace> LogPlace() const;
     QString TrayTip(const QString& Tip, const QString& Message) const;
 
     TFormOptions Options;
     std::unique_ptr<Ui::FormMain> Ui; // null until the window is first shown
     std::unique_ptr<TTrayIcon> TrayIcon;
+    std::unique_ptr<TAfterCheck> After; // before the panel, which reads its history
     std::unique_ptr<THistoryPanel> HistoryPanel;
     std::unique_ptr<QMenu> Menu;
     QTimer* Timer = nullptr;
@@ -155,7 +158,6 @@ private:
     bool AutomaticCheck = false; // the check being started comes from the timer
     bool ShownForTray = false;   // the window is open only because there was no tray
     TNotifier* Notifier = nullptr;
-    std::unique_ptr<TCheckWarnings> Warnings;
     struct TShownResult {
         TThreadResult Result;
         QString Message;
@@ -172,5 +174,3 @@ std::optional<int> IconLineValueOf(const QString& Text);
 // Whether the settings name an account and a line speed and package on offer.
 bool SettingsAreComplete(const TParamData& Params, const TIniBandwidths& Bandwidths,
                          const TIniPackages& Packages);
-// The tray menu's and the log's description of a finished check.
-QString LogDescription(const QString& Username, const TThreadResult& Result);

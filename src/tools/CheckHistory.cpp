@@ -5,7 +5,6 @@
 #include <QJsonObject>
 
 #include "Backtest.h"
-#include "CheckRecord.h"
 #include "DateTime.h"
 #include "HistoryStore.h"
 #include "PastMonths.h"
@@ -44,29 +43,6 @@ std::optional<TTariffChoice> LoadTariffChoice(const QString& FileName, const QSt
     FindIniBandwidth(Bandwidth, Bandwidths, Choice.Bandwidth);
     FindIniPackage(Package, Packages, Choice.Package);
     return Choice;
-}
-
-History::TProjectionOutcome RecordAndProject(const TThreadResult& Result, const QString& Account,
-                                             const QString& Portal, bool Record,
-                                             const TTariffChoice& Tariff, QString& Warning) {
-    History::THistoryStore Store(History::DefaultHistoryFile());
-    Warning = Store.Message();
-    const History::TCheckRecord Check = CheckRecordOf(Result, Account, Portal);
-    bool Recorded = false;
-    if (Record && Store.IsOpen()) {
-        QString Error;
-        Recorded = Store.Record(Check, &Error);
-        if (!Recorded)
-            Warning = Error;
-    }
-    if (!Check.Success)
-        return {std::nullopt, History::TNoProjection::NoCheckThisMonth};
-    auto Month = Store.MonthSuccessful(Account, History::MonthKey(Check.EndedAt));
-    if (!Recorded)
-        Month.push_back({Check.EndedAt.toLocalTime(), Check.DownloadBytes, Check.UploadBytes});
-    return History::ProjectMonth(
-        Month, Tariff.Package.Valid ? Tariff.Package.LimitBlock : 0,
-        History::EarlierMonthsChecks(Store, Account, History::MonthKey(Check.EndedAt)));
 }
 
 QJsonValue ProjectionJson(const History::TProjectionOutcome& Outcome, const TTariffChoice& Tariff) {

@@ -1,6 +1,6 @@
 #pragma once
-// kavrilo-check's side of the history: recording a check, the month's projection and the
-// months of an account, with the tariff the program would price them by.
+// kavrilo-check's side of the history: the month's projection and the months of an account,
+// with the tariff the program would price them by.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -10,26 +10,16 @@
 
 #include <optional>
 
+#include "CheckOutcome.h"
 #include "Projection.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
-
-struct TTariffChoice {
-    TIniPackage Package;
-    TIniBandwidth Bandwidth;
-};
 
 // The chosen line speed and package looked up in FileName, or in the file the program
 // finds when FileName is empty (a missing file there only leaves them unknown). Nothing and
 // Error set when a named file cannot be read.
 std::optional<TTariffChoice> LoadTariffChoice(const QString& FileName, const QString& Bandwidth,
                                               const QString& Package, QString& Error);
-
-// Records Result (unless Record is false) and projects the month from the history with the
-// check in it. Problems with the history go to Warning; the projection is made regardless.
-History::TProjectionOutcome RecordAndProject(const TThreadResult& Result, const QString& Account,
-                                             const QString& Portal, bool Record,
-                                             const TTariffChoice& Tariff, QString& Warning);
 
 QJsonValue ProjectionJson(const History::TProjectionOutcome& Outcome, const TTariffChoice& Tariff);
 QStringList ProjectionText(const History::TProjectionOutcome& Outcome, const TTariffChoice& Tariff);

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <iostream>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include "AccountStore.h"
+#include "AfterCheck.h"
 #include "AppInfo.h"
 #include "CheckHistory.h"
 #include "CoreDumps.h"
@@ -37,6 +39,8 @@ namespace {
 
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
+// As long as a record waited for a busy history before it was written by a writer of its own.
+constexpr std::chrono::seconds HistoryWait{5};
 
 const char* const Usage = "Usage: kavrilo-check [--user NAME] [--portal URL] [--cacert FILE] "
                           "[--tariffs FILE] [--no-record] [--json] | kavrilo-check --history "
@@ -428,11 +432,25 @@ int main(int argc, char** argv) {
     }
 
     const TThreadResult Result = RunCheck(App, Request);
-    QString Warning;
-    const auto Projection = RecordAndProject(Result, Request.Username, Request.PortalAddress,
-                                             !Parser.isSet(NoRecordOption), *Tariff, Warning);
-    if (!Warning.isEmpty())
+    TAfterCheck After(History::DefaultHistoryFile());
+    After.OutputFailed = [](const QString& Name, const QString& Error) {
+        PrintErr(QStringLiteral("kavrilo-check: %1: %2").arg(Name, Error));
+    };
+    const TCheckOutcome Outcome = After.Run({Result,
+                                             Request.Username,
+                                             Request.PortalAddress,
+                                             *Tariff,
+                                             !Parser.isSet(NoRecordOption),
+                                             {}});
+    const History::TProjectionOutcome& Projection = Outcome.Projection;
+    const bool Finished = After.Finish(std::chrono::steady_clock::now() + HistoryWait);
+    QCoreApplication::sendPostedEvents(); // the outputs' errors
+    if (const QString Warning = After.History().Message(); !Warning.isEmpty())
         PrintErr(QStringLiteral("kavrilo-check: ") + Warning);
+    if (!Finished)
+        PrintErr(QStringLiteral("kavrilo-check: Povijest provjera (%1): baza je zauzeta; provjera "
+                                "nije zapisana.")
+                     .arg(After.History().FileName()));
     if (Json) {
         QJsonObject Out = ResultJson(Result);
         Out.insert(QStringLiteral("Projection"), Result.Success

@@ -147,6 +147,7 @@ TEST(HistoryAnnouncementTest, RememberedInTheDatabaseForThatAccountAndMonthOnly)
         EXPECT_FALSE(Memory.WasAnnounced(Account, 202612, K::ShareReached));
         Memory.Remember(Account, 202612, K::ShareReached);
         Memory.Remember(Account, 202612, K::ShareReached);
+        ASSERT_TRUE(Memory.Finish(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
     }
     THistoryAnnouncements Again(File); // the next start of the program
     EXPECT_TRUE(Again.WasAnnounced(Account, 202612, K::ShareReached));

@@ -39,6 +39,17 @@ QByteArray ReadAll(const QString& Path) {
 
 } // namespace
 
+// Resting in the tray, the chart's past checks are first read when the check ends: the check
+// itself must not come back from the history as a second sample.
+TEST_F(WindowTest, ACheckOfATrayResidentIsOneSampleOnTheChart) {
+    Store(CompleteSettings(true));
+    auto Form = MakeForm();
+    ASSERT_TRUE(WaitIdle(*Form));
+    ASSERT_TRUE(CurrentResult.ErrorText.isEmpty()) << CurrentResult.ErrorText.toStdString();
+    EXPECT_DOUBLE_EQ(TrafficHistory[74].DownloadBytes, CurrentResult.DownloadBytes);
+    EXPECT_EQ(TrafficHistory[73].DownloadBytes, 0);
+}
+
 TEST_F(WindowTest, AutomaticCheckAtStartReachesEveryViewAndTheHistory) {
     Store(CompleteSettings(true));
     auto Form = MakeForm();

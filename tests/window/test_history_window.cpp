@@ -209,11 +209,12 @@ TEST_F(WindowHistoryTest, AMonthOfChecksIsProjectedInTheReportAndTheWindow) {
 // edge only redraws them, however many months there are. Counted on the panel's own
 // connection: every statement that reads the months.
 TEST_F(WindowHistoryTest, ResizingTheHistoryWindowDoesNotReadTheHistoryAgain) {
-    THistoryPanel Panel(HistoryFile());
-    ASSERT_TRUE(Panel.SharedStore().IsOpen());
+    History::THistoryAccess Access(HistoryFile());
+    THistoryPanel Panel(Access);
+    ASSERT_TRUE(Access.Store().IsOpen());
     int MonthReads = 0;
     sqlite3_trace_v2(
-        Panel.SharedStore().Database()->Handle(), SQLITE_TRACE_STMT,
+        Access.Store().Database()->Handle(), SQLITE_TRACE_STMT,
         [](unsigned, void* Count, void*, void* Sql) {
             if (std::strstr(static_cast<const char*>(Sql), "check_months") != nullptr)
                 ++*static_cast<int*>(Count);

@@ -1,12 +1,7 @@
-#include <QTemporaryDir>
-
 #include <utility>
 
 #include <gtest/gtest.h>
 
-#include "CheckWarnings.h"
-#include "DateTime.h"
-#include "HistoryPanel.h"
 #include "RunOutForecast.h"
 
 namespace {
@@ -66,36 +61,4 @@ TEST(RunOutForecastTest, TheDayWithinTheMonthAndItsBillOrNothing) {
         << "next month";
     EXPECT_FALSE(RunOutForecast(Crossing(At, std::nullopt, true), Package, Line)) << "passed";
     EXPECT_FALSE(RunOutForecast({std::nullopt, History::TNoProjection::FirstDay}, Package, Line));
-}
-
-// After a check, the month's checks in the history foresee the run-out: said once a month,
-// and not for a failed check.
-TEST(CheckWarningsTest, TheMonthInTheHistoryForeseesTheRunOutOnce) {
-    QTemporaryDir Dir;
-    ASSERT_TRUE(Dir.isValid());
-    THistoryPanel History(Dir.filePath(QStringLiteral("history.sqlite3")));
-    const QString Account = QStringLiteral("ivan.horvat");
-    TThreadResult Result;
-    Result.Success = true;
-    for (int Day = 1; Day <= 10; ++Day) { // 90 MB a day: 900 MB at noon of the 10th
-        Result.StartTime = Result.EndTime =
-            ToTDateTime(QDateTime(QDate(2026, 3, Day), QTime(12, 0)));
-        Result.DownloadBytes = Day * 90.0 * BytesPerMB;
-        History.Record(Result, Account, QStringLiteral("https://portal.example"));
-    }
-    TParamData Params;
-    Params.Username = Account;
-    Params.WarningShare = 0;
-    TCheckWarnings Warnings(History, std::make_shared<TMemoryAnnouncements>());
-
-    TThreadResult Failed = Result;
-    Failed.ErrorText = QStringLiteral("Veza nije uspostavljena.");
-    EXPECT_TRUE(Warnings.After(Failed, Params, Package1GB(), Line2048(), 1).empty());
-
-    const auto Said = Warnings.After(Result, Params, Package1GB(), Line2048(), 0);
-    ASSERT_EQ(Said.size(), 1u);
-    EXPECT_EQ(Said[0].Kind, TAnnouncementKind::RunOut);
-    EXPECT_TRUE(Said[0].Body.contains(QStringLiteral("11.03.2026"))) << Said[0].Body.toStdString();
-    EXPECT_TRUE(Warnings.After(Result, Params, Package1GB(), Line2048(), 0).empty())
-        << "once a month";
 }

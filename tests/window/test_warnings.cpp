@@ -8,7 +8,9 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "CommandLine.h"
 #include "FakeNotifications.h"
+#include "HistoryStore.h"
 #include "TrayIcon.h"
 #include "WindowFixture.h"
 
@@ -120,6 +122,55 @@ TEST_F(WarningsTest, TrafficWarningsOnceEvenAfterARestartAndTheClickOpensThePage
     Service->Click(static_cast<uint>(Index) + 101); // the fake numbers its answers from 101
     ASSERT_TRUE(WaitFor([&] { return Form->isVisible(); }));
     EXPECT_EQ(Find<QTabWidget>(*Form, "PageControlMain")->currentIndex(), 2) << "the cost page";
+}
+
+// Another program holds the history through two checks. Its writes wait on a thread of
+// their own, so the window goes on at once and the warning is said; the program's end writes
+// what waited, once each and in order, and the warning is remembered across a restart.
+TEST_F(WarningsTest, ABusyHistoryFreezesNothingAndLosesNoCheckNorWarning) {
+    Store(Settings());
+    Serve([](TTestPortalConfig& C) { C.Listing = ListingOf(900); });
+    Memory.reset();
+    const QString File = Dir.filePath(QStringLiteral("state/kavrilo/history.sqlite3"));
+    ASSERT_TRUE(History::THistoryStore(File).CanWrite());
+    TDatabase Holder(File);
+    Holder.Exec("BEGIN IMMEDIATE");
+    const auto Rows = [&](const char* Sql) {
+        QStringList Out;
+        TStatement Query = Holder.Prepare(Sql);
+        while (Query.Step())
+            Out << Query.Text(0);
+        return Out;
+    };
+
+    auto Form = Make();
+    ASSERT_TRUE(WaitIdle(*Form));
+    Form->ThreadInitiate();
+    ASSERT_TRUE(WaitIdle(*Form));
+    const QString Share = QStringLiteral("Iskorišteno 80 % uključenog prometa");
+    ASSERT_TRUE(WaitFor([&] { return Summaries().count(Share) == 1; }));
+    ApplyRemoteCommand(*Form, {TRemoteCommand::TKind::Show, TShowPage::History});
+    auto* HistoryWindow = Form->findChild<QWidget*>(QStringLiteral("FormHistory"));
+    ASSERT_NE(HistoryWindow, nullptr);
+    EXPECT_TRUE(HistoryWindow->isVisible());
+    EXPECT_EQ(Rows("SELECT count(*) FROM checks"), QStringList{QStringLiteral("0")});
+
+    Holder.Exec("ROLLBACK");
+    Form.reset();
+    EXPECT_EQ(Rows("SELECT count(*) || ' ' || sum(success) FROM checks"),
+              QStringList{QStringLiteral("2 2")});
+    EXPECT_EQ(Rows("SELECT count(*) FROM checks a JOIN checks b "
+                   "ON a.id < b.id AND a.ended_unix > b.ended_unix"),
+              QStringList{QStringLiteral("0")})
+        << "in order";
+    EXPECT_EQ(Rows("SELECT kind FROM announcements WHERE kind = 1"),
+              QStringList{QStringLiteral("1")})
+        << "the share warning is remembered";
+
+    Form = Make();
+    ASSERT_TRUE(WaitIdle(*Form));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Summaries().count(Share), 1) << "not said again after a restart";
 }
 
 TEST_F(WarningsTest, NotificationsOffOrNoServiceLeaveTheStatusBar) {

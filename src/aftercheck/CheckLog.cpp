@@ -9,6 +9,7 @@
 
 #include "Cp1250.h"
 #include "FileIo.h"
+#include "NumberFormat.h"
 
 namespace {
 
@@ -65,4 +66,21 @@ QString SystemUserName() {
     if (Entry == nullptr || Entry->pw_name == nullptr)
         return {};
     return QString::fromLocal8Bit(Entry->pw_name);
+}
+
+QString LogDescription(const QString& Username, const TThreadResult& Result) {
+    if (!Result.ErrorText.isEmpty())
+        return Username + QStringLiteral(",ERROR,") + Result.ErrorText;
+    return Username + QStringLiteral(",OK,") +
+           FormatFloat(QStringLiteral("0"), Result.UploadBytes + Result.DownloadBytes);
+}
+
+void WriteCheckLog(const TCheckLogPlace& Place, const QString& Description) {
+    try {
+        const TDateTime When = Now();
+        AppendLogRecord(LogFileName(Place.ProgramPath, When, Place.StateFolder), When,
+                        SystemUserName(), Description);
+    } catch (...) {
+        // A lost record never disturbs a check.
+    }
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "DateTime.h"
+#include "ThreadResult.h"
 
 // "<folder>/<program name without extension>_<yyyymm>.log" in the program's folder, or in
 // StateFolder when the program's folder cannot be written (an installed program).
@@ -24,3 +25,15 @@ void AppendLogRecord(const QString& FileName, TDateTime When, const QString& Sys
 
 // The name of the user the program runs as, or an empty text.
 QString SystemUserName();
+
+// The log's description of a finished check (also the tray menu's).
+QString LogDescription(const QString& Username, const TThreadResult& Result);
+
+// Where a program keeps its check log.
+struct TCheckLogPlace {
+    QString ProgramPath; // the log is named after the program, beside it when it can be
+    QString StateFolder; // ... or here
+};
+
+// One record stamped now; a lost record never disturbs a check.
+void WriteCheckLog(const TCheckLogPlace& Place, const QString& Description);

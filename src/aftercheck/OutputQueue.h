@@ -1,0 +1,44 @@
+#pragma once
+// The outputs' own thread: the outcomes of checks handed to every output, one check at a
+// time and in order, so that a slow output delays no check and no window.
+
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "CheckOutcome.h"
+
+class TOutputQueue {
+public:
+    // Failed is called on the output thread with the output's name and its error.
+    explicit TOutputQueue(std::function<void(const QString& Name, const QString& Error)> Failed);
+    // Waits for the output being published and drops the rest: call Finish first.
+    ~TOutputQueue();
+    TOutputQueue(const TOutputQueue&) = delete;
+    TOutputQueue& operator=(const TOutputQueue&) = delete;
+
+    void Add(std::unique_ptr<TCheckOutput> Output);
+    void Publish(const TCheckOutcome& Outcome);
+    // True once every outcome handed over is published, false when Deadline came first.
+    bool Finish(std::chrono::steady_clock::time_point Deadline);
+
+private:
+    void Run();
+
+    const std::function<void(const QString&, const QString&)> Failed;
+    mutable std::mutex Mutex;
+    std::condition_variable Wake;
+    std::condition_variable Idle;
+    std::vector<std::shared_ptr<TCheckOutput>> Outputs;
+    std::deque<TCheckOutcome> Queue;
+    bool Busy = false; // an outcome is being published
+    bool Stopping = false;
+    std::thread Thread; // started by the first outcome
+};

@@ -31,6 +31,10 @@ TParamData LoadAccountParams(TPasswordVault* Vault, TPasswordState& State,
 void SaveAccountParams(const TParamData& Params, const QString& PreviousUsername,
                        TPasswordVault* Vault, QString& ErrorText, TPasswordState& State,
                        TAutostartSync Autostart) {
+    // Before the keyring is written: a refusal stores nothing anywhere.
+    ErrorText = AccountProblem(Params);
+    if (!ErrorText.isEmpty())
+        return;
     QString KeyringError;
     if (Vault != nullptr && !Params.Username.isEmpty() && !Params.Password.isEmpty()) {
         // Into the keyring first: the file loses its password only once the keyring has it.

@@ -33,7 +33,7 @@ std::vector<TAnnouncement> TCheckWarnings::After(const TThreadResult& Result,
         if (Result.ErrorText.isEmpty())
             Facts.RunOut =
                 RunOutForecast(History.MonthProjection(Params.Username, Package.LimitBlock,
-                                                       ToQDateTime(Result.EndTime)),
+                                                       EndMoment(Result)),
                                Package, Bandwidth);
         return Announce(Facts, Memory());
     } catch (...) {

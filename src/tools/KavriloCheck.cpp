@@ -26,6 +26,7 @@
 #include "DateTime.h"
 #include "DesktopKeyring.h"
 #include "FileVersion.h"
+#include "HistoryStore.h"
 #include "NumberFormat.h"
 #include "ProgressText.h"
 #include "UnitParams.h"
@@ -165,8 +166,9 @@ std::optional<QString> ReadPassword() {
     return QString::fromStdString(Line);
 }
 
-QString Iso(TDateTime Value) {
-    return ToQDateTime(Value).toString(Qt::ISODate);
+// With the offset: two checks an hour apart in the night the clocks go back differ only there.
+QString Iso(const QDateTime& Moment) {
+    return History::EndedAtText(Moment);
 }
 
 QJsonObject ResultJson(const TThreadResult& R) {
@@ -177,8 +179,8 @@ QJsonObject ResultJson(const TThreadResult& R) {
             {"ConnectionStart", R.ConnectionStart},
             {"Success", R.Success},
             {"ErrorText", R.ErrorText},
-            {"StartTime", Iso(R.StartTime)},
-            {"EndTime", Iso(R.EndTime)},
+            {"StartTime", Iso(StartMoment(R))},
+            {"EndTime", Iso(EndMoment(R))},
             {"UploadBytes", R.UploadBytes},
             {"DownloadBytes", R.DownloadBytes},
             {"ConnectionCount", R.ConnectionCount},
@@ -324,6 +326,7 @@ TThreadResult RunCheck(QCoreApplication& App, const TCheckRequest& Request) {
 
 int main(int argc, char** argv) {
     DisableCoreDumps(); // before the password is read into memory
+    IgnoreFileSizeLimitSignal();
     QCoreApplication App(argc, argv);
     QCommandLineParser Parser;
     const QCommandLineOption UserOption(QStringLiteral("user"), {}, QStringLiteral("NAME"));
@@ -397,8 +400,15 @@ int main(int argc, char** argv) {
     Request.Username = Parser.isSet(UserOption) ? Parser.value(UserOption) : Stored.Username;
     if (Request.Username.isEmpty())
         return UsageError(QStringLiteral("no account: give --user or store one in the program"));
-    Request.PortalAddress =
-        Parser.isSet(PortalOption) ? Parser.value(PortalOption) : Portal.PortalAddress;
+    Request.PortalAddress = Portal.PortalAddress;
+    if (Parser.isSet(PortalOption)) {
+        // Never echoed: a refused address may hold a password.
+        const auto Accepted = AcceptedPortalAddress(Parser.value(PortalOption));
+        if (!Accepted)
+            return UsageError(QStringLiteral("--portal needs an https address with a host and "
+                                             "no user name, password, query or fragment"));
+        Request.PortalAddress = *Accepted;
+    }
     Request.CAFile = Parser.isSet(CAOption) ? Parser.value(CAOption) : Portal.PortalCAFile;
     if (!Parser.isSet(UserOption) && !Stored.Password.isEmpty()) {
         Request.Password = Stored.Password;

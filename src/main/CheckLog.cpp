@@ -57,7 +57,8 @@ void AppendLogRecord(const QString& FileName, TDateTime When, const QString& Sys
     const bool Header = !QFileInfo::exists(FileName);
     const int Fd = OpenPrivateFile(FileName, O_WRONLY | O_APPEND);
     QFile File;
-    if (Fd < 0 || !File.open(Fd, QIODevice::WriteOnly | QIODevice::Append, QFile::AutoCloseHandle)) {
+    if (Fd < 0 ||
+        !File.open(Fd, QIODevice::WriteOnly | QIODevice::Append, QFile::AutoCloseHandle)) {
         if (Fd >= 0)
             ::close(Fd);
         return;

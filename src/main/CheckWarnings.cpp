@@ -1,6 +1,5 @@
 #include "CheckWarnings.h"
 
-#include "DateTime.h"
 #include "HistoryAnnouncements.h"
 #include "HistoryPanel.h"
 #include "RunOutForecast.h"
@@ -31,10 +30,9 @@ std::vector<TAnnouncement> TCheckWarnings::After(const TThreadResult& Result,
     Facts.FailuresInRow = FailuresInRow;
     try {
         if (Result.ErrorText.isEmpty())
-            Facts.RunOut =
-                RunOutForecast(History.MonthProjection(Params.Username, Package.LimitBlock,
-                                                       EndMoment(Result)),
-                               Package, Bandwidth);
+            Facts.RunOut = RunOutForecast(
+                History.MonthProjection(Params.Username, Package.LimitBlock, EndMoment(Result)),
+                Package, Bandwidth);
         return Announce(Facts, Memory());
     } catch (...) {
         return {};

@@ -774,7 +774,7 @@ void TFormMain::AfterCheck() {
     SetTimerInterval(static_cast<int>(CheckSchedule.NextDelay().count()));
     if (CheckSchedule.Stopped())
         ShowStatus(CheckSchedule.LastFailure() == TFailureKind::Installation ? BrokenInstallText
-                                                                            : StoppedText);
+                                                                             : StoppedText);
     for (const TAnnouncement& Said :
          Warnings->After(CurrentResult, ParamData, ChosenPackage(), ChosenBandwidth(),
                          CheckSchedule.FailuresSinceSuccess()))

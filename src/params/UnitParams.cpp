@@ -147,10 +147,10 @@ TPortalSettings LoadPortalSettings() {
     TPortalSettings S{DefaultPortalAddress, {}};
     try {
         const TRegistryFile Reg(SettingsFileName());
-        S.PortalAddress = AcceptedPortalAddress(ReadIniString(Reg, Application,
-                                                              QStringLiteral("PortalAddress"),
-                                                              DefaultPortalAddress))
-                              .value_or(DefaultPortalAddress);
+        S.PortalAddress =
+            AcceptedPortalAddress(ReadIniString(Reg, Application, QStringLiteral("PortalAddress"),
+                                                DefaultPortalAddress))
+                .value_or(DefaultPortalAddress);
         S.PortalCAFile =
             ReadIniString(Reg, Application, QStringLiteral("PortalCAFile"), {}).trimmed();
     } catch (const TRegistryError&) {

@@ -227,7 +227,8 @@ TPortalSession::TPortalSession(const QString& UserAgent, const QString& CAFile,
     CheckOption(curl_easy_setopt(H, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
     CheckOption(curl_easy_setopt(H, CURLOPT_FOLLOWLOCATION, 1L));
     CheckOption(curl_easy_setopt(H, CURLOPT_MAXREDIRS, 10L));
-    CheckOption(curl_easy_setopt(H, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
+    CheckOption(
+        curl_easy_setopt(H, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
     CheckOption(curl_easy_setopt(H, CURLOPT_COOKIEFILE, "")); // in-memory cookies, this handle only
     CheckOption(curl_easy_setopt(H, CURLOPT_USERAGENT, State->UserAgent.constData()));
     CheckOption(curl_easy_setopt(H, CURLOPT_SSL_VERIFYPEER, 1L));
@@ -235,13 +236,13 @@ TPortalSession::TPortalSession(const QString& UserAgent, const QString& CAFile,
     if (!CAFile.isEmpty())
         TrustExtraCAFile(H, CAFile);
     CheckOption(curl_easy_setopt(H, CURLOPT_CONNECTTIMEOUT_MS,
-                           static_cast<long>(Limits.ConnectTimeout.count())));
+                                 static_cast<long>(Limits.ConnectTimeout.count())));
     CheckOption(curl_easy_setopt(H, CURLOPT_LOW_SPEED_LIMIT, 1L));
     CheckOption(curl_easy_setopt(
         H, CURLOPT_LOW_SPEED_TIME,
         static_cast<long>(std::max<std::int64_t>(1, Limits.StallTimeout.count()))));
     CheckOption(curl_easy_setopt(H, CURLOPT_MAXFILESIZE_LARGE,
-                           static_cast<curl_off_t>(Limits.MaxBodyBytes)));
+                                 static_cast<curl_off_t>(Limits.MaxBodyBytes)));
     CheckOption(curl_easy_setopt(H, CURLOPT_WRITEFUNCTION, OnBody));
     CheckOption(curl_easy_setopt(H, CURLOPT_WRITEDATA, State.get()));
     CheckOption(curl_easy_setopt(H, CURLOPT_HEADERFUNCTION, OnHeader));

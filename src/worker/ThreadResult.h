@@ -36,7 +36,7 @@ struct TThreadResult {
     QString IPAddress;
     QString ConnectionStart;
     bool Success = false;
-    QString ErrorText; // one line: every CR LF became a blank
+    QString ErrorText;       // one line: every CR LF became a blank
     TDateTime StartTime = 0; // local wall-clock, as the views show it
     TDateTime EndTime = 0;
     // The same two moments as the clock gave them. A wall-clock time is ambiguous in the hour

@@ -152,16 +152,19 @@ TEST_F(KeyringTest, StoreAccountSetsUpAHeadlessMachineAndACheckUsesIt) {
 TEST_F(KeyringTest, StoreAccountRefusesWhatTheFileWouldAndStoresNothing) {
     const bool Service = Session() == QLatin1String("service");
     const std::vector<std::pair<QString, QString>> Refused{
-        {QStringLiteral("ivan.horvat"), QStringLiteral("tajna12ж")},
+        {QStringLiteral("ivana.nova"), QStringLiteral("tajna12ж")},
         {QStringLiteral("netkoж"), QStringLiteral("tajna12")}};
     for (const auto& [Name, Password] : Refused) {
-        const TRun Stored = Check({QStringLiteral("--store-account"), Name}, Password.toUtf8() + "\n");
+        const TRun Stored =
+            Check({QStringLiteral("--store-account"), Name}, Password.toUtf8() + "\n");
         EXPECT_EQ(Stored.Exit, 1) << Stored.Err.toStdString();
-        EXPECT_TRUE(Stored.Err.contains(QStringLiteral("Windows-1250"))) << Stored.Err.toStdString();
+        EXPECT_TRUE(Stored.Err.contains(QStringLiteral("Windows-1250")))
+            << Stored.Err.toStdString();
         EXPECT_FALSE((Stored.Out + Stored.Err).contains(Password));
-        if (Service)
+        if (Service) {
             EXPECT_EQ(Vault->Read(Name).Status, TPasswordVault::TStatus::NotFound)
                 << Name.toStdString();
+        }
         EXPECT_FALSE(QFileInfo::exists(SettingsFileName()));
     }
 }

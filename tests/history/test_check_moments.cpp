@@ -52,10 +52,10 @@ TEST(CheckMoments, TheRepeatedHourKeepsItsOffsetAndItsOrder) {
     QTemporaryDir Dir;
     const QString File = Dir.filePath(QStringLiteral("history.sqlite3"));
     // 02:40 summer time, then 02:10 winter time half an hour later.
-    const TThreadResult First = CheckAt(LocalClock("2026-10-25T00:39:00Z"),
-                                        LocalClock("2026-10-25T00:40:00Z"), 1000);
-    const TThreadResult Second = CheckAt(LocalClock("2026-10-25T01:09:00Z"),
-                                         LocalClock("2026-10-25T01:10:00Z"), 2000);
+    const TThreadResult First =
+        CheckAt(LocalClock("2026-10-25T00:39:00Z"), LocalClock("2026-10-25T00:40:00Z"), 1000);
+    const TThreadResult Second =
+        CheckAt(LocalClock("2026-10-25T01:09:00Z"), LocalClock("2026-10-25T01:10:00Z"), 2000);
     {
         History::THistoryStore Store(File);
         for (const TThreadResult* R : {&First, &Second})

@@ -38,7 +38,9 @@ const std::vector<TFileKind> FileKinds{
          EXPECT_TRUE(Store.Record(Check)) << Store.Message().toStdString();
      }},
     {"check log",
-     [](const QTemporaryDir& Dir) { return Dir.filePath(QStringLiteral("log/kavrilo_202612.log")); },
+     [](const QTemporaryDir& Dir) {
+         return Dir.filePath(QStringLiteral("log/kavrilo_202612.log"));
+     },
      [](const QString& Path) {
          AppendLogRecord(Path, Now(), QStringLiteral("ivan"), QStringLiteral("OK"));
      }},
@@ -71,8 +73,8 @@ protected:
 
     // A dangling link at Path into a folder of its own; the link's target.
     QString DanglingLinkAt(const QString& Path) const {
-        const QString Target = Dir.filePath(QStringLiteral("elsewhere/") +
-                                            QFileInfo(Path).fileName());
+        const QString Target =
+            Dir.filePath(QStringLiteral("elsewhere/") + QFileInfo(Path).fileName());
         EXPECT_TRUE(QDir().mkpath(QFileInfo(Target).absolutePath()));
         EXPECT_TRUE(QDir().mkpath(QFileInfo(Path).absolutePath()));
         EXPECT_TRUE(QFile::link(Target, Path));

@@ -2,8 +2,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <poll.h>
@@ -75,7 +75,8 @@ TEST_F(CheckToolTest, JsonTotalsAreTheListingSums) {
     for (const char* Key : {"StartTime", "EndTime"}) {
         const QString Text = Json.value(Key).toString();
         EXPECT_TRUE(QDateTime::fromString(Text, Qt::ISODate).isValid()) << Key;
-        EXPECT_TRUE(Text.contains(QRegularExpression(QStringLiteral("T\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"))))
+        EXPECT_TRUE(Text.contains(
+            QRegularExpression(QStringLiteral("T\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"))))
             << Text.toStdString() << ": the offset is written";
     }
     EXPECT_TRUE(Run.Err.contains(QStringLiteral("Čekam ispis spajanja...")));

@@ -66,16 +66,18 @@ TEST(CheckMoments, TheRepeatedHourKeepsItsOffsetAndItsOrder) {
         EXPECT_EQ(Newest[0].DownloadBytes, 2000);
         EXPECT_EQ(Newest[0].EndedAt, Second.EndedAt);
     }
-    EXPECT_EQ(Column(File, "SELECT started_at || ' ' || ended_at FROM checks ORDER BY id"),
-              (QStringList{"2026-10-25T02:39:00+02:00 2026-10-25T02:40:00+02:00",
-                           "2026-10-25T02:09:00+01:00 2026-10-25T02:10:00+01:00"}));
+    EXPECT_EQ(Column(File, "SELECT started_at || ' ' || ended_at FROM checks ORDER BY id")
+                  .join(QLatin1Char('\n'))
+                  .toStdString(),
+              "2026-10-25T02:39:00+02:00 2026-10-25T02:40:00+02:00\n"
+              "2026-10-25T02:09:00+01:00 2026-10-25T02:10:00+01:00");
 }
 
 TEST(CheckMoments, AResultWithoutMomentsIsReadAsLocalWallClock) {
     TThreadResult R;
     R.StartTime = ToTDateTime(QDateTime(QDate(2026, 12, 1), QTime(8, 0)));
     R.EndTime = R.StartTime;
-    EXPECT_EQ(History::EndedAtText(EndMoment(R)), QStringLiteral("2026-12-01T08:00:00+01:00"));
+    EXPECT_EQ(History::EndedAtText(EndMoment(R)).toStdString(), "2026-12-01T08:00:00+01:00");
     EXPECT_EQ(StartMoment(R), EndMoment(R));
 }
 

@@ -374,6 +374,12 @@ int main(int argc, char** argv) {
         return ParseListing(Parser.value(ParseOption), Json);
     }
 
+    // Refused before the keyring is asked, and never echoed: it may hold a password.
+    const auto PortalArgument = AcceptedPortalAddress(Parser.value(PortalOption));
+    if (Parser.isSet(PortalOption) && !PortalArgument)
+        return UsageError(QStringLiteral("--portal needs an https address with a host and no "
+                                         "user name, password, query or fragment"));
+
     // Whatever the command line leaves out comes from the program's stored settings.
     // The keyring is asked only when the stored account's password may be needed.
     TPasswordState State;
@@ -400,15 +406,7 @@ int main(int argc, char** argv) {
     Request.Username = Parser.isSet(UserOption) ? Parser.value(UserOption) : Stored.Username;
     if (Request.Username.isEmpty())
         return UsageError(QStringLiteral("no account: give --user or store one in the program"));
-    Request.PortalAddress = Portal.PortalAddress;
-    if (Parser.isSet(PortalOption)) {
-        // Never echoed: a refused address may hold a password.
-        const auto Accepted = AcceptedPortalAddress(Parser.value(PortalOption));
-        if (!Accepted)
-            return UsageError(QStringLiteral("--portal needs an https address with a host and "
-                                             "no user name, password, query or fragment"));
-        Request.PortalAddress = *Accepted;
-    }
+    Request.PortalAddress = PortalArgument.value_or(Portal.PortalAddress);
     Request.CAFile = Parser.isSet(CAOption) ? Parser.value(CAOption) : Portal.PortalCAFile;
     if (!Parser.isSet(UserOption) && !Stored.Password.isEmpty()) {
         Request.Password = Stored.Password;

@@ -126,16 +126,16 @@ TParamData LoadParams(TAutostartSync Autostart) {
 
 void SaveParams(const TParamData& Params, QString& ErrorText, TAutostartSync Autostart) {
     ErrorText = AccountProblem(Params);
-    if (!ErrorText.isEmpty())
-        return; // a refusal stores nothing, the autostart entry included
-    const TDataPair Stored = EncodeDataPair({Params.Username, Params.Password});
-    try {
-        TRegistryFile Reg(SettingsFileName());
-        Reg.CreateKey(SettingsKeyPath());
-        WriteParams(Reg, Params, Stored);
-        ErrorText = Reg.Save();
-    } catch (const TRegistryError& Error) {
-        ErrorText = Error.Text;
+    if (ErrorText.isEmpty()) {
+        const TDataPair Stored = EncodeDataPair({Params.Username, Params.Password});
+        try {
+            TRegistryFile Reg(SettingsFileName());
+            Reg.CreateKey(SettingsKeyPath());
+            WriteParams(Reg, Params, Stored);
+            ErrorText = Reg.Save();
+        } catch (const TRegistryError& Error) {
+            ErrorText = Error.Text;
+        }
     }
     if (Autostart == TAutostartSync::BringInLine) {
         QString Ignored;

@@ -38,7 +38,7 @@ TParamData LoadParams(TAutostartSync Autostart = TAutostartSync::Leave);
 // Windows-1250 bytes, so a password kept in the keyring must fit them as well.
 QString AccountProblem(const TParamData& Params);
 // Refuses what AccountProblem names, storing nothing. BringInLine also writes or removes the
-// autostart entry, naming the running executable.
+// autostart entry, naming the running executable (after a refusal too).
 void SaveParams(const TParamData& Params, QString& ErrorText,
                 TAutostartSync Autostart = TAutostartSync::BringInLine);
 TPortalSettings LoadPortalSettings();

@@ -10,6 +10,9 @@ kavrilo_test(test_window
   OWN_MAIN)
 target_include_directories(test_window PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/alerts)
 
+# The files the programs create, whatever their paths hold.
+kavrilo_test(test_private_files SOURCES window/test_private_files.cpp LIBS kavrilo_window)
+
 find_program(KAVRILO_XVFB Xvfb)
 find_program(KAVRILO_TRAYER trayer)
 find_program(KAVRILO_DBUS_DAEMON dbus-daemon)
@@ -40,6 +43,27 @@ kavrilo_test(test_curl_loader
 target_include_directories(test_curl_loader PRIVATE
   $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
 target_link_options(test_curl_loader PRIVATE LINKER:--as-needed)
+# The same loader with no library at its name, and with one too old for the check.
+add_library(kavrilo_old_libcurl SHARED window/old_libcurl.cpp)
+set_target_properties(kavrilo_old_libcurl PROPERTIES CXX_VISIBILITY_PRESET default)
+foreach(broken missing old)
+  kavrilo_test(test_curl_loader_${broken}
+    SOURCES window/test_curl_loader_broken.cpp worker/worker_main.cpp
+            ${PROJECT_SOURCE_DIR}/src/main/CurlLoader.cpp
+    LIBS kavrilo_worker Qt6::Core ${CMAKE_DL_LIBS}
+    OWN_MAIN)
+  target_include_directories(test_curl_loader_${broken} PRIVATE
+    $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_link_options(test_curl_loader_${broken} PRIVATE LINKER:--as-needed)
+endforeach()
+target_compile_definitions(test_curl_loader_missing PRIVATE
+  KAVRILO_LIBCURL_NAME="libkavrilo-no-such-curl.so.4"
+  KAVRILO_EXPECTED_TEXT="libkavrilo-no-such-curl.so.4: cannot open shared object file")
+target_compile_definitions(test_curl_loader_old PRIVATE
+  KAVRILO_LIBCURL_NAME="$<TARGET_FILE:kavrilo_old_libcurl>"
+  KAVRILO_EXPECTED_TEXT="libcurl/7.29.0 ne može provesti provjeru: An unknown option was passed in to libcurl")
+add_dependencies(test_curl_loader_old kavrilo_old_libcurl)
+
 find_program(KAVRILO_READELF readelf)
 if(KAVRILO_READELF AND TARGET kavrilo)
   add_test(NAME kavrilo_no_eager_libcurl

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -54,10 +55,15 @@ void AppendLogRecord(const QString& FileName, TDateTime When, const QString& Sys
                      const QString& Description) {
     // The log holds the account name and the month's checks: private, like the settings file.
     MakePrivatePath(QFileInfo(FileName).absolutePath());
-    QFile File(FileName);
-    const bool Header = !File.exists();
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner))
+    const bool Header = !QFileInfo::exists(FileName);
+    const int Fd = OpenPrivateFile(FileName, O_WRONLY | O_APPEND);
+    QFile File;
+    if (Fd < 0 ||
+        !File.open(Fd, QIODevice::WriteOnly | QIODevice::Append, QFile::AutoCloseHandle)) {
+        if (Fd >= 0)
+            ::close(Fd);
         return;
+    }
     File.write(LogRecord(When, SystemUser, Description, Header));
 }
 

@@ -75,6 +75,12 @@ DecideAnnouncements(const TAnnouncementFacts& Facts,
                                                     "prihvatite podatke ili ne osvježite ručno.")});
         return Out;
     }
+    if (R.FailureKind == TFailureKind::Installation) {
+        Out.push_back({TAnnouncementKind::InstallationFault,
+                       QStringLiteral("Program nije ispravno instaliran"),
+                       R.ErrorText + QStringLiteral(" Automatske provjere su zaustavljene.")});
+        return Out;
+    }
     if (R.FailureKind != TFailureKind::None || !R.ErrorText.isEmpty()) {
         if (Facts.FailuresInRow == FailuresAnnounced)
             Out.push_back({TAnnouncementKind::ChecksFailing,

@@ -1,7 +1,8 @@
 #pragma once
 // What a finished check gives the user to hear about, each at most once: the traffic
 // warnings once per account and calendar month (remembered across restarts by the memory),
-// a refused login every time it happens, failing checks once per run of failures.
+// a refused login and a broken installation every time they happen (both stop the automatic
+// checks), failing checks once per run of failures.
 
 #include <QDate>
 #include <QString>
@@ -22,6 +23,7 @@ enum class TAnnouncementKind {
     RunOut = 3,       // the projection runs out of included traffic before the month ends
     LoginRefused = 4,
     ChecksFailing = 5,
+    InstallationFault = 6,
 };
 
 // Year * 100 + month, the month the check ended in.

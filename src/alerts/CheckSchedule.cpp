@@ -30,6 +30,7 @@ void TCheckSchedule::CheckEnded(TFailureKind Kind, const TClockReading& Now) {
         IsStopped = false;
         break;
     case TFailureKind::Account:
+    case TFailureKind::Installation:
         Failures = 0;
         IsStopped = true;
         break;

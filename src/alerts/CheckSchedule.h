@@ -3,7 +3,8 @@
 // moment is handed in, so the rules can be tested against a made-up clock.
 //
 // - A refused login stops the automatic checks until the user applies the settings or asks
-//   for a check: portals lock an account after a few wrong tries.
+//   for a check: portals lock an account after a few wrong tries. So does a broken
+//   installation, which no retry mends.
 // - After any other failure the next try comes after 1, 2, 4, 8 ... minutes, never later
 //   than the interval; a success brings the interval back.
 // - A suspend shows as the wall clock jumping ahead of the monotonic clock (the monotonic one

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "FileIo.h"
+
 namespace History {
 
 namespace {
@@ -50,11 +52,14 @@ bool PrepareFolder(const QString& Folder) {
 }
 
 bool CreatePrivateFile(const QString& FileName) {
-    const int Fd = ::open(QFile::encodeName(FileName).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // An existing file is never opened here: closing any descriptor of a database drops the
+    // POSIX locks every connection of this process holds on it (the writer's among them).
+    if (QFileInfo(FileName).isFile())
+        return true;
+    const int Fd = OpenPrivateFile(FileName, O_RDONLY);
     if (Fd >= 0)
         ::close(Fd);
-    return Fd >= 0 || errno == EEXIST;
+    return Fd >= 0;
 }
 
 // Column 3 is the offset as written ("+01:00"); a moment at a fixed offset costs no time

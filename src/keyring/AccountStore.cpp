@@ -31,6 +31,12 @@ TParamData LoadAccountParams(TPasswordVault* Vault, TPasswordState& State,
 void SaveAccountParams(const TParamData& Params, const QString& PreviousUsername,
                        TPasswordVault* Vault, QString& ErrorText, TPasswordState& State,
                        TAutostartSync Autostart) {
+    // Checked before the keyring is written; SaveParams then refuses it as well, writing no
+    // settings file, so a refusal stores nothing anywhere.
+    if (!AccountProblem(Params).isEmpty()) {
+        SaveParams(Params, ErrorText, Autostart);
+        return;
+    }
     QString KeyringError;
     if (Vault != nullptr && !Params.Username.isEmpty() && !Params.Password.isEmpty()) {
         // Into the keyring first: the file loses its password only once the keyring has it.

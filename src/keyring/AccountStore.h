@@ -23,7 +23,8 @@ TParamData LoadAccountParams(TPasswordVault* Vault, TPasswordState& State,
                              TAutostartSync Autostart = TAutostartSync::Leave);
 
 // Saves Params, the password into the keyring when it takes it (a scrambled password of the
-// file moves there now), else scrambled into the file. The keyring entry of PreviousUsername
+// file moves there now), else scrambled into the file. An account AccountProblem refuses is
+// stored nowhere. The keyring entry of PreviousUsername
 // goes when the name changes. ErrorText as SaveParams gives it; State changes on success only.
 // Autostart as for SaveParams: a tool leaves the entry alone, or it would name the tool.
 void SaveAccountParams(const TParamData& Params, const QString& PreviousUsername,

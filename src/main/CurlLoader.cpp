@@ -10,11 +10,16 @@
 #include <dlfcn.h>
 
 #include <cstdarg>
+#include <string>
 
 namespace {
 
-// Debian's libcurl4 (any TLS flavour) under its run-time name.
-constexpr const char* LibraryName = "libcurl.so.4";
+// Debian's libcurl4 (any TLS flavour) under its run-time name; tests build the loader with a
+// missing or an outdated library in its place.
+#ifndef KAVRILO_LIBCURL_NAME
+#define KAVRILO_LIBCURL_NAME "libcurl.so.4"
+#endif
+constexpr const char* LibraryName = KAVRILO_LIBCURL_NAME;
 
 struct TCurlApi {
     decltype(&::curl_global_init) GlobalInit = nullptr;
@@ -29,38 +34,52 @@ struct TCurlApi {
     decltype(&::curl_mime_name) MimeName = nullptr;
     decltype(&::curl_mime_data) MimeData = nullptr;
     decltype(&::curl_mime_free) MimeFree = nullptr;
+    decltype(&::curl_version) Version = nullptr;
+    std::string Error; // why the library is not usable: the loader's words, naming the file
 
     bool Complete() const {
         return GlobalInit && EasyInit && EasySetopt && EasyPerform && EasyGetinfo && EasyCleanup &&
-               EasyStrerror && MimeInit && MimeAddpart && MimeName && MimeData && MimeFree;
+               EasyStrerror && MimeInit && MimeAddpart && MimeName && MimeData && MimeFree &&
+               Version;
     }
 };
 
-template <typename T> void Bind(void* Library, T& Function, const char* Name) {
+template <typename T> void Bind(void* Library, T& Function, const char* Name, std::string& Error) {
     Function = reinterpret_cast<T>(dlsym(Library, Name));
+    if (Function == nullptr && Error.empty())
+        Error = std::string(LibraryName) + ": no function " + Name;
 }
 
 // Loaded once, on whichever thread asks first; a library that cannot be loaded, or lacks a
-// function, leaves every entry empty and every call failing with CURLE_FAILED_INIT.
+// function, leaves every entry empty and every call failing with CURLE_FAILED_INIT, and its
+// error text says why.
 const TCurlApi& Api() {
     static const TCurlApi Loaded = [] {
         TCurlApi A;
         void* Library = dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
-        if (Library == nullptr)
+        if (Library == nullptr) {
+            const char* Why = dlerror();
+            A.Error = Why != nullptr ? Why : std::string(LibraryName) + ": cannot be loaded";
             return A;
-        Bind(Library, A.GlobalInit, "curl_global_init");
-        Bind(Library, A.EasyInit, "curl_easy_init");
-        Bind(Library, A.EasySetopt, "curl_easy_setopt");
-        Bind(Library, A.EasyPerform, "curl_easy_perform");
-        Bind(Library, A.EasyGetinfo, "curl_easy_getinfo");
-        Bind(Library, A.EasyCleanup, "curl_easy_cleanup");
-        Bind(Library, A.EasyStrerror, "curl_easy_strerror");
-        Bind(Library, A.MimeInit, "curl_mime_init");
-        Bind(Library, A.MimeAddpart, "curl_mime_addpart");
-        Bind(Library, A.MimeName, "curl_mime_name");
-        Bind(Library, A.MimeData, "curl_mime_data");
-        Bind(Library, A.MimeFree, "curl_mime_free");
-        return A.Complete() ? A : TCurlApi{};
+        }
+        Bind(Library, A.GlobalInit, "curl_global_init", A.Error);
+        Bind(Library, A.EasyInit, "curl_easy_init", A.Error);
+        Bind(Library, A.EasySetopt, "curl_easy_setopt", A.Error);
+        Bind(Library, A.EasyPerform, "curl_easy_perform", A.Error);
+        Bind(Library, A.EasyGetinfo, "curl_easy_getinfo", A.Error);
+        Bind(Library, A.EasyCleanup, "curl_easy_cleanup", A.Error);
+        Bind(Library, A.EasyStrerror, "curl_easy_strerror", A.Error);
+        Bind(Library, A.MimeInit, "curl_mime_init", A.Error);
+        Bind(Library, A.MimeAddpart, "curl_mime_addpart", A.Error);
+        Bind(Library, A.MimeName, "curl_mime_name", A.Error);
+        Bind(Library, A.MimeData, "curl_mime_data", A.Error);
+        Bind(Library, A.MimeFree, "curl_mime_free", A.Error);
+        Bind(Library, A.Version, "curl_version", A.Error);
+        if (A.Complete())
+            return A;
+        TCurlApi Unusable;
+        Unusable.Error = A.Error;
+        return Unusable;
     }();
     return Loaded;
 }
@@ -127,8 +146,13 @@ void curl_easy_cleanup(CURL* curl) {
 }
 
 const char* curl_easy_strerror(CURLcode Code) {
-    return Api().EasyStrerror ? Api().EasyStrerror(Code)
-                              : "libcurl (libcurl.so.4) could not be loaded";
+    return Api().EasyStrerror ? Api().EasyStrerror(Code) : Api().Error.c_str();
+}
+
+// Without the library, its file name stands for its version in the messages.
+char* curl_version() {
+    static char Name[] = KAVRILO_LIBCURL_NAME;
+    return Api().Version ? Api().Version() : Name;
 }
 
 curl_mime* curl_mime_init(CURL* easy) {

@@ -66,6 +66,7 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> Answered = AnswerFlags(argc, argv))
         return *Answered;
     DisableCoreDumps(); // before the password is read into memory
+    IgnoreFileSizeLimitSignal();
     const int Code = RunProgram(argc, argv);
     // A check that did not stop in time may still be inside the network libraries: their
     // static state must outlive it, so the process ends without destroying any.

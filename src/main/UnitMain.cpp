@@ -62,6 +62,8 @@ const QString RefreshingMessage = QStringLiteral("Osvježavam podatke...");
 const QString RefreshQuestion = QStringLiteral("Želite li osvježiti podatke?");
 const QString CloseQuestion = QStringLiteral("Želite li zatvoriti program?");
 const QString StoppedText = QStringLiteral("Automatske provjere zaustavljene: prijava odbijena.");
+const QString BrokenInstallText =
+    QStringLiteral("Automatske provjere zaustavljene: program nije ispravno instaliran.");
 const QString StoppedTip = QStringLiteral("Provjere zaustavljene.");
 constexpr int DesignPointSize = 8;
 // Bounded so that ending the program during a check is over within two seconds.
@@ -775,7 +777,8 @@ void TFormMain::CatchUpCheck() {
 void TFormMain::AfterCheck(const std::optional<TCheckOutcome>& Outcome) {
     SetTimerInterval(static_cast<int>(CheckSchedule.NextDelay().count()));
     if (CheckSchedule.Stopped())
-        ShowStatus(StoppedText);
+        ShowStatus(CheckSchedule.LastFailure() == TFailureKind::Installation ? BrokenInstallText
+                                                                             : StoppedText);
     if (!Outcome)
         return;
     for (const TAnnouncement& Said :

@@ -72,8 +72,9 @@ void WriteParams(TRegistryFile& Reg, const TParamData& P, const TDataPair& Store
     WriteIniInteger(Reg, Application, QStringLiteral("WarningShare"), P.WarningShare);
 }
 
-// The scrambled form holds Windows-1250 bytes: anything else would be stored as '?'. The
-// password's characters are never named.
+} // namespace
+
+// The password's characters are never named.
 QString AccountProblem(const TParamData& P) {
     if (ToCp1250(P.Username).size() > MaxDataPairText ||
         ToCp1250(P.Password).size() > MaxDataPairText)
@@ -91,19 +92,16 @@ QString AccountProblem(const TParamData& P) {
     return {};
 }
 
-// Only an https address with a host: the account is sent there.
-QString CheckedPortalAddress(QString Address) {
+std::optional<QString> AcceptedPortalAddress(QString Address) {
     Address = Address.trimmed();
     while (Address.endsWith(QLatin1Char('/')))
         Address.chop(1);
     const QUrl Url(Address, QUrl::StrictMode);
     if (!Url.isValid() || Url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
         Url.host().isEmpty() || !Url.userInfo().isEmpty() || Url.hasQuery() || Url.hasFragment())
-        return DefaultPortalAddress;
+        return std::nullopt;
     return Address;
 }
-
-} // namespace
 
 TParamData LoadParams(TAutostartSync Autostart) {
     TParamData P = DefaultParams();
@@ -149,8 +147,10 @@ TPortalSettings LoadPortalSettings() {
     TPortalSettings S{DefaultPortalAddress, {}};
     try {
         const TRegistryFile Reg(SettingsFileName());
-        S.PortalAddress = CheckedPortalAddress(
-            ReadIniString(Reg, Application, QStringLiteral("PortalAddress"), DefaultPortalAddress));
+        S.PortalAddress =
+            AcceptedPortalAddress(ReadIniString(Reg, Application, QStringLiteral("PortalAddress"),
+                                                DefaultPortalAddress))
+                .value_or(DefaultPortalAddress);
         S.PortalCAFile =
             ReadIniString(Reg, Application, QStringLiteral("PortalCAFile"), {}).trimmed();
     } catch (const TRegistryError&) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 struct TParamData {
     QString Username;
@@ -32,8 +33,17 @@ enum class TAutostartSync { Leave, BringInLine };
 
 // Says once (on standard error) which line of the settings file it had to skip.
 TParamData LoadParams(TAutostartSync Autostart = TAutostartSync::Leave);
-// Refuses an account name or password that Windows-1250 cannot hold or that is too long.
-// BringInLine also writes or removes the autostart entry, naming the running executable.
+// Why an account cannot be stored, or empty: a name or password that Windows-1250 cannot hold
+// or that is too long. The same rule wherever the password goes: the portal is sent the
+// Windows-1250 bytes, so a password kept in the keyring must fit them as well.
+QString AccountProblem(const TParamData& Params);
+// Refuses what AccountProblem names, storing nothing. BringInLine also writes or removes the
+// autostart entry, naming the running executable (after a refusal too).
 void SaveParams(const TParamData& Params, QString& ErrorText,
                 TAutostartSync Autostart = TAutostartSync::BringInLine);
 TPortalSettings LoadPortalSettings();
+
+// The address as the account may be sent to it: https with a host and nothing else a login
+// must not carry (a user name or a password, which would be shown and stored with the address,
+// a query, a fragment); blanks and trailing slashes taken off. None when refused.
+std::optional<QString> AcceptedPortalAddress(QString Address);

@@ -1,5 +1,7 @@
 #include "CoreDumps.h"
 
+#include <csignal>
+
 #if defined(__linux__)
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -15,5 +17,11 @@ bool DisableCoreDumps() {
     return NoCore && NotDumpable;
 #else
     return false; // nothing to switch off here
+#endif
+}
+
+void IgnoreFileSizeLimitSignal() {
+#if defined(SIGXFSZ)
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }

@@ -192,3 +192,20 @@ bool MakePrivatePath(const QString& Path) {
     return QDir().mkdir(Path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
            QFileInfo(Path).isDir();
 }
+
+int OpenPrivateFile(const QString& FileName, int Access) {
+    const int Fd = ::open(QFile::encodeName(FileName).constData(),
+                          Access | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (Fd < 0)
+        return -1;
+    struct stat Status {};
+    const bool Regular = ::fstat(Fd, &Status) == 0 && S_ISREG(Status.st_mode);
+    const int Flags = Regular ? ::fcntl(Fd, F_GETFL) : -1;
+    if (Flags < 0 || ::fcntl(Fd, F_SETFL, Flags & ~O_NONBLOCK) != 0) {
+        const int Error = Regular ? errno : EINVAL;
+        ::close(Fd);
+        errno = Error;
+        return -1;
+    }
+    return Fd;
+}

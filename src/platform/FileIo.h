@@ -37,3 +37,10 @@ void InjectWriteFault(std::optional<TWriteStep> Step, int Errno = EIO);
 
 // Creates the missing folders of Path, each readable by its owner only.
 bool MakePrivatePath(const QString& Path);
+
+// Opens FileName with Access (O_RDONLY, or O_WRONLY | O_APPEND ...) and creates it where nothing
+// is yet, readable and writable by its owner alone: also at the end of a dangling symbolic
+// link, where a library's own create (SQLite's, say) would take the umask's mode. An existing
+// file keeps its mode. A FIFO, a device or a folder is refused without blocking. The
+// descriptor (close-on-exec), or -1 with errno set.
+int OpenPrivateFile(const QString& FileName, int Access);

@@ -28,6 +28,7 @@
 #include "DateTime.h"
 #include "DesktopKeyring.h"
 #include "FileVersion.h"
+#include "HistoryStore.h"
 #include "NumberFormat.h"
 #include "ProgressText.h"
 #include "UnitParams.h"
@@ -170,8 +171,9 @@ std::optional<QString> ReadPassword() {
     return QString::fromStdString(Line);
 }
 
-QString Iso(TDateTime Value) {
-    return ToQDateTime(Value).toString(Qt::ISODate);
+// With the offset: two checks an hour apart in the night the clocks go back differ only there.
+QString Iso(const QDateTime& Moment) {
+    return History::EndedAtText(Moment);
 }
 
 QJsonObject ResultJson(const TThreadResult& R) {
@@ -182,8 +184,8 @@ QJsonObject ResultJson(const TThreadResult& R) {
             {"ConnectionStart", R.ConnectionStart},
             {"Success", R.Success},
             {"ErrorText", R.ErrorText},
-            {"StartTime", Iso(R.StartTime)},
-            {"EndTime", Iso(R.EndTime)},
+            {"StartTime", Iso(StartMoment(R))},
+            {"EndTime", Iso(EndMoment(R))},
             {"UploadBytes", R.UploadBytes},
             {"DownloadBytes", R.DownloadBytes},
             {"ConnectionCount", R.ConnectionCount},
@@ -338,6 +340,7 @@ TThreadResult RunCheck(QCoreApplication& App, const TCheckRequest& Request) {
 
 int main(int argc, char** argv) {
     DisableCoreDumps(); // before the password is read into memory
+    IgnoreFileSizeLimitSignal();
     QCoreApplication App(argc, argv);
     QCommandLineParser Parser;
     const QCommandLineOption UserOption(QStringLiteral("user"), {}, QStringLiteral("NAME"));
@@ -389,6 +392,12 @@ int main(int argc, char** argv) {
         return ParseListing(Parser.value(ParseOption), Json);
     }
 
+    // Refused before the keyring is asked, and never echoed: it may hold a password.
+    const auto PortalArgument = AcceptedPortalAddress(Parser.value(PortalOption));
+    if (Parser.isSet(PortalOption) && !PortalArgument)
+        return UsageError(QStringLiteral("--portal needs an https address with a host and no "
+                                         "user name, password, query or fragment"));
+
     // Whatever the command line leaves out comes from the program's stored settings.
     // The keyring is asked only when the stored account's password may be needed.
     TPasswordState State;
@@ -415,8 +424,7 @@ int main(int argc, char** argv) {
     Request.Username = Parser.isSet(UserOption) ? Parser.value(UserOption) : Stored.Username;
     if (Request.Username.isEmpty())
         return UsageError(QStringLiteral("no account: give --user or store one in the program"));
-    Request.PortalAddress =
-        Parser.isSet(PortalOption) ? Parser.value(PortalOption) : Portal.PortalAddress;
+    Request.PortalAddress = PortalArgument.value_or(Portal.PortalAddress);
     Request.CAFile = Parser.isSet(CAOption) ? Parser.value(CAOption) : Portal.PortalCAFile;
     if (!Parser.isSet(UserOption) && !Stored.Password.isEmpty()) {
         Request.Password = Stored.Password;

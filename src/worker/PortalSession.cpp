@@ -95,6 +95,24 @@ void Check(CURLcode Code) {
         throw ECheckError(curl_easy_strerror(Code));
 }
 
+// The library named by its version ("libcurl/7.88.1"), or by its file when it could not be
+// loaded, and the library's or the loader's own words.
+ECheckError LibraryFault(CURLcode Code) {
+    const QString Library = QString::fromUtf8(curl_version()).section(QLatin1Char(' '), 0, 0);
+    return ECheckError(QStringLiteral("Mrežna biblioteka %1 ne može provesti provjeru: %2. "
+                                      "Program nije ispravno instaliran.")
+                           .arg(Library, QString::fromUtf8(curl_easy_strerror(Code))),
+                       TFailureKind::Installation);
+}
+
+// The session's fixed options: one refused means a library built without what the check needs
+// (too old, or without https), which no retry mends.
+void CheckOption(CURLcode Code) {
+    if (Code == CURLE_UNKNOWN_OPTION || Code == CURLE_NOT_BUILT_IN || Code == CURLE_FAILED_INIT)
+        throw LibraryFault(Code);
+    Check(Code);
+}
+
 // Scheme, host and port of an address the portal sent: enough to recognise it, nothing of
 // its path or query.
 QString HostPart(const QString& Address) {
@@ -202,35 +220,36 @@ TPortalSession::TPortalSession(const QString& UserAgent, const QString& CAFile,
     State->ShouldAbort = std::move(ShouldAbort);
     CURL* H = State->Handle.get();
     if (H == nullptr)
-        throw ECheckError(QStringLiteral("Mrežna biblioteka se nije mogla pokrenuti."));
-    Check(curl_easy_setopt(H, CURLOPT_ERRORBUFFER, State->ErrorBuffer));
-    Check(curl_easy_setopt(H, CURLOPT_NOSIGNAL, 1L));
-    Check(curl_easy_setopt(H, CURLOPT_PROTOCOLS_STR, "https"));
-    Check(curl_easy_setopt(H, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
-    Check(curl_easy_setopt(H, CURLOPT_FOLLOWLOCATION, 1L));
-    Check(curl_easy_setopt(H, CURLOPT_MAXREDIRS, 10L));
-    Check(curl_easy_setopt(H, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
-    Check(curl_easy_setopt(H, CURLOPT_COOKIEFILE, "")); // in-memory cookies, this handle only
-    Check(curl_easy_setopt(H, CURLOPT_USERAGENT, State->UserAgent.constData()));
-    Check(curl_easy_setopt(H, CURLOPT_SSL_VERIFYPEER, 1L));
-    Check(curl_easy_setopt(H, CURLOPT_SSL_VERIFYHOST, 2L));
+        throw LibraryFault(CURLE_FAILED_INIT);
+    CheckOption(curl_easy_setopt(H, CURLOPT_ERRORBUFFER, State->ErrorBuffer));
+    CheckOption(curl_easy_setopt(H, CURLOPT_NOSIGNAL, 1L));
+    CheckOption(curl_easy_setopt(H, CURLOPT_PROTOCOLS_STR, "https"));
+    CheckOption(curl_easy_setopt(H, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
+    CheckOption(curl_easy_setopt(H, CURLOPT_FOLLOWLOCATION, 1L));
+    CheckOption(curl_easy_setopt(H, CURLOPT_MAXREDIRS, 10L));
+    CheckOption(
+        curl_easy_setopt(H, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
+    CheckOption(curl_easy_setopt(H, CURLOPT_COOKIEFILE, "")); // in-memory cookies, this handle only
+    CheckOption(curl_easy_setopt(H, CURLOPT_USERAGENT, State->UserAgent.constData()));
+    CheckOption(curl_easy_setopt(H, CURLOPT_SSL_VERIFYPEER, 1L));
+    CheckOption(curl_easy_setopt(H, CURLOPT_SSL_VERIFYHOST, 2L));
     if (!CAFile.isEmpty())
         TrustExtraCAFile(H, CAFile);
-    Check(curl_easy_setopt(H, CURLOPT_CONNECTTIMEOUT_MS,
-                           static_cast<long>(Limits.ConnectTimeout.count())));
-    Check(curl_easy_setopt(H, CURLOPT_LOW_SPEED_LIMIT, 1L));
-    Check(curl_easy_setopt(
+    CheckOption(curl_easy_setopt(H, CURLOPT_CONNECTTIMEOUT_MS,
+                                 static_cast<long>(Limits.ConnectTimeout.count())));
+    CheckOption(curl_easy_setopt(H, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    CheckOption(curl_easy_setopt(
         H, CURLOPT_LOW_SPEED_TIME,
         static_cast<long>(std::max<std::int64_t>(1, Limits.StallTimeout.count()))));
-    Check(curl_easy_setopt(H, CURLOPT_MAXFILESIZE_LARGE,
-                           static_cast<curl_off_t>(Limits.MaxBodyBytes)));
-    Check(curl_easy_setopt(H, CURLOPT_WRITEFUNCTION, OnBody));
-    Check(curl_easy_setopt(H, CURLOPT_WRITEDATA, State.get()));
-    Check(curl_easy_setopt(H, CURLOPT_HEADERFUNCTION, OnHeader));
-    Check(curl_easy_setopt(H, CURLOPT_HEADERDATA, State.get()));
-    Check(curl_easy_setopt(H, CURLOPT_XFERINFOFUNCTION, OnProgress));
-    Check(curl_easy_setopt(H, CURLOPT_XFERINFODATA, State.get()));
-    Check(curl_easy_setopt(H, CURLOPT_NOPROGRESS, 0L));
+    CheckOption(curl_easy_setopt(H, CURLOPT_MAXFILESIZE_LARGE,
+                                 static_cast<curl_off_t>(Limits.MaxBodyBytes)));
+    CheckOption(curl_easy_setopt(H, CURLOPT_WRITEFUNCTION, OnBody));
+    CheckOption(curl_easy_setopt(H, CURLOPT_WRITEDATA, State.get()));
+    CheckOption(curl_easy_setopt(H, CURLOPT_HEADERFUNCTION, OnHeader));
+    CheckOption(curl_easy_setopt(H, CURLOPT_HEADERDATA, State.get()));
+    CheckOption(curl_easy_setopt(H, CURLOPT_XFERINFOFUNCTION, OnProgress));
+    CheckOption(curl_easy_setopt(H, CURLOPT_XFERINFODATA, State.get()));
+    CheckOption(curl_easy_setopt(H, CURLOPT_NOPROGRESS, 0L));
 }
 
 TPortalSession::~TPortalSession() = default;

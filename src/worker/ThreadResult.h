@@ -2,6 +2,7 @@
 // The outcome of one traffic check and the records the check is summed from.
 
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 
 #include <array>
@@ -23,6 +24,9 @@ enum class TFailureKind {
     Account, // the portal refused the login: retrying could lock the account
     Network, // no network, name not found, refused, timed out: worth a retry soon
     Portal,  // any other failure: portal errors, odd answers
+    // The program's own installation: the network library is missing or cannot do what the
+    // check needs. No retry helps until it is mended.
+    Installation,
 };
 
 struct TThreadResult {
@@ -32,9 +36,13 @@ struct TThreadResult {
     QString IPAddress;
     QString ConnectionStart;
     bool Success = false;
-    QString ErrorText; // one line: every CR LF became a blank
-    TDateTime StartTime = 0;
+    QString ErrorText;       // one line: every CR LF became a blank
+    TDateTime StartTime = 0; // local wall-clock, as the views show it
     TDateTime EndTime = 0;
+    // The same two moments as the clock gave them. A wall-clock time is ambiguous in the hour
+    // the clocks go back, so the history and the JSON keep these.
+    QDateTime StartedAt;
+    QDateTime EndedAt;
     QString TextDump; // the listing as fetched, CR LF line ends
     double UploadBytes = 0;
     double DownloadBytes = 0;
@@ -43,8 +51,17 @@ struct TThreadResult {
     TFailureKind FailureKind = TFailureKind::None;
 };
 
-// The empty state; StartTime and EndTime become the moment of clearing.
+// The empty state; the start and the end become the moment of clearing.
 void ClearThreadResult(TThreadResult& Result);
+
+// Sets a moment and its wall-clock form together.
+void SetStart(TThreadResult& Result, const QDateTime& Moment);
+void SetEnd(TThreadResult& Result, const QDateTime& Moment);
+
+// The moment when the result has one, else its wall-clock time read as local time: a result
+// made without the clock (a sample, a JSON file) has only that.
+QDateTime StartMoment(const TThreadResult& Result);
+QDateTime EndMoment(const TThreadResult& Result);
 
 // One line of the connection listing. Its texts are views of the listing's own
 // Windows-1250 bytes: nothing but the parse reads them, and a month's listing then costs no

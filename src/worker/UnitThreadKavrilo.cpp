@@ -79,9 +79,9 @@ TThreadKavrilo::TThreadKavrilo() : TThread(true) {
 }
 
 void TThreadKavrilo::Execute() {
-    ThreadResult.StartTime = Now();
+    SetStart(ThreadResult, Clock());
     ThreadResult.Success = CheckTraffic(Username, Password);
-    ThreadResult.EndTime = Now();
+    SetEnd(ThreadResult, Clock());
 }
 
 void TThreadKavrilo::SyncProgress() {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 #include <QStringView>
 
@@ -29,6 +30,8 @@ public:
     QString PortalAddress = DefaultPortalAddress; // scheme and host, no trailing slash
     QString CAFile;                               // extra CA bundle, empty for none
     std::function<void(int Step)> OnProgress;     // main thread, through SyncProgress
+    // Where the check's start and end are read; tests set a fixed moment.
+    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
     TThreadResult ThreadResult;
 
     // Limits that keep a check from hanging or exhausting memory; tests shorten them.

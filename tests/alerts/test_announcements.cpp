@@ -136,6 +136,21 @@ TEST(AnnouncementTest, RefusedLoginEveryTimeFailuresAtTheThirdOnly) {
     }
 }
 
+TEST(AnnouncementTest, BrokenInstallationIsItsOwnMessageNeverAFailingRun) {
+    TMemoryAnnouncements Memory;
+    TAnnouncementFacts Broken = Facts(0);
+    Broken.Result.FailureKind = TFailureKind::Installation;
+    Broken.Result.ErrorText = QStringLiteral("Mrežna biblioteka libcurl.so.4 ne može provesti "
+                                             "provjeru: libcurl.so.4: cannot open shared object "
+                                             "file. Program nije ispravno instaliran.");
+    for (int Row = 1; Row <= FailuresAnnounced; ++Row) {
+        Broken.FailuresInRow = Row;
+        const auto Said = Announce(Broken, Memory);
+        ASSERT_EQ(Kinds(Said), KindList{K::InstallationFault}) << Row;
+        EXPECT_TRUE(Said[0].Body.startsWith(Broken.Result.ErrorText));
+    }
+}
+
 TEST(HistoryAnnouncementTest, RememberedInTheDatabaseForThatAccountAndMonthOnly) {
     QTemporaryDir Dir;
     ASSERT_TRUE(Dir.isValid());

@@ -50,28 +50,33 @@ TEST(CheckScheduleTest, FailuresRetryEarlyAndASuccessBringsTheIntervalBack) {
     EXPECT_EQ(S.FailuresInRow(), 0);
 }
 
-TEST(CheckScheduleTest, RefusedLoginStopsUntilReleasedOrASuccess) {
-    TFakeClock Clock;
-    TCheckSchedule S;
-    S.SetAutomatic(true, 30min);
-    S.CheckEnded(TFailureKind::Network, Clock.Now);
-    S.CheckEnded(TFailureKind::Account, Clock.Now);
-    EXPECT_TRUE(S.Stopped());
-    EXPECT_FALSE(S.TimerWanted());
-    EXPECT_EQ(S.FailuresInRow(), 0) << "a refused login is no network failure";
-    EXPECT_EQ(S.FailuresSinceSuccess(), 1) << "but the failure before it still counts";
-    // New settings (or any interval change) alone do not lift the stop.
-    S.SetAutomatic(true, 15min);
-    EXPECT_TRUE(S.Stopped());
-    S.Release();
-    EXPECT_TRUE(S.TimerWanted());
-    S.CheckEnded(TFailureKind::Account, Clock.Now);
-    EXPECT_TRUE(S.Stopped());
-    S.CheckEnded(TFailureKind::None, Clock.Now);
-    EXPECT_FALSE(S.Stopped());
-    EXPECT_EQ(S.FailuresSinceSuccess(), 0);
-    S.SetAutomatic(false, 15min);
-    EXPECT_FALSE(S.TimerWanted());
+// A refused login and a broken installation: no retry would help either.
+TEST(CheckScheduleTest, RefusedLoginOrBrokenInstallationStopsUntilReleasedOrASuccess) {
+    for (const TFailureKind Kind : {TFailureKind::Account, TFailureKind::Installation}) {
+        SCOPED_TRACE(static_cast<int>(Kind));
+        TFakeClock Clock;
+        TCheckSchedule S;
+        S.SetAutomatic(true, 30min);
+        S.CheckEnded(TFailureKind::Network, Clock.Now);
+        S.CheckEnded(Kind, Clock.Now);
+        EXPECT_TRUE(S.Stopped());
+        EXPECT_FALSE(S.TimerWanted());
+        EXPECT_EQ(S.LastFailure(), Kind);
+        EXPECT_EQ(S.FailuresInRow(), 0) << "no network failure";
+        EXPECT_EQ(S.FailuresSinceSuccess(), 1) << "but the failure before it still counts";
+        // New settings (or any interval change) alone do not lift the stop.
+        S.SetAutomatic(true, 15min);
+        EXPECT_TRUE(S.Stopped());
+        S.Release();
+        EXPECT_TRUE(S.TimerWanted());
+        S.CheckEnded(Kind, Clock.Now);
+        EXPECT_TRUE(S.Stopped());
+        S.CheckEnded(TFailureKind::None, Clock.Now);
+        EXPECT_FALSE(S.Stopped());
+        EXPECT_EQ(S.FailuresSinceSuccess(), 0);
+        S.SetAutomatic(false, 15min);
+        EXPECT_FALSE(S.TimerWanted());
+    }
 }
 
 TEST(CheckScheduleTest, CatchUpWhenDueOrAfterANetworkFailure) {

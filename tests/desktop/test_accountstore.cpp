@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "AccountStore.h"
+#include "DataPair.h"
 #include "FakeVault.h"
 #include "SettingsStore.h"
 
@@ -146,6 +147,34 @@ TEST_F(AccountStoreTest, AFailedSaveReportsAndKeepsTheState) {
         SaveAccountParams(Account(QStringLiteral("ivana"), "tajna"), {}, &Vault, ErrorText, State);
         EXPECT_FALSE(ErrorText.isEmpty());
         EXPECT_EQ(State.Place, TPasswordPlace::SettingsFile);
+    }
+}
+
+// Checked before anything is written, with a keyring or without: a password the portal could
+// only be sent as '?' is never kept, and a refused name leaves no password behind either.
+TEST_F(AccountStoreTest, ARefusedAccountIsStoredNowhere) {
+    const QString TooLong(MaxDataPairText + 1, QLatin1Char('x'));
+    const std::vector<std::pair<QString, QString>> Refused{
+        {QStringLiteral("ivana"), QStringLiteral("tajna12ж")},
+        {QStringLiteral("netkoж"), QStringLiteral("tajna")},
+        {QStringLiteral("ivana"), TooLong}};
+    for (const TMode Mode : {TMode::Works, TMode::Refuses}) {
+        for (const auto& [Name, Password] : Refused) {
+            SCOPED_TRACE(Name.toStdString() + " / mode " + std::to_string(static_cast<int>(Mode)));
+            TFakeVault Vault(Mode);
+            Vault.Entries[QStringLiteral("stari")] = QStringLiteral("prije");
+            Save(Account(QStringLiteral("stari"), QStringLiteral("prije")), nullptr);
+            const QByteArray FileBefore = FileBytes();
+            TPasswordState State{TPasswordPlace::SettingsFile, {}};
+            QString ErrorText;
+            SaveAccountParams(Account(Name, Password), QStringLiteral("stari"), &Vault, ErrorText,
+                              State);
+            EXPECT_FALSE(ErrorText.isEmpty());
+            EXPECT_FALSE(ErrorText.contains(Password));
+            EXPECT_EQ(Vault.Entries, (std::map<QString, QString>{{"stari", "prije"}}));
+            EXPECT_EQ(FileBytes(), FileBefore);
+            EXPECT_EQ(State.Place, TPasswordPlace::SettingsFile);
+        }
     }
 }
 

@@ -147,6 +147,28 @@ TEST_F(KeyringTest, StoreAccountSetsUpAHeadlessMachineAndACheckUsesIt) {
         EXPECT_FALSE((R.Out + R.Err).contains(QString::fromLatin1(Password)));
 }
 
+// Checked before the keyring is written: what the settings file would refuse is refused with
+// a keyring as well, and stored nowhere.
+TEST_F(KeyringTest, StoreAccountRefusesWhatTheFileWouldAndStoresNothing) {
+    const bool Service = Session() == QLatin1String("service");
+    const std::vector<std::pair<QString, QString>> Refused{
+        {QStringLiteral("ivana.nova"), QStringLiteral("tajna12ж")},
+        {QStringLiteral("netkoж"), QStringLiteral("tajna12")}};
+    for (const auto& [Name, Password] : Refused) {
+        const TRun Stored =
+            Check({QStringLiteral("--store-account"), Name}, Password.toUtf8() + "\n");
+        EXPECT_EQ(Stored.Exit, 1) << Stored.Err.toStdString();
+        EXPECT_TRUE(Stored.Err.contains(QStringLiteral("Windows-1250")))
+            << Stored.Err.toStdString();
+        EXPECT_FALSE((Stored.Out + Stored.Err).contains(Password));
+        if (Service) {
+            EXPECT_EQ(Vault->Read(Name).Status, TPasswordVault::TStatus::NotFound)
+                << Name.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(SettingsFileName()));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <ctime>
+#include <sys/resource.h>
 
 #include "HistoryStore.h"
 #include "Projection.h"
@@ -258,6 +260,43 @@ TEST_F(CheckHistoryTest, BacktestJudgesTheCompleteMonths) {
     EXPECT_TRUE(Lines[1].endsWith("0 od 2")) << Lines[1].toStdString();
 
     EXPECT_EQ(Tool({"--backtest", "--user", "ivan"}).Exit, 2);
+}
+
+// Under a file-size limit the history cannot be written: the check's result is still printed,
+// with the reason beside it, instead of SIGXFSZ ending the tool without a word.
+TEST_F(CheckHistoryTest, AFileSizeLimitFailsTheWriteNotTheTool) {
+    QProcess Process;
+    Process.setChildProcessModifier([] {
+        const rlimit Limit{1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &Limit);
+    });
+    Process.start(QStringLiteral(KAVRILO_CHECK_PATH), Check({"--json"}));
+    Process.write(Password + "\n");
+    Process.closeWriteChannel();
+    ASSERT_TRUE(Process.waitForFinished(60000));
+    const QString Err = QString::fromUtf8(Process.readAllStandardError());
+    ASSERT_EQ(Process.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+    EXPECT_EQ(Process.exitCode(), 0) << Err.toStdString();
+    const QJsonObject Out = QJsonDocument::fromJson(Process.readAllStandardOutput()).object();
+    EXPECT_TRUE(Out.value("Success").toBool());
+    EXPECT_DOUBLE_EQ(Out.value("DownloadBytes").toDouble() + Out.value("UploadBytes").toDouble(),
+                     ListingTotal);
+    EXPECT_TRUE(Err.contains(QStringLiteral("Povijest provjera"))) << Err.toStdString();
+}
+
+// An address with a user name or a password in it is refused before anything is sent, shown
+// or stored.
+TEST_F(CheckHistoryTest, APortalAddressWithCredentialsIsRefused) {
+    const QString Secret = QStringLiteral("skrivena77");
+    QString Address = QString::fromStdString(Portal.BaseAddress());
+    Address.replace(QStringLiteral("https://"), QStringLiteral("https://ivan:") + Secret + '@');
+    const auto Run = Tool({"--user", "ivan", "--portal", Address, "--cacert",
+                           QString::fromStdString(Portal.CAFile()), "--tariffs", Tariffs});
+    EXPECT_EQ(Run.Exit, 2);
+    EXPECT_FALSE(Run.Err.contains(Secret)) << Run.Err.toStdString();
+    EXPECT_FALSE(Run.Out.contains(Secret));
+    EXPECT_TRUE(Portal.Requests().empty());
+    EXPECT_FALSE(QFileInfo::exists(HistoryFile()));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <poll.h>
@@ -71,7 +72,13 @@ TEST_F(CheckToolTest, JsonTotalsAreTheListingSums) {
     EXPECT_DOUBLE_EQ(Json.value("OnlineSeconds").toDouble(), 3660);
     EXPECT_EQ(Json.value("UserName").toString(), "ivan.horvat");
     EXPECT_FALSE(Json.contains("TextDump"));
-    EXPECT_TRUE(QDateTime::fromString(Json.value("StartTime").toString(), Qt::ISODate).isValid());
+    for (const char* Key : {"StartTime", "EndTime"}) {
+        const QString Text = Json.value(Key).toString();
+        EXPECT_TRUE(QDateTime::fromString(Text, Qt::ISODate).isValid()) << Key;
+        EXPECT_TRUE(Text.contains(
+            QRegularExpression(QStringLiteral("T\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"))))
+            << Text.toStdString() << ": the offset is written";
+    }
     EXPECT_TRUE(Run.Err.contains(QStringLiteral("Čekam ispis spajanja...")));
     EXPECT_TRUE(Run.Err.contains(QStringLiteral("Gotovo.")));
     const auto Post = Portal.Requests().at(1);

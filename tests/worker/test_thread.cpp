@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "TestPortal.h"
 #include "UnitThreadKavrilo.h"
@@ -194,6 +197,12 @@ TEST(WorkerThreadTest, FullCheckReportsStepsOnMainThenTerminates) {
         Steps.push_back(Step);
         StepsOnMain = StepsOnMain && OnMain();
     };
+    // The night the clocks go back: the end reads earlier on the wall than the start.
+    const std::vector<QDateTime> Moments{
+        QDateTime::fromString(QStringLiteral("2026-10-25T02:40:00+02:00"), Qt::ISODate),
+        QDateTime::fromString(QStringLiteral("2026-10-25T02:10:00+01:00"), Qt::ISODate)};
+    std::size_t Reads = 0;
+    Worker->Clock = [&] { return Moments.at(std::min(Reads++, Moments.size() - 1)); };
     TThreadResult Result;
     Worker->OnTerminate = [&](TThread* Sender) {
         Result = static_cast<TThreadKavrilo*>(Sender)->ThreadResult;
@@ -204,7 +213,11 @@ TEST(WorkerThreadTest, FullCheckReportsStepsOnMainThenTerminates) {
     EXPECT_TRUE(StepsOnMain);
     EXPECT_TRUE(Result.Success) << Result.ErrorText.toStdString();
     EXPECT_EQ(Result.ConnectionCount, 3);
-    EXPECT_LE(Result.StartTime, Result.EndTime);
+    EXPECT_EQ(Reads, 2U);
+    EXPECT_EQ(Result.StartedAt, Moments[0]);
+    EXPECT_EQ(Result.EndedAt, Moments[1]);
+    EXPECT_EQ(Result.EndedAt.offsetFromUtc(), 3600);
+    EXPECT_EQ(Result.EndTime, ToTDateTime(Moments[1]));
 }
 
 TEST(WorkerThreadTest, ShutdownAbortsARunningTransfer) {

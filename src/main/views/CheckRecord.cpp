@@ -7,8 +7,8 @@ History::TCheckRecord CheckRecordOf(const TThreadResult& Result, const QString& 
     History::TCheckRecord R;
     R.Account = Account;
     R.Portal = Portal;
-    R.StartedAt = ToQDateTime(Result.StartTime);
-    R.EndedAt = ToQDateTime(Result.EndTime);
+    R.StartedAt = StartMoment(Result);
+    R.EndedAt = EndMoment(Result);
     // The views tell a failure by its text; the history says so in one column.
     R.Success = Result.Success && Result.ErrorText.isEmpty();
     R.ErrorText = Result.ErrorText;

@@ -212,7 +212,7 @@ std::optional<int> HandOverOrClaim(TSingleInstance& Instance, const TCommandLine
     case TSingleInstance::TClaim::Unreachable:
         break;
     }
-    std::fputs("kavrilo: the running program does not answer\n", stderr);
+    std::fputs("kavrilo: the running program did not take the command\n", stderr);
     return 1;
 }
 
@@ -222,6 +222,7 @@ void ConnectCommands(TSingleInstance& Instance, TFormMain& Form, const TCommandL
                          if (const auto Command = DecodeRemoteCommand(Received))
                              ApplyRemoteCommand(Form, *Command);
                      });
+    Instance.TakeCommands();
     if (Line.Command)
         ApplyRemoteCommand(Form, *Line.Command);
 }

@@ -149,8 +149,8 @@ QString KavriloUsage() {
         "  --help           this text\n"
         "  --version        the program's version\n"
         "\n"
-        "Exit status: 0 started, or the command was handed over; 1 the running program\n"
-        "could not be reached; 2 usage error.\n");
+        "Exit status: 0 started, or the running program took the command; 1 it could not\n"
+        "be reached or did not take the command within 2 s; 2 usage error.\n");
 }
 
 QString VersionLine(const QString& Program, const QString& FileName) {

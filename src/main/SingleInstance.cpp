@@ -138,12 +138,13 @@ bool Taken(int Fd, const QDeadlineTimer& Deadline) {
             Reply.append(Chunk, Got);
             if (Reply.contains('\n') || Reply.size() >= TakenLine.size())
                 return Reply == TakenLine;
-        } else if (Got == 0) {
-            return false;
-        } else if (errno != EINTR && ((errno != EAGAIN && errno != EWOULDBLOCK) ||
-                                      !WaitReady(Fd, POLLIN, Deadline))) {
-            return false;
+            continue;
         }
+        const bool Later =
+            Got < 0 && (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) &&
+                                           WaitReady(Fd, POLLIN, Deadline)));
+        if (!Later)
+            return false;
     }
 }
 

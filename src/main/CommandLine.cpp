@@ -149,8 +149,8 @@ QString KavriloUsage() {
         "  --help           this text\n"
         "  --version        the program's version\n"
         "\n"
-        "Exit status: 0 started, or the command was handed over; 1 the running program\n"
-        "could not be reached; 2 usage error.\n");
+        "Exit status: 0 started, or the running program took the command; 1 it could not\n"
+        "be reached or did not take the command within 2 s; 2 usage error.\n");
 }
 
 QString VersionLine(const QString& Program, const QString& FileName) {
@@ -212,7 +212,7 @@ std::optional<int> HandOverOrClaim(TSingleInstance& Instance, const TCommandLine
     case TSingleInstance::TClaim::Unreachable:
         break;
     }
-    std::fputs("kavrilo: the running program does not answer\n", stderr);
+    std::fputs("kavrilo: the running program did not take the command\n", stderr);
     return 1;
 }
 
@@ -222,6 +222,7 @@ void ConnectCommands(TSingleInstance& Instance, TFormMain& Form, const TCommandL
                          if (const auto Command = DecodeRemoteCommand(Received))
                              ApplyRemoteCommand(Form, *Command);
                      });
+    Instance.TakeCommands();
     if (Line.Command)
         ApplyRemoteCommand(Form, *Line.Command);
 }

@@ -29,7 +29,12 @@ constexpr int RetryPauseMs = 50;
 constexpr int IdleConnectionMs = 2000;
 // Out of descriptors: accepting is paused rather than retried in a busy loop.
 constexpr int AcceptPauseMs = 100;
+// Connections accepted in one go; the rest are taken on the next turn of the event loop, so
+// the peers already held get to be read in between.
+constexpr int AcceptBatch = 16;
 const QByteArray ShowLine = QByteArrayLiteral("show\n");
+// The running program's answer once it took a command.
+const QByteArray TakenLine = QByteArrayLiteral("ok\n");
 
 class TFd {
 public:
@@ -75,13 +80,14 @@ int Milliseconds(const QDeadlineTimer& Deadline) {
     return static_cast<int>(std::max<qint64>(Deadline.remainingTime(), 0));
 }
 
-// False when the deadline passed first or the socket failed.
-bool WaitWritable(int Fd, const QDeadlineTimer& Deadline) {
+// False when the deadline passed first; a failed socket counts as ready, and the call that
+// follows tells the failure.
+bool WaitReady(int Fd, short Events, const QDeadlineTimer& Deadline) {
     for (;;) {
-        pollfd Poll{Fd, POLLOUT, 0};
+        pollfd Poll{Fd, Events, 0};
         const int Ready = ::poll(&Poll, 1, Milliseconds(Deadline));
         if (Ready > 0)
-            return (Poll.revents & (POLLERR | POLLHUP)) == 0;
+            return true;
         if (Ready == 0 || errno != EINTR)
             return false;
     }
@@ -94,7 +100,7 @@ TFd ConnectTo(const sockaddr_un& Address, const QDeadlineTimer& Deadline) {
         return TFd();
     if (::connect(Fd.Get(), Generic(Address), sizeof Address) == 0)
         return Fd;
-    if (errno != EINPROGRESS || !WaitWritable(Fd.Get(), Deadline))
+    if (errno != EINPROGRESS || !WaitReady(Fd.Get(), POLLOUT, Deadline))
         return TFd();
     int Error = 0;
     socklen_t Size = sizeof Error;
@@ -113,12 +119,33 @@ bool SendAll(int Fd, const QByteArray& Data, const QDeadlineTimer& Deadline) {
         else if (Sent < 0 && errno == EINTR)
             continue;
         else if (Sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!WaitWritable(Fd, Deadline))
+            if (!WaitReady(Fd, POLLOUT, Deadline))
                 return false;
         } else
             return false;
     }
     return true;
+}
+
+// The running program's answer; silence until the deadline or a close without it is a
+// command not taken.
+bool Taken(int Fd, const QDeadlineTimer& Deadline) {
+    QByteArray Reply;
+    char Chunk[16];
+    for (;;) {
+        const ssize_t Got = ::recv(Fd, Chunk, sizeof Chunk, 0);
+        if (Got > 0) {
+            Reply.append(Chunk, Got);
+            if (Reply.contains('\n') || Reply.size() >= TakenLine.size())
+                return Reply == TakenLine;
+            continue;
+        }
+        const bool Later =
+            Got < 0 && (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) &&
+                                           WaitReady(Fd, POLLIN, Deadline)));
+        if (!Later)
+            return false;
+    }
 }
 
 bool FromThisUser(int Fd) {
@@ -128,8 +155,8 @@ bool FromThisUser(int Fd) {
            Peer.uid == ::geteuid();
 }
 
-// One accepted connection: reads one line, then closes; too long, ended early or silent for
-// too long, it closes without one.
+// One accepted connection: reads one line, carries it out, answers that it was taken and
+// closes; too long, ended early or silent for too long, it closes without an answer.
 class TCommandPeer : public QObject {
 public:
     TCommandPeer(int Fd, QObject* Parent, std::function<void(const QByteArray&)> OnLine)
@@ -137,16 +164,13 @@ public:
         connect(&Notifier, &QSocketNotifier::activated, this, [this] { Read(); });
         QTimer::singleShot(IdleConnectionMs, this, [this] { Close(); });
     }
-    ~TCommandPeer() override {
-        Notifier.setEnabled(false);
-        ::close(Fd);
-    }
+    ~TCommandPeer() override { CloseFd(); }
     TCommandPeer(const TCommandPeer&) = delete;
     TCommandPeer& operator=(const TCommandPeer&) = delete;
 
-private:
+    // Whatever has arrived so far; the line is often there by the time the peer is accepted.
     void Read() {
-        if (Closed)
+        if (Fd < 0)
             return;
         char Chunk[TSingleInstance::MaxLine + 1];
         for (;;) {
@@ -162,30 +186,43 @@ private:
             const qsizetype Start = Buffer.size();
             Buffer.append(Chunk, Got);
             const qsizetype End = Buffer.indexOf('\n', Start);
-            if (End >= 0) {
-                const QByteArray Line = Buffer.left(End);
-                Close();
-                OnLine(Line);
-                return;
-            }
+            if (End >= 0)
+                return Take(Buffer.left(End));
             if (Buffer.size() > TSingleInstance::MaxLine)
                 return Close();
         }
     }
 
-    void Close() {
-        if (Closed)
-            return;
-        Closed = true;
+private:
+    void Take(const QByteArray& Line) {
         Notifier.setEnabled(false);
+        const QPointer<TCommandPeer> Alive(this);
+        OnLine(Line);
+        if (!Alive)
+            return;
+        // The peer's buffer is empty, so the short answer fits; a peer gone already misses it.
+        (void)::send(Fd, TakenLine.constData(), static_cast<std::size_t>(TakenLine.size()),
+                     MSG_NOSIGNAL | MSG_DONTWAIT);
+        Close();
+    }
+
+    void Close() {
+        CloseFd();
         deleteLater();
+    }
+
+    // At once, not at the deferred deletion: descriptors are what a crowd of peers uses up.
+    void CloseFd() {
+        if (Fd < 0)
+            return;
+        Notifier.setEnabled(false);
+        ::close(std::exchange(Fd, -1));
     }
 
     int Fd;
     std::function<void(const QByteArray&)> OnLine;
     QSocketNotifier Notifier;
     QByteArray Buffer;
-    bool Closed = false;
 };
 } // namespace
 
@@ -244,7 +281,13 @@ void TSingleInstance::Listen() {
     }
     ListenFd = Fd.Release();
     Listener = std::make_unique<QSocketNotifier>(ListenFd, QSocketNotifier::Read);
+    Listener->setEnabled(false);
     connect(Listener.get(), &QSocketNotifier::activated, this, &TSingleInstance::AcceptPending);
+}
+
+void TSingleInstance::TakeCommands() {
+    if (Listener)
+        Listener->setEnabled(true);
 }
 
 void TSingleInstance::StopListening() {
@@ -259,37 +302,41 @@ void TSingleInstance::StopListening() {
 }
 
 void TSingleInstance::AcceptPending() {
-    while (Peers < MaxPeers) {
+    for (int Accepted = 0; Accepted < AcceptBatch; ++Accepted) {
         const int Fd = ::accept4(ListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (Fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                Listener->setEnabled(false);
-                QTimer::singleShot(AcceptPauseMs, this, [this] {
-                    if (Listener && Peers < MaxPeers)
-                        Listener->setEnabled(true);
-                });
-            }
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                PauseAccepting();
             return;
         }
         // The folder is private already; a peer of another user is not taken in any case.
-        if (!FromThisUser(Fd)) {
+        if (FromThisUser(Fd))
+            Hold(Fd);
+        else
             ::close(Fd);
-            continue;
-        }
-        ++Peers;
-        auto* Peer = new TCommandPeer(Fd, this, [this](const QByteArray& Line) { Received(Line); });
-        connect(Peer, &QObject::destroyed, this, &TSingleInstance::PeerClosed);
     }
-    // The rest wait in the socket's queue until a connection closes.
-    Listener->setEnabled(false);
 }
 
-void TSingleInstance::PeerClosed() {
-    --Peers;
-    if (Listener && Peers < MaxPeers)
-        Listener->setEnabled(true);
+void TSingleInstance::PauseAccepting() {
+    Listener->setEnabled(false);
+    QTimer::singleShot(AcceptPauseMs, this, [this] {
+        if (Listener)
+            Listener->setEnabled(true);
+    });
+}
+
+void TSingleInstance::Hold(int Fd) {
+    std::erase_if(Peers, [](const QPointer<QObject>& Peer) { return Peer.isNull(); });
+    // The oldest has had the longest to speak; a second start speaks as it connects.
+    while (Peers.size() >= static_cast<std::size_t>(MaxPeers)) {
+        delete Peers.front().data();
+        Peers.pop_front();
+    }
+    auto* Peer = new TCommandPeer(Fd, this, [this](const QByteArray& Line) { Received(Line); });
+    Peers.emplace_back(Peer);
+    Peer->Read();
 }
 
 void TSingleInstance::Received(const QByteArray& Line) {
@@ -309,7 +356,8 @@ bool TSingleInstance::HandTo(const QByteArray& Line) const {
     for (;;) {
         const TFd Fd = ConnectTo(*Address, Deadline);
         if (Fd.Get() >= 0)
-            return SendAll(Fd.Get(), Line, Deadline);
+            return SendAll(Fd.Get(), Line, Deadline) &&
+                   Taken(Fd.Get(), QDeadlineTimer(AskTimeoutMs));
         if (Deadline.hasExpired())
             return false;
         QThread::msleep(static_cast<unsigned long>(std::min(RetryPauseMs, Milliseconds(Deadline))));

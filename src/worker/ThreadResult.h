@@ -72,8 +72,10 @@ struct TTextDumpLine {
     double DownloadBytes = 0;
     double UploadBytes = 0;
     std::int32_t DurationSeconds = 0;
-    QByteArrayView RestText;
+    // Beside the duration, in what would be padding: a month's listing is a record per line,
+    // and every byte of one is a page touched per 4,096 lines.
     int LineNumber = 0; // in the listing, header = 1; names the line in messages
+    QByteArrayView RestText;
 };
 using TTextDumpLines = std::vector<TTextDumpLine>;
 

@@ -42,11 +42,17 @@ public:
         QDBusConnection::disconnectFromBus(Name);
     }
 
-    // Registers on its own connection to Address; false when the name could not be taken.
-    bool Register(const QString& Address, const QString& ConnectionName) {
+    // On its own connection to Address but without the service's name: a peer that only
+    // pretends to be the service.
+    bool Connect(const QString& Address, const QString& ConnectionName) {
         Bus = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(Address, ConnectionName));
-        return Bus->isConnected() &&
+        return Bus->isConnected();
+    }
+
+    // Registers on its own connection to Address; false when the name could not be taken.
+    bool Register(const QString& Address, const QString& ConnectionName) {
+        return Connect(Address, ConnectionName) &&
                Bus->registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
                                    QDBusConnection::ExportAllSlots) &&
                Bus->registerService(QStringLiteral("org.freedesktop.Notifications"));

@@ -92,6 +92,26 @@ TEST_F(NotifierTest, ServiceGetsTheNoticeAndItsClickOpensTheRightPage) {
     EXPECT_TRUE(StatusTexts.isEmpty());
 }
 
+// Any peer on the bus can send the service's signal; only the name's owner speaks for the
+// user's click.
+TEST_F(NotifierTest, AClickFromAPeerThatDoesNotOwnTheServiceIsIgnored) {
+    TFakeNotifications Service;
+    TFakeNotifications Impostor;
+    ASSERT_TRUE(Service.Register(Bus->Address, QStringLiteral("service-4")));
+    ASSERT_TRUE(Impostor.Connect(Bus->Address, QStringLiteral("impostor-4")));
+    auto N = Make(QStringLiteral("client-4"));
+    QSignalSpy Activated(N.get(), &TNotifier::Activated);
+    N->Notify(QStringLiteral("Prekoračen uključeni promet"), QStringLiteral("Više"), 2);
+    ASSERT_TRUE(WaitFor([&] { return Service.Calls.size() == 1; }));
+    WaitFor([] { return false; }, 200); // the id is known
+    Impostor.Click(101);
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Activated.count(), 0);
+    Service.Click(101);
+    ASSERT_TRUE(WaitFor([&] { return Activated.count() == 1; })) << "the owner's click counts";
+    EXPECT_EQ(Activated.at(0).at(0).toInt(), 2);
+}
+
 TEST_F(NotifierTest, WithoutAServiceTheTrayThenTheStatusBar) {
     auto N = Make(QStringLiteral("client-2"));
     QSignalSpy Activated(N.get(), &TNotifier::Activated);

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <ctime>
 #include <sys/resource.h>
 
@@ -160,6 +161,26 @@ TEST_F(CheckHistoryTest, ProjectionFollowsTheResult) {
     EXPECT_TRUE(ProjectionOf(Corrected).isNull()) << Corrected.Out.toStdString();
 }
 
+// At the limit now, beyond it by the month's end: the bill is that of the projected traffic,
+// a started block of 100 MB at 9 kn over the 99 + 39 kn.
+TEST_F(CheckHistoryTest, TheMonthEndBillPricesTheProjectedTraffic) {
+    const QDateTime Now = QDateTime::currentDateTime();
+    if (History::MonthStart(Now).secsTo(Now) < 86400)
+        GTEST_SKIP() << "no projection on the month's first day";
+    auto C = Portal.Config();
+    C.Listing = "Po\xE8"
+                "etak\tKraj\tDolazno\tOdlazno\tTrajanje\tNapomena\n"
+                "01.05.2026 08:00\t01.05.2026 08:20\t1073741824\t0\t1200\t\n";
+    Portal.SetConfig(C);
+    const auto Run = Tool(Check({"--json", "--no-record"}));
+    ASSERT_EQ(Run.Exit, 0) << Run.Err.toStdString();
+    const QJsonObject P =
+        QJsonDocument::fromJson(Run.Out.toUtf8()).object().value("Projection").toObject();
+    const double MonthEndMB = P.value("MonthEndMB").toDouble();
+    ASSERT_GT(MonthEndMB, 1024) << Run.Out.toStdString();
+    EXPECT_EQ(P.value("MonthEndBill").toDouble(), 138 + 9 * std::ceil((MonthEndMB - 1024) / 100))
+        << Run.Out.toStdString();
+}
 TEST_F(CheckHistoryTest, HistoryListsTheMonthsNewestFirst) {
     {
         History::THistoryStore Store(HistoryFile());

@@ -75,6 +75,8 @@ TEST(Projection, Table) {
          4000.0 / 21},
         {"LimitAlreadyPassed", {At(2026, 12, 11, 0, 3000)}, 2048, TNoProjection::None, 9300, 300},
         {"FirstDay", {At(2026, 12, 1, 23, 80)}, 2048, TNoProjection::FirstDay},
+        // A whole day has passed: the first day's traffic sets the pace.
+        {"OneDayIn", {At(2026, 12, 2, 0, 80)}, 0, TNoProjection::None, 80 * 31, 80},
         {"NoCheck", {}, 2048, TNoProjection::NoCheckThisMonth},
         {"CounterReset",
          {At(2026, 12, 5, 0, 1500), At(2026, 12, 11, 0, 1000)},

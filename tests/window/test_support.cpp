@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "CheckLog.h"
 #include "SingleInstance.h"
 #include "UnitMain.h"
@@ -88,12 +90,14 @@ TEST(SingleInstance, SecondStartAsksTheFirstToShowAndStepsBack) {
     QTemporaryDir Dir;
     TSingleInstance First(Dir.path(), QStringLiteral("kavrilo"));
     ASSERT_TRUE(First.Claim());
+    First.TakeCommands();
     QSignalSpy Shown(&First, &TSingleInstance::ShowRequested);
-    {
-        TSingleInstance Second(Dir.path(), QStringLiteral("kavrilo"));
-        EXPECT_FALSE(Second.Claim());
-    }
+    // The second start waits for the first's answer, which this thread's event loop gives.
+    auto Second = std::async(std::launch::async, [&Dir] {
+        return TSingleInstance(Dir.path(), QStringLiteral("kavrilo")).Claim();
+    });
     EXPECT_TRUE(Shown.wait(3000));
+    EXPECT_FALSE(Second.get());
     EXPECT_EQ(Shown.count(), 1);
 }
 

@@ -22,6 +22,7 @@ enum class TAnnouncementKind {
     RunOut = 3,       // the projection runs out of included traffic before the month ends
     LoginRefused = 4,
     ChecksFailing = 5,
+    NoRecentSuccess = 6, // no check succeeded for a day while automatic checks are on
 };
 
 // Year * 100 + month, the month the check ended in.

@@ -87,6 +87,15 @@ void THistoryPanel::Restore(const QString& Account, TTrafficHistory& History) {
         History[Offset + I] = TTrafficSample{Checks[I].UploadBytes, Checks[I].DownloadBytes};
 }
 
+std::optional<Views::TLastKnown> THistoryPanel::LastKnown(const QString& Account) {
+    if (Account.isEmpty())
+        return std::nullopt;
+    const auto Checks = Store().LastSuccessful(Account, 1);
+    if (Checks.empty())
+        return std::nullopt;
+    return Views::TLastKnown{Checks.back().TotalBytes() / BytesPerMB, Checks.back().EndedAt};
+}
+
 History::TProjectionOutcome THistoryPanel::MonthProjection(const QString& Account,
                                                            std::int32_t LimitBlock,
                                                            const QDateTime& At) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "HistoryStore.h"
@@ -16,7 +17,8 @@
 
 namespace Views {
 struct TReportRun;
-}
+struct TLastKnown;
+} // namespace Views
 
 class QWidget;
 class THistoryPage;
@@ -36,6 +38,8 @@ public:
     void Record(const TThreadResult& Result, const QString& Account, const QString& Portal);
     // The newest successful checks of Account, oldest first, the free slots left at 0.
     void Restore(const QString& Account, TTrafficHistory& History);
+    // Account's newest successful check, for the views after a failed one.
+    std::optional<Views::TLastKnown> LastKnown(const QString& Account);
     // The month of At projected from Account's successful checks in it.
     History::TProjectionOutcome MonthProjection(const QString& Account, std::int32_t LimitBlock,
                                                 const QDateTime& At);

@@ -13,6 +13,8 @@
 #include "AccountStore.h"
 #include "Announcements.h"
 #include "CheckSchedule.h"
+#include "FigureAge.h"
+#include "StaleNotice.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
 #include "UnitParams.h"
@@ -156,9 +158,11 @@ private:
     bool ShownForTray = false;   // the window is open only because there was no tray
     TNotifier* Notifier = nullptr;
     std::unique_ptr<TCheckWarnings> Warnings;
+    TStaleNotice StaleNotice;
     struct TShownResult {
         TThreadResult Result;
         QString Message;
+        std::optional<Views::TLastKnown> Last; // after a failed check, from the history
     } Shown;                      // what the pages show, drawn when the window is visible
     bool ViewsStale = false;      // Shown has not been drawn yet
     bool HistoryRestored = false; // the chart's samples were read from the history

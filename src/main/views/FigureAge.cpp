@@ -1,0 +1,38 @@
+#include "FigureAge.h"
+
+#include "ViewsCompose.h"
+
+namespace Views {
+
+std::int64_t AgeSeconds(const QDateTime& At, const QDateTime& Now) {
+    if (!At.isValid() || !Now.isValid())
+        return 0;
+    return std::max<std::int64_t>(0, At.secsTo(Now));
+}
+
+QString AgeText(std::int64_t Seconds) {
+    constexpr std::int64_t Minute = 60, Hour = 3600, Day = 86400;
+    if (Seconds < Minute)
+        return QStringLiteral("upravo");
+    if (Seconds < Hour)
+        return QStringLiteral("prije %1 min").arg(Seconds / Minute);
+    if (Seconds < Day)
+        return QStringLiteral("prije %1 h").arg(Seconds / Hour);
+    return QStringLiteral("prije %1 d").arg(Seconds / Day);
+}
+
+QString LastKnownText(const TLastKnown& Last, const QDateTime& Now, const QLocale& Locale) {
+    return QStringLiteral("Zadnje poznato stanje: %1, %2 (%3)")
+        .arg(MBText(Last.MB, Locale), Locale.toString(Last.At, QStringLiteral("dd.MM.yyyy. HH:mm")),
+             AgeText(AgeSeconds(Last.At, Now)));
+}
+
+QString StaleTooltip(const TLastKnown& Last, const QLocale& Locale) {
+    // 21 + 2 + 24 + 15 ("9.999.999,99 MB"): the whole tip fits 63 up to 10 TB.
+    const QString Tip =
+        QStringLiteral("Provjera nije uspjela\r\nStanje od %1: %2")
+            .arg(Locale.toString(Last.At, QStringLiteral("dd.MM. HH:mm")), MBText(Last.MB, Locale));
+    return Tip.left(63);
+}
+
+} // namespace Views

@@ -1,10 +1,6 @@
 #include "HistoryPanel.h"
 
 #include <QDateTime>
-#include <QLabel>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QVBoxLayout>
 
 #include <exception>
 #include <utility>
@@ -12,46 +8,11 @@
 #include "CheckRecord.h"
 #include "DateTime.h"
 #include "HistoryPage.h"
+#include "HistoryWindow.h"
 #include "PastMonths.h"
 #include "Projection.h"
 #include "ProjectionReport.h"
 #include "Views.h"
-
-// A scroll area that asks for a new picture whenever it is shown or resized.
-class THistoryPage : public QScrollArea {
-public:
-    THistoryPage(QWidget* Parent, THistoryPanel& Panel)
-        : QScrollArea(Parent), Panel(Panel), Picture(new QLabel) {
-        setObjectName(QStringLiteral("ScrollHistory"));
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        Picture->setObjectName(QStringLiteral("ImageHistory"));
-        Picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setWidget(Picture);
-        setWidgetResizable(false);
-    }
-    void Show(const QImage& Image) {
-        Picture->setPixmap(QPixmap::fromImage(Image));
-        Picture->resize(Image.size());
-    }
-    int PictureWidth() const { return viewport()->width(); }
-
-protected:
-    void showEvent(QShowEvent* Event) override {
-        QScrollArea::showEvent(Event);
-        Panel.DrawPage();
-    }
-    void resizeEvent(QResizeEvent* Event) override {
-        QScrollArea::resizeEvent(Event);
-        if (isVisible())
-            Panel.DrawPage();
-    }
-
-private:
-    THistoryPanel& Panel;
-    QLabel* Picture;
-};
 
 THistoryPanel::THistoryPanel(QString FileName) : FileName(std::move(FileName)) {}
 
@@ -115,24 +76,20 @@ std::vector<Views::TReportRun> THistoryPanel::ProjectionRuns(const QString& Acco
 }
 
 void THistoryPanel::CreateWindow() {
-    Window_ = new QWidget(Owner, Qt::Window);
-    Window_->setObjectName(QStringLiteral("FormHistory"));
-    Window_->setWindowTitle(QStringLiteral("Kavrilo - Povijest provjera"));
-    auto* Layout = new QVBoxLayout(Window_);
-    Layout->setContentsMargins(0, 0, 0, 0);
-    Page = new THistoryPage(Window_, *this);
-    Layout->addWidget(Page);
-    // Room for the month's chart and a year of months without scrolling.
-    Window_->resize(360, 520);
+    Page = new THistoryWindow(Owner, [this] { DrawPage(); });
+    Window_ = Page;
 }
 
 void THistoryPanel::ShowWindow() {
     if (Window_ == nullptr)
         CreateWindow();
+    // Showing it composes the page; a window already shown is composed anew here.
+    const bool WasVisible = Window_->isVisible();
     Window_->show();
     Window_->raise();
     Window_->activateWindow();
-    DrawPage();
+    if (WasVisible)
+        DrawPage();
 }
 
 void THistoryPanel::Update(const QString& NewAccount, const TIniPackage& NewPackage,
@@ -164,7 +121,7 @@ void THistoryPanel::DrawPage() {
                                                      Now.date().day());
         if (!Message_.isEmpty())
             Model.Note = Message_ + QLatin1Char(' ') + Model.Note;
-        Page->Show(Views::DrawHistoryPage(Model, Page->PictureWidth()));
+        Page->SetPage(std::move(Model));
     } catch (...) {
         // The page keeps its previous picture.
     }

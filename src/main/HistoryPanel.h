@@ -21,7 +21,7 @@ struct TLastKnown;
 } // namespace Views
 
 class QWidget;
-class THistoryPage;
+class THistoryWindow;
 
 class THistoryPanel {
 public:
@@ -65,7 +65,7 @@ private:
 
     QWidget* Owner = nullptr;
     QWidget* Window_ = nullptr;
-    THistoryPage* Page = nullptr;
+    THistoryWindow* Page = nullptr;
     QString Account;
     TIniPackage Package;
     TIniBandwidth Bandwidth;

@@ -8,6 +8,7 @@
 using namespace Views;
 
 namespace {
+const QLocale Hr(QStringLiteral("hr_HR"));
 const QDateTime At(QDate(2026, 12, 17), QTime(14, 5, 30));
 
 TThreadResult FailedCheck() {
@@ -44,26 +45,28 @@ TEST(FigureAge, AgeInItsLargestWholeUnit) {
 TEST(FigureAge, ReportKeepsTheErrorAndAddsTheLastKnownFigure) {
     const TLastKnown Last{280.11, At};
     auto Runs = StatusReportRuns(FailedCheck(), Package(2048, 512), QString());
-    const auto Added = LastKnownRuns(Last, At.addSecs(3 * 3600 + 100));
+    const auto Added = LastKnownRuns(Last, At.addSecs(3 * 3600 + 100), Hr);
     Runs.insert(Runs.end(), Added.begin(), Added.end());
     QString Text;
     for (const TReportRun& Run : Runs)
         Text += Run.Text;
-    EXPECT_EQ(Text, QStringLiteral("Pri zadnjoj provjeri došlo je do greške:\r\n\r\n") +
-                        FailedCheck().ErrorText +
-                        QStringLiteral("\r\n\r\nZadnje poznato stanje: 280,11 MB, 17.12.2026. "
-                                       "14:05 (prije 3 h)\r\n"));
+    EXPECT_EQ(Text.toStdString(),
+              (QStringLiteral("Pri zadnjoj provjeri došlo je do greške:\r\n\r\n") +
+               FailedCheck().ErrorText +
+               QStringLiteral("\r\n\r\nZadnje poznato stanje: 280,11 MB, 17.12.2026. "
+                              "14:05 (prije 3 h)\r\n"))
+                  .toStdString());
     EXPECT_TRUE(Runs.back().Bold);
 }
 
 TEST(FigureAge, TooltipAfterAFailureSaysSoAndNamesTheFiguresMoment) {
     std::int32_t Line = 512;
-    const auto Old = DrawTrayIcon(FailedCheck(), Package(2048, 512), QString(), Line,
-                                  KavriloLocale(), TLastKnown{280.11, At});
-    EXPECT_EQ(Old.Tooltip,
-              QStringLiteral("Provjera nije uspjela\r\nStanje od 17.12. 14:05: 280,11 MB"));
+    const auto Old = DrawTrayIcon(FailedCheck(), Package(2048, 512), QString(), Line, Hr,
+                                  TLastKnown{280.11, At});
+    EXPECT_EQ(Old.Tooltip.toStdString(),
+              "Provjera nije uspjela\r\nStanje od 17.12. 14:05: 280,11 MB");
     // The largest figure the gauge can meet still fits the tray's 63 characters whole.
-    const QString Huge = StaleTooltip(TLastKnown{9999999.99, At});
+    const QString Huge = StaleTooltip(TLastKnown{9999999.99, At}, Hr);
     EXPECT_LE(Huge.size(), 63);
     EXPECT_TRUE(Huge.endsWith(QStringLiteral("9.999.999,99 MB"))) << Huge.toStdString();
     // Without a known figure, the failure's own tooltip as before.

@@ -59,19 +59,21 @@ TEST(FigureAge, ReportKeepsTheErrorAndAddsTheLastKnownFigure) {
     EXPECT_TRUE(Runs.back().Bold);
 }
 
-TEST(FigureAge, TooltipAfterAFailureSaysSoAndNamesTheFiguresMoment) {
+TEST(FigureAge, TooltipAfterAFailureKeepsTheErrorAndNamesTheFiguresMoment) {
     std::int32_t Line = 512;
     const auto Old = DrawTrayIcon(FailedCheck(), Package(2048, 512), QString(), Line, Hr,
                                   TLastKnown{280.11, At});
     EXPECT_EQ(Old.Tooltip.toStdString(),
-              "Provjera nije uspjela\r\nStanje od 17.12. 14:05: 280,11 MB");
+              "Greška: Poslužitelj portala\r\nStanje od 17.12. 14:05: 280,11 MB");
     // The largest figure the gauge can meet still fits the tray's 63 characters whole.
-    const QString Huge = StaleTooltip(TLastKnown{9999999.99, At}, Hr);
+    const QString Huge = StaleTooltip(FailedCheck().ErrorText, TLastKnown{9999999.99, At}, Hr);
     EXPECT_LE(Huge.size(), 63);
     EXPECT_TRUE(Huge.endsWith(QStringLiteral("9.999.999,99 MB"))) << Huge.toStdString();
-    // Without a known figure, the failure's own tooltip as before.
+    EXPECT_TRUE(Huge.startsWith(QStringLiteral("Greška: Posl"))) << Huge.toStdString();
+    // Without a known figure, the failure's own tooltip as before: the time of the check.
     const auto None = DrawTrayIcon(FailedCheck(), Package(2048, 512), QString(), Line);
-    EXPECT_TRUE(None.Tooltip.startsWith(QStringLiteral("Greška: "))) << None.Tooltip.toStdString();
+    EXPECT_TRUE(None.Tooltip.contains(QStringLiteral("\r\nProvjera: ")))
+        << None.Tooltip.toStdString();
 }
 
 TEST(FigureAge, OldGaugeIsGreyInAYellowFrame) {

@@ -27,12 +27,16 @@ QString LastKnownText(const TLastKnown& Last, const QDateTime& Now, const QLocal
              AgeText(AgeSeconds(Last.At, Now)));
 }
 
-QString StaleTooltip(const TLastKnown& Last, const QLocale& Locale) {
-    // 21 + 2 + 24 + 15 ("9.999.999,99 MB"): the whole tip fits 63 up to 10 TB.
-    const QString Tip =
-        QStringLiteral("Provjera nije uspjela\r\nStanje od %1: %2")
-            .arg(Locale.toString(Last.At, QStringLiteral("dd.MM. HH:mm")), MBText(Last.MB, Locale));
-    return Tip.left(63);
+QString StaleTooltip(const QString& ErrorText, const TLastKnown& Last, const QLocale& Locale) {
+    // The figure's line whole ("Stanje od dd.MM. HH:mm: " and up to "9.999.999,99 MB", 39);
+    // the error gets what is left of the 63, as the failure's own tooltip cuts it too.
+    const QString Figure =
+        QStringLiteral("Stanje od %1: %2")
+            .arg(Locale.toString(Last.At, QStringLiteral("dd.MM. HH:mm")), MBText(Last.MB, Locale))
+            .left(63 - 2 - 8);
+    const QString Error =
+        (QStringLiteral("Greška: ") + ErrorText).left(63 - 2 - Figure.size()).trimmed();
+    return Error + QStringLiteral("\r\n") + Figure;
 }
 
 } // namespace Views

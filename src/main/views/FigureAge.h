@@ -28,8 +28,9 @@ QString AgeText(std::int64_t Seconds);
 QString LastKnownText(const TLastKnown& Last, const QDateTime& Now,
                       const QLocale& Locale = KavriloLocale());
 // The tray tooltip after a failed check with a last known figure, at most 63 characters:
-// that the check failed, and the figure with its date and time (a tooltip is not redrawn as
+// the error, cut to fit, over the figure with its date and time (a tooltip is not redrawn as
 // time passes, so it names the moment rather than an age).
-QString StaleTooltip(const TLastKnown& Last, const QLocale& Locale = KavriloLocale());
+QString StaleTooltip(const QString& ErrorText, const TLastKnown& Last,
+                     const QLocale& Locale = KavriloLocale());
 
 } // namespace Views

@@ -8,10 +8,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTextEdit>
 
 #include "HistoryStore.h"
 #include "Projection.h"
+#include "ViewsCompose.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -176,6 +178,65 @@ TEST_F(WindowHistoryTest, AMonthOfChecksIsProjectedInTheReportAndTheWindow) {
         Form->grab().save(Shots + QStringLiteral("/status-with-projection.png"));
         Window->grab().save(Shots + QStringLiteral("/history-window.png"));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A check that fails after one that succeeded: the report keeps the error and adds the last
+// figure with its time, the tooltip keeps the error over the figure's moment.
+TEST_F(WindowHistoryTest, AfterAFailedCheckTheLastKnownFiguresAndTheirAgeAreShown) {
+    Store(CompleteSettings(true));
+    auto Form = MakeForm();
+    ASSERT_TRUE(WaitIdle(*Form));
+    ASSERT_TRUE(CurrentResult.ErrorText.isEmpty());
+    auto C = Portal->Config();
+    C.ListingStatus = 500;
+    Portal->SetConfig(C);
+    Form->ThreadInitiate();
+    ASSERT_TRUE(WaitIdle(*Form));
+    ASSERT_FALSE(CurrentResult.ErrorText.isEmpty());
+    Form->show();
+    const QString Report = Find<QTextEdit>(*Form, "RichStatus")->toPlainText();
+    EXPECT_TRUE(Report.contains(CurrentResult.ErrorText)) << Report.toStdString();
+    const QString Figure = Views::MBText(ListingTotal / 1048576.0);
+    EXPECT_TRUE(Report.contains(QStringLiteral("\n\nZadnje poznato stanje: ") + Figure + ", "))
+        << Report.toStdString();
+    EXPECT_TRUE(Report.trimmed().endsWith(QStringLiteral("(upravo)"))) << Report.toStdString();
+    const QString Tip = Form->Tray().Tip();
+    EXPECT_LE(Tip.size(), 63);
+    EXPECT_TRUE(Tip.startsWith(QStringLiteral("Greška: "))) << Tip.toStdString();
+    EXPECT_TRUE(Tip.contains(QStringLiteral("\r\nStanje od "))) << Tip.toStdString();
+    EXPECT_TRUE(Tip.endsWith(Figure)) << Tip.toStdString();
+}
+
+// The window grows its chart, lists the month's days and comes back at the size it had.
+TEST_F(WindowHistoryTest, TheHistoryWindowGrowsListsTheDaysAndKeepsItsSize) {
+    Store(CompleteSettings(true));
+    {
+        auto Form = MakeForm();
+        ASSERT_TRUE(WaitIdle(*Form));
+        Find<QPushButton>(*Form, "BtnHistory")->click();
+        auto* Window = Form->findChild<QWidget*>("FormHistory");
+        ASSERT_NE(Window, nullptr);
+        const auto* Table = Find<QTableWidget>(*Form, "TableHistoryDays");
+        ASSERT_EQ(Table->rowCount(), QDate::currentDate().day());
+        EXPECT_EQ(Table->item(0, 3)->text(), QStringLiteral("1")); // today's one check
+        const QSize Before = Find<QLabel>(*Form, "ImageHistory")->pixmap().size();
+        Window->resize(900, 900);
+        QCoreApplication::processEvents();
+        const QSize After = Find<QLabel>(*Form, "ImageHistory")->pixmap().size();
+        EXPECT_GT(After.width(), Before.width());
+        EXPECT_GT(After.height(), Before.height());
+        if (const QString Shots = qEnvironmentVariable("KAVRILO_SCREENSHOT_DIR"); !Shots.isEmpty())
+            Window->grab().save(Shots + QStringLiteral("/history-window-900.png"));
+        Window->hide();
+    }
+    auto Form = MakeForm();
+    ASSERT_TRUE(WaitIdle(*Form));
+    Find<QPushButton>(*Form, "BtnHistory")->click();
+    EXPECT_EQ(Form->findChild<QWidget*>("FormHistory")->size(), QSize(900, 900));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -237,6 +238,68 @@ TEST_F(WindowHistoryTest, TheHistoryWindowGrowsListsTheDaysAndKeepsItsSize) {
     ASSERT_TRUE(WaitIdle(*Form));
     Find<QPushButton>(*Form, "BtnHistory")->click();
     EXPECT_EQ(Form->findChild<QWidget*>("FormHistory")->size(), QSize(900, 900));
+}
+
+} // namespace
+
+namespace {
+
+// The window at its smallest and maximised, with an empty history, a month of hourly checks
+// and a month over the 1 GB limit: the picture always fits the width, the table lists the
+// days so far. With KAVRILO_SCREENSHOT_DIR set, each is saved there to be looked at.
+TEST_F(WindowHistoryTest, TheHistoryWindowAtItsSmallestAndMaximised) {
+    const QDateTime Now = QDateTime::currentDateTime();
+    const QDateTime Start = History::MonthStart(Now);
+    struct Case {
+        const char* Name;
+        double MBPerHour; // 0: no checks at all
+        double OneOffMB;  // on the 3rd
+    };
+    const Case Cases[] = {{"empty", 0, 0}, {"hourly", 1.2, 0}, {"over-limit", 3, 2048}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QFile::remove(HistoryFile());
+        if (C.MBPerHour > 0) {
+            History::THistoryStore History(HistoryFile());
+            double MB = 0;
+            for (QDateTime When = Start.addSecs(1800); When < Now; When = When.addSecs(3600)) {
+                MB += C.MBPerHour +
+                      (When.date().day() == 3 && When.time().hour() == 20 ? C.OneOffMB : 0);
+                History::TCheckRecord R;
+                R.Account = QStringLiteral("ivančica");
+                R.EndedAt = When;
+                R.Success = true;
+                R.DownloadBytes = MB * 1048576;
+                ASSERT_TRUE(History.Record(R));
+            }
+        }
+        Store(CompleteSettings(false));
+        auto Form = MakeForm();
+        Find<QPushButton>(*Form, "BtnHistory")->click();
+        auto* Window = Form->findChild<QWidget*>("FormHistory");
+        ASSERT_NE(Window, nullptr);
+        const auto* Area = Find<QScrollArea>(*Form, "ScrollHistory");
+        const auto* Table = Find<QTableWidget>(*Form, "TableHistoryDays");
+        EXPECT_EQ(Table->rowCount(), Now.date().day());
+        for (const bool Maximised : {false, true}) {
+            if (Maximised)
+                Window->showMaximized();
+            else
+                Window->resize(Window->minimumSize());
+            QCoreApplication::processEvents();
+            const QPixmap Picture = Find<QLabel>(*Form, "ImageHistory")->pixmap();
+            EXPECT_LE(Picture.width(), Area->viewport()->width());
+            if (const QString Shots = qEnvironmentVariable("KAVRILO_SCREENSHOT_DIR");
+                !Shots.isEmpty()) {
+                QDir().mkpath(Shots);
+                Window->grab().save(Shots + QStringLiteral("/history-%1-%2.png")
+                                                .arg(QString::fromUtf8(C.Name),
+                                                     Maximised ? QStringLiteral("maximised")
+                                                               : QStringLiteral("smallest")));
+            }
+        }
+        Window->hide();
+    }
 }
 
 } // namespace

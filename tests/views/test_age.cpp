@@ -1,5 +1,6 @@
 // How old the figures are: the texts, and the tray after a failed check with a known figure.
 #include <QDateTime>
+#include <QPainter>
 
 #include "FigureAge.h"
 #include "Views.h"
@@ -105,6 +106,23 @@ TEST(FigureAge, OldFreshAndUnknownGaugesDiffer) {
             EXPECT_NE(Enlarged(Old, Factor), Enlarged(FreshGauge, Factor));
             EXPECT_NE(Enlarged(Old, Factor), Enlarged(Unknown, Factor));
         }
+        // With KAVRILO_SCREENSHOT_DIR set, the three side by side at 16 and 32 pixels.
+        if (const QString Shots = qEnvironmentVariable("KAVRILO_SCREENSHOT_DIR"); !Shots.isEmpty())
+            for (const int Factor : {1, 2}) {
+                QImage Row(16 * Factor * 3 + 8 * Factor, 16 * Factor, QImage::Format_RGB32);
+                Row.fill(Qt::darkGray);
+                QPainter P(&Row);
+                int X = 0;
+                for (const QImage* I : {&FreshGauge, &Old, &Unknown}) {
+                    P.drawImage(X, 0, Enlarged(*I, Factor));
+                    X += 20 * Factor;
+                }
+                P.end();
+                Row.save(QStringLiteral("%1/gauges-%2mb-%3px.png")
+                             .arg(Shots)
+                             .arg(UsedMB)
+                             .arg(16 * Factor));
+            }
         // The frame alone marks the old gauge; its inside never shows the "?".
         EXPECT_EQ(PixelRow(Old, 0), ".yyyyyyyyyyyyy..");
         EXPECT_EQ(PixelRow(Old, 5), UsedMB >= 7000 ? ".yrrrrrrrrrrry.." : ".ymmmmmmmmmmmy..");

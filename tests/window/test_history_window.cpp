@@ -258,7 +258,8 @@ TEST_F(WindowHistoryTest, TheHistoryWindowAtItsSmallestAndMaximised) {
     const Case Cases[] = {{"empty", 0, 0}, {"hourly", 1.2, 0}, {"over-limit", 3, 2048}};
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
-        QFile::remove(HistoryFile());
+        for (const char* Suffix : {"", "-wal", "-shm"})
+            QFile::remove(HistoryFile() + QString::fromUtf8(Suffix));
         if (C.MBPerHour > 0) {
             History::THistoryStore History(HistoryFile());
             double MB = 0;

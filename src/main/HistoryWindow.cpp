@@ -37,6 +37,8 @@ THistoryWindow::THistoryWindow(QWidget* Owner, std::function<void()> Shown)
     Picture->setMouseTracking(true);
     Picture->installEventFilter(this);
     Scroll->setWidget(Picture);
+    // The page follows the area it is shown in: the window's size and the splitter's.
+    Scroll->viewport()->installEventFilter(this);
     Scroll->setWidgetResizable(false);
 
     Days->setObjectName(QStringLiteral("TableHistoryDays"));
@@ -51,8 +53,12 @@ THistoryWindow::THistoryWindow(QWidget* Owner, std::function<void()> Shown)
     Split->setObjectName(QStringLiteral("SplitHistory"));
     Split->addWidget(Scroll);
     Split->addWidget(Days);
+    // The picture takes three parts of the height, the table one, whatever its rows would ask.
+    Days->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    Days->setMinimumHeight(90);
     Split->setStretchFactor(0, 3);
     Split->setStretchFactor(1, 1);
+    Split->setSizes({3000, 1000});
     Split->setChildrenCollapsible(false);
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
@@ -109,13 +115,9 @@ void THistoryWindow::hideEvent(QHideEvent* Event) {
         Saved = Size;
 }
 
-void THistoryWindow::resizeEvent(QResizeEvent* Event) {
-    QWidget::resizeEvent(Event);
-    if (isVisible())
-        Redraw();
-}
-
 bool THistoryWindow::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == Scroll->viewport() && Event->type() == QEvent::Resize && isVisible())
+        Redraw();
     if (Watched == Picture &&
         (Event->type() == QEvent::MouseMove || Event->type() == QEvent::MouseButtonPress)) {
         const auto* Mouse = static_cast<QMouseEvent*>(Event);

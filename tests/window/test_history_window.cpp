@@ -14,6 +14,7 @@
 
 #include "HistoryStore.h"
 #include "Projection.h"
+#include "TrayIcon.h"
 #include "ViewsCompose.h"
 #include "WindowFixture.h"
 

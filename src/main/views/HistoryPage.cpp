@@ -66,6 +66,13 @@ void DrawChartArea(TCanvas& C, const TChartGeometry& G) {
         C.LineTo(G.Right, G.Y(M.ScaleMB * Quarter / 4));
     }
 
+    if (M.Today) {
+        // Now: a dotted silver line behind the bars, so that the days to come read as the
+        // projection's.
+        const int X = G.X(*M.Today);
+        for (int Y = G.Top; Y < G.Bottom; Y += 2)
+            C.SetPixel(X, Y, Palette::Silver);
+    }
     C.SetPen(Teal);
     C.SetBrush(Teal);
     const double BarHeight = (G.Bottom - G.Top) * BarShare;
@@ -95,12 +102,6 @@ void DrawChartArea(TCanvas& C, const TChartGeometry& G) {
         C.SetPen(Palette::Lime);
         C.MoveTo(G.X(M.ProjectionFrom->x()), G.Y(M.ProjectionFrom->y()));
         C.LineTo(G.X(M.ProjectionTo->x()), G.Y(M.ProjectionTo->y()));
-    }
-    if (M.Today) {
-        // Now: a dotted silver line, so that the days to come read as the projection's.
-        const int X = G.X(*M.Today);
-        for (int Y = G.Top; Y < G.Bottom; Y += 2)
-            C.SetPixel(X, Y, Palette::Silver);
     }
     C.SetPen(Palette::Yellow, 2);
     for (std::size_t I = 0; I < M.Total.size(); ++I) {

@@ -47,7 +47,9 @@ THistoryWindow::THistoryWindow(QWidget* Owner, std::function<void()> Shown)
     Days->verticalHeader()->setVisible(false);
     Days->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Days->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Days->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Whole dates and figures; a narrow window scrolls the table rather than cut them.
+    Days->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Days->horizontalHeader()->setStretchLastSection(true);
 
     auto* Split = new QSplitter(Qt::Vertical);
     Split->setObjectName(QStringLiteral("SplitHistory"));

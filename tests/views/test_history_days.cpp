@@ -44,8 +44,7 @@ TEST(HistoryDays, OneRowPerDayUpToTodayWithItsTrafficTotalAndChecks) {
     ASSERT_TRUE(M.Today);
     EXPECT_NEAR(*M.Today, 10 + 20.0 / 24, 1e-9);
     // The page says how old its figures are.
-    EXPECT_TRUE(M.Title.endsWith(QStringLiteral(", stanje od 10.12. 18:00 (prije 1 d)")))
-        << M.Title.toStdString();
+    EXPECT_EQ(M.Age, QStringLiteral("Stanje od 10.12.2026. 18:00 (prije 1 d)."));
     EXPECT_EQ(Views::HistoryDayText(M.DayRows[2], Hr),
               QStringLiteral("03.12.2026.: 100,00 MB, ukupno 300,00 MB, provjera: 2"));
 
@@ -53,7 +52,7 @@ TEST(HistoryDays, OneRowPerDayUpToTodayWithItsTrafficTotalAndChecks) {
     const auto Empty = Compose({}, QDateTime(QDate(2026, 12, 3), QTime(9, 0), Zagreb));
     ASSERT_EQ(Empty.DayRows.size(), 3u);
     EXPECT_EQ(Empty.DayRows[2].TotalMB, 0);
-    EXPECT_FALSE(Empty.Title.contains(QStringLiteral("stanje")));
+    EXPECT_TRUE(Empty.Age.isEmpty());
 }
 
 // The chart's geometry of a 301-pixel page: x = 4 + 293 × day / 31, top 22, ChartHeight tall.

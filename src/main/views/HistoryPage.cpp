@@ -206,6 +206,7 @@ int DrawMonths(TCanvas& C, const std::vector<THistoryMonthRow>& Rows, int Y, int
 int DrawBelowChart(TCanvas& C, const THistoryPageModel& M, const TChartGeometry& G, int Width) {
     int Y = DrawDayLabels(C, G) + 4;
     Y = DrawLegend(C, M, Y, Width);
+    Y = DrawNote(C, M.Age, Y, Width);
     Y = DrawNote(C, M.Note, Y, Width);
     Y = DrawNote(C, M.Accuracy, Y, Width);
     return DrawMonths(C, M.Months, Y, Width);

@@ -44,6 +44,7 @@ struct THistoryPageModel {
     double LimitMB = 0; // 0: no limit line
     double ScaleMB = 1024;
     double DayScaleMB = 0; // the largest day; bars reach 40 % of the chart's height
+    QString Age;           // when the newest figure was taken and how long ago
     QString Note;          // why there is no projection, or what is wrong with the history
     QString Accuracy;      // how far the projection was off on past months at this day
     std::vector<THistoryMonthRow> Months;

@@ -94,9 +94,9 @@ THistoryPageModel ComposeHistoryPage(const std::vector<History::TStoredCheck>& M
         M.Today = DayOf(Now);
     if (!MonthChecks.empty()) {
         const QDateTime& Last = MonthChecks.back().EndedAt;
-        M.Title += QStringLiteral(", stanje od %1 (%2)")
-                       .arg(Locale.toString(Last, QStringLiteral("dd.MM. HH:mm")),
-                            AgeText(AgeSeconds(Last, Now)));
+        M.Age = QStringLiteral("Stanje od %1 (%2).")
+                    .arg(Locale.toString(Last, QStringLiteral("dd.MM.yyyy. HH:mm")),
+                         AgeText(AgeSeconds(Last, Now)));
     }
     // The table's days: up to today in the current month, to the last check in a past one.
     const int LastDay = M.Today ? Now.date().day() : Reference.date().day();

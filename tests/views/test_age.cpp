@@ -108,7 +108,7 @@ TEST(FigureAge, OldFreshAndUnknownGaugesDiffer) {
         }
         // With KAVRILO_SCREENSHOT_DIR set, the three side by side at 16 and 32 pixels.
         if (const QString Shots = qEnvironmentVariable("KAVRILO_SCREENSHOT_DIR"); !Shots.isEmpty())
-            for (const int Factor : {1, 2}) {
+            for (const int Factor : {1, 2, 8}) {
                 QImage Row(16 * Factor * 3 + 8 * Factor, 16 * Factor, QImage::Format_RGB32);
                 Row.fill(Qt::darkGray);
                 QPainter P(&Row);

@@ -12,7 +12,7 @@
 
 class TStaleNotice {
 public:
-    static constexpr qint64 AfterSeconds = 24 * 3600;
+    static constexpr qint64 AfterSeconds = qint64{24} * 3600;
 
     // LastSuccess: the newest successful check the history knows, so that the day counts
     // across restarts; without one the day counts from the first failure seen.

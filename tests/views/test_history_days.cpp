@@ -1,6 +1,7 @@
 // The history window's days: the table's rows, the day under the pointer, now on the chart.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTimeZone>
 
 #include <cmath>
@@ -96,7 +97,7 @@ TEST(HistoryDays, TheChartGrowsWithTheWindowAndMarksNow) {
         Silver += Tall.pixelColor(Now, Y) == QColor(192, 192, 192);
     EXPECT_GE(Silver, 100); // the bars and lines cover the rest
     if (HasFailure())
-        Tall.save(QStringLiteral("history-days.png"));
+        Tall.save(QDir::temp().filePath(QStringLiteral("kavrilo-history-days.png")));
 }
 
 } // namespace

@@ -24,6 +24,7 @@ enum class TAnnouncementKind {
     LoginRefused = 4,
     ChecksFailing = 5,
     InstallationFault = 6,
+    NoRecentSuccess = 7, // no check succeeded for a day while automatic checks are on
 };
 
 // Year * 100 + month, the month the check ended in.

@@ -1,57 +1,17 @@
 #include "HistoryPanel.h"
 
 #include <QDateTime>
-#include <QLabel>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QVBoxLayout>
 
 #include <exception>
 #include <utility>
 
 #include "DateTime.h"
 #include "HistoryPage.h"
+#include "HistoryWindow.h"
 #include "PastMonths.h"
 #include "Projection.h"
 #include "ProjectionReport.h"
 #include "Views.h"
-
-// A scroll area that asks for a new picture whenever it is shown or resized: read afresh when
-// shown, only redrawn at its new width when resized.
-class THistoryPage : public QScrollArea {
-public:
-    THistoryPage(QWidget* Parent, THistoryPanel& Panel)
-        : QScrollArea(Parent), Panel(Panel), Picture(new QLabel) {
-        setObjectName(QStringLiteral("ScrollHistory"));
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        Picture->setObjectName(QStringLiteral("ImageHistory"));
-        Picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setWidget(Picture);
-        setWidgetResizable(false);
-    }
-    void Show(const QImage& Image) {
-        Picture->setPixmap(QPixmap::fromImage(Image));
-        Picture->resize(Image.size());
-    }
-    int PictureWidth() const { return viewport()->width(); }
-
-protected:
-    void showEvent(QShowEvent* Event) override {
-        QScrollArea::showEvent(Event);
-        Panel.DrawPage();
-    }
-    void resizeEvent(QResizeEvent* Event) override {
-        QScrollArea::resizeEvent(Event);
-        if (isVisible())
-            Panel.Redraw();
-    }
-
-private:
-    THistoryPanel& Panel;
-    QLabel* Picture;
-};
 
 THistoryPanel::THistoryPanel(History::THistoryAccess& Access) : Shared(Access) {}
 
@@ -74,6 +34,15 @@ void THistoryPanel::Restore(const QString& Account, TTrafficHistory& Samples) {
         Samples[Offset + I] = TTrafficSample{Checks[I].UploadBytes, Checks[I].DownloadBytes};
 }
 
+std::optional<Views::TLastKnown> THistoryPanel::LastKnown(const QString& Account) {
+    if (Account.isEmpty())
+        return std::nullopt;
+    const auto Checks = Shared.LastSuccessful(Account, 1);
+    if (Checks.empty())
+        return std::nullopt;
+    return Views::TLastKnown{Checks.back().TotalBytes() / BytesPerMB, Checks.back().EndedAt};
+}
+
 History::TProjectionOutcome THistoryPanel::MonthProjection(const QString& Account,
                                                            std::int32_t LimitBlock,
                                                            const QDateTime& At) {
@@ -93,22 +62,15 @@ std::vector<Views::TReportRun> THistoryPanel::ProjectionRuns(const QString& Acco
 }
 
 void THistoryPanel::CreateWindow() {
-    Window_ = new QWidget(Owner, Qt::Window);
-    Window_->setObjectName(QStringLiteral("FormHistory"));
-    Window_->setWindowTitle(QStringLiteral("Kavrilo - Povijest provjera"));
-    auto* Layout = new QVBoxLayout(Window_);
-    Layout->setContentsMargins(0, 0, 0, 0);
-    Page = new THistoryPage(Window_, *this);
-    Layout->addWidget(Page);
-    // Room for the month's chart and a year of months without scrolling.
-    Window_->resize(360, 520);
+    Page = new THistoryWindow(Owner, [this] { DrawPage(); });
+    Window_ = Page;
 }
 
 void THistoryPanel::ShowWindow() {
     if (Window_ == nullptr)
         CreateWindow();
-    // A window that comes up reads the history as it is shown.
-    const bool WasVisible = Page->isVisible();
+    // Showing it composes the page; a window already shown is composed anew here.
+    const bool WasVisible = Window_->isVisible();
     Window_->show();
     Window_->raise();
     Window_->activateWindow();
@@ -125,6 +87,7 @@ void THistoryPanel::Update(const QString& NewAccount, const TIniPackage& NewPack
         DrawPage();
 }
 
+// Reads the history and hands the window a new page; the window only redraws it on a resize.
 void THistoryPanel::DrawPage() {
     if (Page == nullptr)
         return;
@@ -140,30 +103,14 @@ void THistoryPanel::DrawPage() {
                                  : History::EarlierMonthsChecks(Shared.Store(), Account, Key);
         if (!Account.isEmpty())
             SkippedNote = History::SkippedRowsText(Shared.Store().SkippedRows(Account));
-        Model = Views::ComposeHistoryPage(Month, Earlier, Months, Now, Package, Bandwidth);
+        Views::THistoryPageModel Model =
+            Views::ComposeHistoryPage(Month, Earlier, Months, Now, Package, Bandwidth);
         if (!Account.isEmpty())
-            Model->Accuracy = Views::PastAccuracyText(
+            Model.Accuracy = Views::PastAccuracyText(
                 History::PastYearAtDay(Shared.Store(), Account, Now), Now.date().day());
-        if (const QString& Problem = Message(); !Problem.isEmpty())
-            Model->Note = Problem + QLatin1Char(' ') + Model->Note;
-    } catch (...) {
-        // The page keeps its previous figures.
-    }
-    Paint();
-}
-
-void THistoryPanel::Redraw() {
-    if (Model)
-        Paint();
-    else
-        DrawPage();
-}
-
-void THistoryPanel::Paint() {
-    if (Page == nullptr || !Model)
-        return;
-    try {
-        Page->Show(Views::DrawHistoryPage(*Model, Page->PictureWidth()));
+        if (const QString Problem = Message(); !Problem.isEmpty())
+            Model.Note = Problem + QLatin1Char(' ') + Model.Note;
+        Page->SetPage(std::move(Model));
     } catch (...) {
         // The page keeps its previous picture.
     }

@@ -19,10 +19,11 @@
 
 namespace Views {
 struct TReportRun;
-}
+struct TLastKnown;
+} // namespace Views
 
 class QWidget;
-class THistoryPage;
+class THistoryWindow;
 
 class THistoryPanel {
 public:
@@ -36,6 +37,8 @@ public:
 
     // The newest successful checks of Account, oldest first, the free slots left at 0.
     void Restore(const QString& Account, TTrafficHistory& Samples);
+    // Account's newest successful check, for the views after a failed one.
+    std::optional<Views::TLastKnown> LastKnown(const QString& Account);
     // The month of At projected from Account's successful checks in it.
     History::TProjectionOutcome MonthProjection(const QString& Account, std::int32_t LimitBlock,
                                                 const QDateTime& At);
@@ -49,22 +52,18 @@ public:
     void ShowWindow();
     QWidget* Window() const { return Window_; }
     void Update(const QString& Account, const TIniPackage& Package, const TIniBandwidth& Bandwidth);
-    // Reads the history and draws the page; Redraw only draws what was read last, at the
-    // page's width.
+    // Reads the history and hands the window a new page (a resize only redraws it there).
     void DrawPage();
-    void Redraw();
 
 private:
     void CreateWindow();
-    void Paint();
 
     History::THistoryAccess& Shared;
     QString SkippedNote; // how many of the account's rows the reads leave out
 
     QWidget* Owner = nullptr;
     QWidget* Window_ = nullptr;
-    THistoryPage* Page = nullptr;
-    std::optional<Views::THistoryPageModel> Model;
+    THistoryWindow* Page = nullptr;
     QString Account;
     TIniPackage Package;
     TIniBandwidth Bandwidth;

@@ -480,15 +480,18 @@ TIniBandwidth TFormMain::ChosenBandwidth() const {
 
 void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message) {
     const TIniPackage Package = ChosenPackage();
+    std::optional<Views::TLastKnown> Last;
+    if (Message.isEmpty() && !Result.ErrorText.isEmpty())
+        Last = HistoryPanel->LastKnown(ParamData.Username);
     try {
-        const Views::TTrayView Tray =
-            Views::DrawTrayIcon(Result, Package, Message, ParamData.IconLineValue);
+        const Views::TTrayView Tray = Views::DrawTrayIcon(
+            Result, Package, Message, ParamData.IconLineValue, KavriloLocale(), Last);
         TrayIcon->Modify(IconOf(Tray.Icon), TrayTip(Tray.Tooltip, Message));
     } catch (...) {
         // The tray keeps what it showed before.
     }
     HistoryPanel->Update(ParamData.Username, Package, ChosenBandwidth());
-    Shown = TShownResult{Result, Message};
+    Shown = TShownResult{Result, Message, Last};
     ViewsStale = true;
     if (isVisible())
         DrawViews();
@@ -511,10 +514,12 @@ void TFormMain::DrawViews() {
         // The page keeps its previous picture.
     }
     const bool Figures = Message.isEmpty() && Result.ErrorText.isEmpty();
-    Views::ShowStatusReport(
-        Ui->RichStatus, Result, Package, Message,
-        Figures ? HistoryPanel->ProjectionRuns(ParamData.Username, Package, Bandwidth)
-                : std::vector<Views::TReportRun>{});
+    std::vector<Views::TReportRun> Appended;
+    if (Figures)
+        Appended = HistoryPanel->ProjectionRuns(ParamData.Username, Package, Bandwidth);
+    else if (Shown.Last && Message.isEmpty())
+        Appended = Views::LastKnownRuns(*Shown.Last, QDateTime::currentDateTime());
+    Views::ShowStatusReport(Ui->RichStatus, Result, Package, Message, Appended);
 }
 
 // The chart's past checks come from the history, read when first needed: when the window
@@ -784,6 +789,14 @@ void TFormMain::AfterCheck(const std::optional<TCheckOutcome>& Outcome) {
     for (const TAnnouncement& Said :
          After->Warnings(*Outcome, ParamData.WarningShare, CheckSchedule.FailuresSinceSuccess()))
         Notifier->Notify(Said.Summary, Said.Body, PageOf(Said.Kind));
+    const bool Succeeded = CurrentResult.ErrorText.isEmpty();
+    const auto Wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+        Options.Clock().Wall.time_since_epoch());
+    if (const auto Said = StaleNotice.CheckEnded(
+            Succeeded, CheckSchedule.TimerWanted(),
+            Shown.Last ? std::optional<QDateTime>(Shown.Last->At) : std::nullopt,
+            QDateTime::fromMSecsSinceEpoch(Wall.count()), CurrentResult.ErrorText))
+        Notifier->Notify(Said->Summary, Said->Body, PageStatus);
 }
 
 void TFormMain::ShowStatus(const QString& Text) {

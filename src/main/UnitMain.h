@@ -15,6 +15,8 @@
 #include "Announcements.h"
 #include "CheckLog.h"
 #include "CheckSchedule.h"
+#include "FigureAge.h"
+#include "StaleNotice.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
 #include "UnitParams.h"
@@ -158,9 +160,11 @@ private:
     bool AutomaticCheck = false; // the check being started comes from the timer
     bool ShownForTray = false;   // the window is open only because there was no tray
     TNotifier* Notifier = nullptr;
+    TStaleNotice StaleNotice;
     struct TShownResult {
         TThreadResult Result;
         QString Message;
+        std::optional<Views::TLastKnown> Last; // after a failed check, from the history
     } Shown;                      // what the pages show, drawn when the window is visible
     bool ViewsStale = false;      // Shown has not been drawn yet
     bool HistoryRestored = false; // the chart's samples were read from the history

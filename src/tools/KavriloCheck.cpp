@@ -27,6 +27,7 @@
 #include "CoreDumps.h"
 #include "DateTime.h"
 #include "DesktopKeyring.h"
+#include "FigureAge.h"
 #include "FileVersion.h"
 #include "HistoryStore.h"
 #include "NumberFormat.h"
@@ -464,6 +465,11 @@ int main(int argc, char** argv) {
         Out.insert(QStringLiteral("Projection"), Result.Success
                                                      ? ProjectionJson(Projection, *Tariff)
                                                      : QJsonValue(QJsonValue::Null));
+        // How old the figures are as they are printed; a failed check has none.
+        Out.insert(QStringLiteral("AgeSeconds"),
+                   Result.Success ? QJsonValue(static_cast<qint64>(Views::AgeSeconds(
+                                        ToQDateTime(Result.EndTime), QDateTime::currentDateTime())))
+                                  : QJsonValue(QJsonValue::Null));
         std::cout << QJsonDocument(Out).toJson(QJsonDocument::Compact).toStdString() << '\n';
     } else {
         PrintSummary(Result);

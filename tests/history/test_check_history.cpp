@@ -87,6 +87,12 @@ TEST_F(CheckHistoryTest, EveryCheckIsRecordedUnlessToldNot) {
     const auto Failed = Tool(Check({"--json"}));
     EXPECT_EQ(Failed.Exit, 1);
     EXPECT_TRUE(QJsonDocument::fromJson(Failed.Out.toUtf8()).object().value("Projection").isNull());
+    // The figures' age: a fresh check's is a few seconds at most, a failed one has none.
+    const QJsonValue Age = QJsonDocument::fromJson(Run.Out.toUtf8()).object().value("AgeSeconds");
+    ASSERT_TRUE(Age.isDouble()) << Run.Out.toStdString();
+    EXPECT_GE(Age.toInteger(), 0);
+    EXPECT_LE(Age.toInteger(), 5);
+    EXPECT_TRUE(QJsonDocument::fromJson(Failed.Out.toUtf8()).object().value("AgeSeconds").isNull());
 
     History::THistoryStore Store(HistoryFile());
     const auto Months = Store.Months(QStringLiteral("ivan"));

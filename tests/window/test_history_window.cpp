@@ -3,11 +3,13 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTextEdit>
 
 #include <cmath>
@@ -18,6 +20,8 @@
 #include "HistoryPanel.h"
 #include "HistoryStore.h"
 #include "Projection.h"
+#include "TrayIcon.h"
+#include "ViewsCompose.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -236,6 +240,128 @@ TEST_F(WindowHistoryTest, ResizingTheHistoryWindowDoesNotReadTheHistoryAgain) {
     EXPECT_EQ(MonthReads, AfterShow);
     Panel.Update(QStringLiteral("ivančica"), TIniPackage{}, TIniBandwidth{});
     EXPECT_GT(MonthReads, AfterShow) << "a finished check is read again";
+}
+
+} // namespace
+
+namespace {
+
+// A check that fails after one that succeeded: the report keeps the error and adds the last
+// figure with its time, the tooltip keeps the error over the figure's moment.
+TEST_F(WindowHistoryTest, AfterAFailedCheckTheLastKnownFiguresAndTheirAgeAreShown) {
+    Store(CompleteSettings(true));
+    auto Form = MakeForm();
+    ASSERT_TRUE(WaitIdle(*Form));
+    ASSERT_TRUE(CurrentResult.ErrorText.isEmpty());
+    auto C = Portal->Config();
+    C.ListingStatus = 500;
+    Portal->SetConfig(C);
+    Form->ThreadInitiate();
+    ASSERT_TRUE(WaitIdle(*Form));
+    ASSERT_FALSE(CurrentResult.ErrorText.isEmpty());
+    Form->show();
+    const QString Report = Find<QTextEdit>(*Form, "RichStatus")->toPlainText();
+    EXPECT_TRUE(Report.contains(CurrentResult.ErrorText)) << Report.toStdString();
+    const QString Figure = Views::MBText(ListingTotal / 1048576.0);
+    EXPECT_TRUE(Report.contains(QStringLiteral("\n\nZadnje poznato stanje: ") + Figure + ", "))
+        << Report.toStdString();
+    EXPECT_TRUE(Report.trimmed().endsWith(QStringLiteral("(upravo)"))) << Report.toStdString();
+    const QString Tip = Form->Tray().Tip();
+    EXPECT_LE(Tip.size(), 63);
+    EXPECT_TRUE(Tip.startsWith(QStringLiteral("Greška: "))) << Tip.toStdString();
+    EXPECT_TRUE(Tip.contains(QStringLiteral("\r\nStanje od "))) << Tip.toStdString();
+    EXPECT_TRUE(Tip.endsWith(Figure)) << Tip.toStdString();
+}
+
+// The window grows its chart, lists the month's days and comes back at the size it had.
+TEST_F(WindowHistoryTest, TheHistoryWindowGrowsListsTheDaysAndKeepsItsSize) {
+    Store(CompleteSettings(true));
+    {
+        auto Form = MakeForm();
+        ASSERT_TRUE(WaitIdle(*Form));
+        Find<QPushButton>(*Form, "BtnHistory")->click();
+        auto* Window = Form->findChild<QWidget*>("FormHistory");
+        ASSERT_NE(Window, nullptr);
+        const auto* Table = Find<QTableWidget>(*Form, "TableHistoryDays");
+        ASSERT_EQ(Table->rowCount(), QDate::currentDate().day());
+        EXPECT_EQ(Table->item(0, 3)->text(), QStringLiteral("1")); // today's one check
+        const QSize Before = Find<QLabel>(*Form, "ImageHistory")->pixmap().size();
+        Window->resize(900, 900);
+        QCoreApplication::processEvents();
+        const QSize After = Find<QLabel>(*Form, "ImageHistory")->pixmap().size();
+        EXPECT_GT(After.width(), Before.width());
+        EXPECT_GT(After.height(), Before.height());
+        if (const QString Shots = qEnvironmentVariable("KAVRILO_SCREENSHOT_DIR"); !Shots.isEmpty())
+            Window->grab().save(Shots + QStringLiteral("/history-window-900.png"));
+        Window->hide();
+    }
+    auto Form = MakeForm();
+    ASSERT_TRUE(WaitIdle(*Form));
+    Find<QPushButton>(*Form, "BtnHistory")->click();
+    EXPECT_EQ(Form->findChild<QWidget*>("FormHistory")->size(), QSize(900, 900));
+}
+
+} // namespace
+
+namespace {
+
+// The window at its smallest and maximised, with an empty history, a month of hourly checks
+// and a month over the 1 GB limit: the picture always fits the width, the table lists the
+// days so far. With KAVRILO_SCREENSHOT_DIR set, each is saved there to be looked at.
+TEST_F(WindowHistoryTest, TheHistoryWindowAtItsSmallestAndMaximised) {
+    const QDateTime Now = QDateTime::currentDateTime();
+    const QDateTime Start = History::MonthStart(Now);
+    struct Case {
+        const char* Name;
+        double MBPerHour; // 0: no checks at all
+        double OneOffMB;  // on the 3rd
+    };
+    const Case Cases[] = {{"empty", 0, 0}, {"hourly", 1.2, 0}, {"over-limit", 3, 2048}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        for (const char* Suffix : {"", "-wal", "-shm"})
+            QFile::remove(HistoryFile() + QString::fromUtf8(Suffix));
+        if (C.MBPerHour > 0) {
+            History::THistoryStore History(HistoryFile());
+            double MB = 0;
+            for (QDateTime When = Start.addSecs(1800); When < Now; When = When.addSecs(3600)) {
+                MB += C.MBPerHour +
+                      (When.date().day() == 3 && When.time().hour() == 20 ? C.OneOffMB : 0);
+                History::TCheckRecord R;
+                R.Account = QStringLiteral("ivančica");
+                R.EndedAt = When;
+                R.Success = true;
+                R.DownloadBytes = MB * 1048576;
+                ASSERT_TRUE(History.Record(R));
+            }
+        }
+        Store(CompleteSettings(false));
+        auto Form = MakeForm();
+        Find<QPushButton>(*Form, "BtnHistory")->click();
+        auto* Window = Form->findChild<QWidget*>("FormHistory");
+        ASSERT_NE(Window, nullptr);
+        const auto* Area = Find<QScrollArea>(*Form, "ScrollHistory");
+        const auto* Table = Find<QTableWidget>(*Form, "TableHistoryDays");
+        EXPECT_EQ(Table->rowCount(), Now.date().day());
+        for (const bool Maximised : {false, true}) {
+            if (Maximised)
+                Window->showMaximized();
+            else
+                Window->resize(Window->minimumSize());
+            QCoreApplication::processEvents();
+            const QPixmap Picture = Find<QLabel>(*Form, "ImageHistory")->pixmap();
+            EXPECT_LE(Picture.width(), Area->viewport()->width());
+            if (const QString Shots = qEnvironmentVariable("KAVRILO_SCREENSHOT_DIR");
+                !Shots.isEmpty()) {
+                QDir().mkpath(Shots);
+                Window->grab().save(Shots + QStringLiteral("/history-%1-%2.png")
+                                                .arg(QString::fromUtf8(C.Name),
+                                                     Maximised ? QStringLiteral("maximised")
+                                                               : QStringLiteral("smallest")));
+            }
+        }
+        Window->hide();
+    }
 }
 
 } // namespace

@@ -307,3 +307,39 @@ TEST_F(WarningsTest, LateTrayLeavesAnIncompleteSettingsPageOpen) {
     WaitFor([] { return false; }, 3000);
     EXPECT_TRUE(Form->isVisible());
 }
+
+// A day without a successful check while the automatic checks are on is said once; after a
+// success, a new day of failures is said again.
+TEST_F(WarningsTest, ADayWithoutASuccessIsSaidOnceAndAgainOnlyAfterASuccess) {
+    Store(Settings());
+    auto Form = Make();
+    ASSERT_TRUE(WaitIdle(*Form));
+    ASSERT_TRUE(CurrentResult.ErrorText.isEmpty());
+    const QString Stale = QStringLiteral("Promet nije provjeren više od 24 sata");
+    const auto Failing = [](TTestPortalConfig& C) { C.ListingStatus = 500; };
+    const auto Fine = [](TTestPortalConfig& C) { C.ListingStatus = 200; };
+    const auto CheckNow = [&] {
+        Form->ThreadInitiate();
+        return WaitIdle(*Form);
+    };
+
+    Serve(Failing);
+    ASSERT_TRUE(CheckNow()); // an hour is no day
+    Now.Wall += std::chrono::hours(25);
+    ASSERT_TRUE(CheckNow());
+    ASSERT_TRUE(CheckNow());
+    ASSERT_TRUE(WaitFor([&] { return Summaries().count(Stale) == 1; }));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Summaries().count(Stale), 1) << Summaries().join(u'|').toStdString();
+    const auto Index = Summaries().indexOf(Stale);
+    EXPECT_TRUE(Service->Calls[Index].Body.startsWith(QStringLiteral("Zadnja uspješna provjera: ")))
+        << Service->Calls[Index].Body.toStdString();
+
+    Serve(Fine);
+    ASSERT_TRUE(CheckNow());
+    Serve(Failing);
+    Now.Wall += std::chrono::hours(25);
+    ASSERT_TRUE(CheckNow());
+    ASSERT_TRUE(WaitFor([&] { return Summaries().count(Stale) == 2; }))
+        << Summaries().join(u'|').toStdString();
+}

@@ -24,8 +24,9 @@ QString ScaleText(double MB) {
 
 class TChartGeometry {
 public:
-    TChartGeometry(const THistoryPageModel& M, int Width)
-        : Model(M), Left(4), Top(22), Right(std::max(Width - 4, 10)), Bottom(Top + 140) {}
+    TChartGeometry(const THistoryPageModel& M, int Width, int Height)
+        : Model(M), Left(4), Top(22), Right(std::max(Width - 4, 10)),
+          Bottom(Top + std::max(Height, 40)) {}
     int X(double Day) const {
         return Left + static_cast<int>(std::lround((Right - Left) * Day / std::max(Model.Days, 1)));
     }
@@ -65,6 +66,13 @@ void DrawChartArea(TCanvas& C, const TChartGeometry& G) {
         C.LineTo(G.Right, G.Y(M.ScaleMB * Quarter / 4));
     }
 
+    if (M.Today) {
+        // Now: a dotted silver line behind the bars, so that the days to come read as the
+        // projection's.
+        const int X = G.X(*M.Today);
+        for (int Y = G.Top; Y < G.Bottom; Y += 2)
+            C.SetPixel(X, Y, Palette::Silver);
+    }
     C.SetPen(Teal);
     C.SetBrush(Teal);
     const double BarHeight = (G.Bottom - G.Top) * BarShare;
@@ -198,6 +206,7 @@ int DrawMonths(TCanvas& C, const std::vector<THistoryMonthRow>& Rows, int Y, int
 int DrawBelowChart(TCanvas& C, const THistoryPageModel& M, const TChartGeometry& G, int Width) {
     int Y = DrawDayLabels(C, G) + 4;
     Y = DrawLegend(C, M, Y, Width);
+    Y = DrawNote(C, M.Age, Y, Width);
     Y = DrawNote(C, M.Note, Y, Width);
     Y = DrawNote(C, M.Accuracy, Y, Width);
     return DrawMonths(C, M.Months, Y, Width);
@@ -205,10 +214,32 @@ int DrawBelowChart(TCanvas& C, const THistoryPageModel& M, const TChartGeometry&
 
 } // namespace
 
-QImage DrawHistoryPage(const THistoryPageModel& Model, int Width) {
+int HistoryChartHeight(int AreaHeight) {
+    return std::clamp(AreaHeight / 2, 140, 2000);
+}
+
+std::optional<std::size_t> HistoryDayAt(const THistoryPageModel& Model, int Width, int ChartHeight,
+                                        QPoint Point) {
+    const TChartGeometry G(Model, std::clamp(Width, 160, 4000), ChartHeight);
+    if (Point.x() < G.Left || Point.x() >= G.Right || Point.y() < G.Top || Point.y() >= G.Bottom)
+        return std::nullopt;
+    for (std::size_t Day = 0; Day < Model.DayRows.size(); ++Day)
+        if (Point.x() < G.X(static_cast<double>(Day) + 1))
+            return Day;
+    return std::nullopt;
+}
+
+QString HistoryDayText(const THistoryDayRow& Row, const QLocale& Locale) {
+    return QStringLiteral("%1: %2, ukupno %3, provjera: %4")
+        .arg(Locale.toString(Row.Date, QStringLiteral("dd.MM.yyyy.")), MBText(Row.DayMB, Locale),
+             MBText(Row.TotalMB, Locale))
+        .arg(Row.Checks);
+}
+
+QImage DrawHistoryPage(const THistoryPageModel& Model, int Width, int ChartHeight) {
     Width = std::clamp(Width, 160, 4000);
     TCanvas Measure(QSize(Width, 1), Palette::White);
-    const TChartGeometry Geometry(Model, Width);
+    const TChartGeometry Geometry(Model, Width, ChartHeight);
     const int Height = DrawBelowChart(Measure, Model, Geometry, Width);
 
     TCanvas C(QSize(Width, Height), Palette::White);

@@ -2,8 +2,10 @@
 // The history page: the current month by day (traffic per day as bars, the running total,
 // the package limit and the projection to the month's end) and a table of past months.
 
+#include <QDate>
 #include <QImage>
 #include <QLocale>
+#include <QPoint>
 #include <QPointF>
 #include <QString>
 
@@ -22,6 +24,14 @@ struct THistoryMonthRow {
     QString Month, Traffic, Bill, Checks;
 };
 
+// One day of the shown month in the window's table and in the chart's tooltip.
+struct THistoryDayRow {
+    QDate Date;
+    double DayMB = 0;   // the day's traffic, read off the line between checks at midnight
+    double TotalMB = 0; // the month so far at the day's end
+    int Checks = 0;     // successful checks that ended on the day
+};
+
 // Chart points are (day of the month as a real number from 0 to Days, MB).
 struct THistoryPageModel {
     QString Title;
@@ -34,9 +44,12 @@ struct THistoryPageModel {
     double LimitMB = 0; // 0: no limit line
     double ScaleMB = 1024;
     double DayScaleMB = 0; // the largest day; bars reach 40 % of the chart's height
+    QString Age;           // when the newest figure was taken and how long ago
     QString Note;          // why there is no projection, or what is wrong with the history
     QString Accuracy;      // how far the projection was off on past months at this day
     std::vector<THistoryMonthRow> Months;
+    std::optional<double> Today;         // where now is on the chart, when it shows this month
+    std::vector<THistoryDayRow> DayRows; // days 1 to today (or the last check's day)
 };
 
 // The chart's full height: whole GB up to 10 GB, then whole 5 GB; at least 1 GB.
@@ -67,7 +80,18 @@ struct THistoryPageLayout {
     int ChartRight(int Width) const { return Width - 4; }
 };
 
-// Width pixels wide, as tall as the table needs.
-QImage DrawHistoryPage(const THistoryPageModel& Model, int Width);
+// The chart's height for a window whose page area is AreaHeight tall: half of it, at least
+// the 140 pixels of the smallest window.
+int HistoryChartHeight(int AreaHeight);
+
+// Width pixels wide with a chart ChartHeight tall, as tall as the table needs.
+QImage DrawHistoryPage(const THistoryPageModel& Model, int Width, int ChartHeight = 140);
+
+// The row of the day under Point on a page drawn at Width and ChartHeight; none outside the
+// chart or past the rows (days still to come).
+std::optional<std::size_t> HistoryDayAt(const THistoryPageModel& Model, int Width, int ChartHeight,
+                                        QPoint Point);
+// "17.12.2026.: 85,20 MB, ukupno 1.320,00 MB, 24 provjere"
+QString HistoryDayText(const THistoryDayRow& Row, const QLocale& Locale = KavriloLocale());
 
 } // namespace Views

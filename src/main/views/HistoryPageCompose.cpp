@@ -2,6 +2,8 @@
 #include <cmath>
 
 #include "HistoryPage.h"
+
+#include "FigureAge.h"
 #include "ProjectionReport.h"
 #include "ViewsCompose.h"
 
@@ -87,6 +89,27 @@ THistoryPageModel ComposeHistoryPage(const std::vector<History::TStoredCheck>& M
         M.Note += QLatin1Char('.');
     } else {
         M.Note = NoProjectionNote(Outcome.Why);
+    }
+    if (History::MonthKey(Now) == History::MonthKey(Reference))
+        M.Today = DayOf(Now);
+    if (!MonthChecks.empty()) {
+        const QDateTime& Last = MonthChecks.back().EndedAt;
+        M.Age = QStringLiteral("Stanje od %1 (%2).")
+                    .arg(Locale.toString(Last, QStringLiteral("dd.MM.yyyy. HH:mm")),
+                         AgeText(AgeSeconds(Last, Now)));
+    }
+    // The table's days: up to today in the current month, to the last check in a past one.
+    const int LastDay = M.Today ? Now.date().day() : Reference.date().day();
+    double Running = 0;
+    for (int Day = 1; Day <= std::min(LastDay, M.Days); ++Day) {
+        THistoryDayRow Row;
+        Row.Date = Start.date().addDays(Day - 1);
+        Row.DayMB = M.DailyMB[static_cast<std::size_t>(Day - 1)];
+        Running += Row.DayMB;
+        Row.TotalMB = Running;
+        for (const History::TStoredCheck& Check : MonthChecks)
+            Row.Checks += Check.EndedAt.date() == Row.Date;
+        M.DayRows.push_back(Row);
     }
     M.ScaleMB = HistoryScaleMB(Highest);
     M.DayScaleMB = M.DailyMB.empty() ? 0 : *std::max_element(M.DailyMB.begin(), M.DailyMB.end());

@@ -83,14 +83,21 @@ std::vector<TReportRun> StatusReportRuns(const TThreadResult& Result, const TIni
     return L.Runs;
 }
 
+std::vector<TReportRun> LastKnownRuns(const TLastKnown& Last, const QDateTime& Now,
+                                      const QLocale& Locale) {
+    TRunList L;
+    L.Plain(QStringLiteral("\r\n\r\n"));
+    L.Bold(LastKnownText(Last, Now, Locale) + L.Crlf, Palette::Black, true);
+    return L.Runs;
+}
+
 void ShowStatusReport(QTextEdit* RichStatus, const TThreadResult& Result,
                       const TIniPackage& Package, const QString& Message,
                       const std::vector<TReportRun>& Appended) {
     if (RichStatus == nullptr)
         return;
     auto Runs = StatusReportRuns(Result, Package, Message);
-    if (Message.isEmpty() && Result.ErrorText.isEmpty())
-        Runs.insert(Runs.end(), Appended.begin(), Appended.end());
+    Runs.insert(Runs.end(), Appended.begin(), Appended.end());
     RichStatus->clear();
     // One stop past the widest label, so every value starts in the same column.
     const QFontMetrics Metrics(RichStatus->font());

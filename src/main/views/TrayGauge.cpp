@@ -37,10 +37,16 @@ void DrawQuestionMark(TCanvas& Canvas, QColor Color) {
 } // namespace
 
 QImage DrawTrayGauge(const TThreadResult& Result, const TIniPackage& Package,
-                     const QString& Message, std::int32_t& IconLineValue) {
+                     const QString& Message, std::int32_t& IconLineValue,
+                     const std::optional<TLastKnown>& Last) {
     if (IconLineValue <= 0)
         IconLineValue = 512;
-    const TGaugeRows Rows = GaugeRows(Result, Package.LimitBlock, IconLineValue);
+    const bool Failed = !Message.isEmpty() || !Result.ErrorText.isEmpty();
+    const bool Old = Failed && Message.isEmpty() && Last.has_value();
+    TThreadResult Shown;
+    if (Old)
+        Shown.DownloadBytes = Last->MB * BytesPerMB;
+    const TGaugeRows Rows = GaugeRows(Old ? Shown : Result, Package.LimitBlock, IconLineValue);
 
     TCanvas Canvas({16, 16}, Palette::Fuchsia);
     Canvas.SetPen(Palette::White);
@@ -59,7 +65,22 @@ QImage DrawTrayGauge(const TThreadResult& Result, const TIniPackage& Package,
             Canvas.SetPixel(X, 14 - I, Color);
     }
 
-    if (!Message.isEmpty() || !Result.ErrorText.isEmpty()) {
+    if (Old) {
+        // Grey for the level a fresh check draws lime (red past the limit stays red: that
+        // still holds), and a yellow frame that marks even an empty gauge as old. Both stay
+        // apart from a fresh gauge and from the "?" when the 16 pixels are shown as blocks.
+        for (int I = 0; Rows.UsedTop > 0 && I <= Rows.UsedTop; ++I) {
+            Canvas.SetPen(I < Rows.LimitRows ? Palette::Silver : Palette::Red);
+            Canvas.MoveTo(2, 14 - I);
+            Canvas.LineTo(13, 14 - I);
+        }
+        Canvas.SetPen(Palette::Yellow);
+        Canvas.MoveTo(1, 0);
+        Canvas.LineTo(13, 0);
+        Canvas.LineTo(13, 15);
+        Canvas.LineTo(1, 15);
+        Canvas.LineTo(1, 0);
+    } else if (Failed) {
         DrawQuestionMark(Canvas, Palette::Yellow);
     } else if (Rows.UsedTop > 0) {
         for (int I = 0; I <= Rows.UsedTop; ++I) {
@@ -72,11 +93,13 @@ QImage DrawTrayGauge(const TThreadResult& Result, const TIniPackage& Package,
 }
 
 TTrayView DrawTrayIcon(const TThreadResult& Result, const TIniPackage& Package,
-                       const QString& Message, std::int32_t& IconLineValue, const QLocale& Locale) {
+                       const QString& Message, std::int32_t& IconLineValue, const QLocale& Locale,
+                       const std::optional<TLastKnown>& Last) {
     TTrayView View;
-    View.Icon =
-        KeyedTransparent(DrawTrayGauge(Result, Package, Message, IconLineValue), Palette::Fuchsia);
-    View.Tooltip = TrayTooltip(Result, Message, Locale);
+    View.Icon = KeyedTransparent(DrawTrayGauge(Result, Package, Message, IconLineValue, Last),
+                                 Palette::Fuchsia);
+    const bool Old = Message.isEmpty() && !Result.ErrorText.isEmpty() && Last.has_value();
+    View.Tooltip = Old ? StaleTooltip(Result.ErrorText, *Last, Locale) : TrayTooltip(Result, Message, Locale);
     return View;
 }
 

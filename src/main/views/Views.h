@@ -10,8 +10,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "FigureAge.h"
 #include "Locale.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
@@ -32,7 +34,10 @@ struct TReportRun {
 std::vector<TReportRun> StatusReportRuns(const TThreadResult& Result, const TIniPackage& Package,
                                          const QString& Message,
                                          const QLocale& Locale = KavriloLocale());
-// Appended runs follow the report's own rows, and only when the figures are shown.
+// After a failed check: the last successful figure and its age, to follow the error text.
+std::vector<TReportRun> LastKnownRuns(const TLastKnown& Last, const QDateTime& Now,
+                                      const QLocale& Locale = KavriloLocale());
+// Appended runs follow the report's own rows or its error text (the caller decides which).
 void ShowStatusReport(QTextEdit* RichStatus, const TThreadResult& Result,
                       const TIniPackage& Package, const QString& Message,
                       const std::vector<TReportRun>& Appended = {});
@@ -64,12 +69,16 @@ struct TTrayView {
     QImage Icon;
     QString Tooltip;
 };
+// Last: after a failed check, the last successful figure, drawn as an old level (grey where
+// a fresh one is lime, in a yellow frame) instead of the "?" of no figure at all.
 TTrayView DrawTrayIcon(const TThreadResult& Result, const TIniPackage& Package,
                        const QString& Message, std::int32_t& IconLineValue,
-                       const QLocale& Locale = KavriloLocale());
+                       const QLocale& Locale = KavriloLocale(),
+                       const std::optional<TLastKnown>& Last = std::nullopt);
 // The gauge with fuchsia kept, for looking at it and for pixel checks.
 QImage DrawTrayGauge(const TThreadResult& Result, const TIniPackage& Package,
-                     const QString& Message, std::int32_t& IconLineValue);
+                     const QString& Message, std::int32_t& IconLineValue,
+                     const std::optional<TLastKnown>& Last = std::nullopt);
 
 QImage MainIcon();             // 32 x 32
 QImage ProgressIcon(int Step); // 0..4, 16 x 16; other steps: a null image

@@ -22,6 +22,7 @@
 #include "AccountStore.h"
 #include "AppInfo.h"
 #include "CheckHistory.h"
+#include "CheckStatus.h"
 #include "CoreDumps.h"
 #include "DateTime.h"
 #include "DesktopKeyring.h"
@@ -41,6 +42,8 @@ constexpr int ExitUsage = 2;
 const char* const Usage = "Usage: kavrilo-check [--user NAME] [--portal URL] [--cacert FILE] "
                           "[--tariffs FILE] [--no-record] [--json] | kavrilo-check --history "
                           "[--user NAME] [--tariffs FILE] [--json] | "
+                          "kavrilo-check --status [--user NAME] [--tariffs FILE] "
+                          "[--json | --waybar] | "
                           "kavrilo-check --parse FILE [--json] | "
                           "kavrilo-check --store-account NAME";
 
@@ -55,6 +58,9 @@ const char* const Help =
     "  --tariffs FILE  the tariff file (default: the one the program finds)\n"
     "  --no-record     leave the check out of the history\n"
     "  --history       list the months of the history\n"
+    "  --status        the account's present state from the history, for a panel:\n"
+    "                  one line, or with --json the fields, or with --waybar\n"
+    "                  waybar's JSON; never signs in (see the manual for its exit status)\n"
     "  --json          the result as one JSON object\n"
     "  --parse FILE    sum a saved connection listing, without any network\n"
     "  --store-account NAME\n"
@@ -338,8 +344,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption VersionOption(QStringLiteral("version"));
     const QCommandLineOption StoreOption(QStringLiteral("store-account"), {},
                                          QStringLiteral("NAME"));
+    const QCommandLineOption StatusOption(QStringLiteral("status"));
+    const QCommandLineOption WaybarOption(QStringLiteral("waybar"));
     Parser.addOptions({UserOption, PortalOption, CAOption, JsonOption, ParseOption, HelpOption,
-                       TariffsOption, NoRecordOption, HistoryOption, VersionOption, StoreOption});
+                       TariffsOption, NoRecordOption, HistoryOption, VersionOption, StoreOption,
+                       StatusOption, WaybarOption});
     if (!Parser.parse(App.arguments()))
         return UsageError(Parser.errorText());
     if (Parser.isSet(HelpOption)) {
@@ -356,10 +365,24 @@ int main(int argc, char** argv) {
         return UsageError(QStringLiteral("unexpected argument: ") +
                           Parser.positionalArguments().first());
     const bool Json = Parser.isSet(JsonOption);
+    if (Parser.isSet(WaybarOption) && !Parser.isSet(StatusOption))
+        return UsageError(QStringLiteral("--waybar goes with --status"));
+    if (Parser.isSet(StatusOption)) {
+        for (const QCommandLineOption* Other : {&PortalOption, &CAOption, &ParseOption,
+                                                &NoRecordOption, &HistoryOption, &StoreOption})
+            if (Parser.isSet(*Other))
+                return UsageError(QStringLiteral("--status takes no portal, listing or history"));
+        if (Json && Parser.isSet(WaybarOption))
+            return UsageError(QStringLiteral("--json or --waybar, not both"));
+        return PrintStatus(Parser.value(UserOption), Parser.value(TariffsOption),
+                           Json                          ? TStatusForm::Json
+                           : Parser.isSet(WaybarOption) ? TStatusForm::Waybar
+                                                         : TStatusForm::Line);
+    }
     if (Parser.isSet(StoreOption)) {
         for (const QCommandLineOption* Other :
              {&UserOption, &PortalOption, &CAOption, &JsonOption, &ParseOption, &TariffsOption,
-              &NoRecordOption, &HistoryOption})
+              &NoRecordOption, &HistoryOption, &StatusOption})
             if (Parser.isSet(*Other))
                 return UsageError(QStringLiteral("--store-account takes no other option"));
         return StoreAccount(Parser.value(StoreOption));

@@ -61,10 +61,17 @@ std::string Markup(const std::string& Text) {
     std::string Out;
     for (const char C : Text) {
         switch (C) {
-        case '&': Out += "&amp;"; break;
-        case '<': Out += "&lt;"; break;
-        case '>': Out += "&gt;"; break;
-        default: Out += C;
+        case '&':
+            Out += "&amp;";
+            break;
+        case '<':
+            Out += "&lt;";
+            break;
+        case '>':
+            Out += "&gt;";
+            break;
+        default:
+            Out += C;
         }
     }
     return Out;
@@ -96,24 +103,36 @@ TStatus AtMoment(TStatus S, std::int64_t NowUnix, const std::string& Today) {
 
 const char* ClassName(TClass Class) {
     switch (Class) {
-    case TClass::Ok: return "ok";
-    case TClass::Warning: return "warning";
-    case TClass::Critical: return "critical";
-    case TClass::Stale: return "stale";
-    case TClass::Error: return "error";
-    case TClass::None: break;
+    case TClass::Ok:
+        return "ok";
+    case TClass::Warning:
+        return "warning";
+    case TClass::Critical:
+        return "critical";
+    case TClass::Stale:
+        return "stale";
+    case TClass::Error:
+        return "error";
+    case TClass::None:
+        break;
     }
     return "none";
 }
 
 int ExitStatus(TClass Class) {
     switch (Class) {
-    case TClass::Ok: return 0;
-    case TClass::Warning: return 3;
-    case TClass::Critical: return 4;
-    case TClass::Stale: return 5;
-    case TClass::Error: return 6;
-    case TClass::None: break;
+    case TClass::Ok:
+        return 0;
+    case TClass::Warning:
+        return 3;
+    case TClass::Critical:
+        return 4;
+    case TClass::Stale:
+        return 5;
+    case TClass::Error:
+        return 6;
+    case TClass::None:
+        break;
     }
     return 7;
 }

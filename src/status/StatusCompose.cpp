@@ -60,8 +60,8 @@ TClass Settle(const TStatus& S, const TStatusRows& Rows, std::int32_t WarningSha
 std::vector<std::string> ReportLines(const TStatus& S, const TStatusRows& Rows,
                                      const History::TProjectionOutcome& Outcome,
                                      const TIniPackage& Package, const TIniBandwidth& Bandwidth) {
-    std::vector<std::string> Lines{Line(QStringLiteral("Korisničko ime:"),
-                                        QString::fromStdString(S.Account))};
+    std::vector<std::string> Lines{
+        Line(QStringLiteral("Korisničko ime:"), QString::fromStdString(S.Account))};
     if (!Rows.LastCheck) {
         Lines.emplace_back("Još nema nijedne provjere.");
         return Lines;
@@ -151,9 +151,9 @@ void ReadRows(TDatabase& Db, const QString& Account, TStatusRows& Rows) {
                                   "name = 'checks'");
     if (!Table.Step())
         return;
-    TStatement Last = Db.Prepare(
-        "SELECT ended_at, success, error_text FROM checks WHERE account = ?1 AND "
-        "ended_unix IS NOT NULL ORDER BY ended_unix DESC, id DESC LIMIT 1");
+    TStatement Last =
+        Db.Prepare("SELECT ended_at, success, error_text FROM checks WHERE account = ?1 AND "
+                   "ended_unix IS NOT NULL ORDER BY ended_unix DESC, id DESC LIMIT 1");
     Last.Bind(1, Account);
     if (Last.Step() && Moment(Last, 0).isValid()) {
         History::TCheckRecord Check;
@@ -167,7 +167,8 @@ void ReadRows(TDatabase& Db, const QString& Account, TStatusRows& Rows) {
         "SELECT ended_at, download_bytes, upload_bytes FROM checks WHERE account = ?1 AND "
         "month = (SELECT month FROM checks WHERE account = ?1 AND ended_unix IS NOT NULL AND "
         "success <> 0 ORDER BY ended_unix DESC, id DESC LIMIT 1) AND ended_unix IS NOT NULL "
-        "AND success <> 0 ORDER BY ended_unix, id");
+        "AND success <> 0 AND typeof(download_bytes) IN ('integer', 'real') AND "
+        "typeof(upload_bytes) IN ('integer', 'real') ORDER BY ended_unix, id");
     Month.Bind(1, Account);
     while (Month.Step()) {
         const QDateTime At = Moment(Month, 0);

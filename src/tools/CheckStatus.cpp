@@ -37,7 +37,8 @@ int PrintStatus(const QString& Account, const QString& TariffsFile, TStatusForm 
         std::cerr << "kavrilo-check: " << Error.toStdString() << '\n';
         return ExitUnreadable;
     }
-    const auto Rows = Status::ReadStatusRows(History::DefaultHistoryFile(), Settings.Account, Error);
+    const auto Rows =
+        Status::ReadStatusRows(History::DefaultHistoryFile(), Settings.Account, Error);
     if (!Rows) {
         std::cerr << "kavrilo-check: " << Error.toStdString() << '\n';
         return ExitUnreadable;

@@ -137,6 +137,22 @@ int ExitStatus(TClass Class) {
     return 7;
 }
 
+std::string Written(const TStatus& S, TForm Form) {
+    switch (Form) {
+    case TForm::Json:
+        return StatusJson(S);
+    case TForm::Waybar:
+        return WaybarJson(S);
+    case TForm::Line:
+        break;
+    }
+    return StatusLine(S);
+}
+
+int ExitStatus(const TStatus& S, TForm Form) {
+    return Form == TForm::Waybar ? 0 : ExitStatus(S.Class);
+}
+
 std::string JsonString(const std::string& Value) {
     std::string Out = "\"";
     for (const char C : Value) {
@@ -144,6 +160,8 @@ std::string JsonString(const std::string& Value) {
         if (C == '"' || C == '\\') {
             Out += '\\';
             Out += C;
+        } else if (C == '\n') {
+            Out += "\\n";
         } else if (Byte < 0x20) {
             char Escape[8];
             std::snprintf(Escape, sizeof Escape, "\\u%04x", Byte);

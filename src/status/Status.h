@@ -62,6 +62,13 @@ const char* ClassName(TClass Class);
 // The exit status of `kavrilo-check --status` for Class.
 int ExitStatus(TClass Class);
 
+enum class TForm { Line, Json, Waybar };
+// S in Form: StatusLine, StatusJson or WaybarJson.
+std::string Written(const TStatus& S, TForm Form);
+// The exit status of `kavrilo-check --status` for S in Form: waybar hides a module whose
+// command fails, so its JSON carries the class and the status is 0.
+int ExitStatus(const TStatus& S, TForm Form);
+
 // One object with the documented stable names, one line, no trailing newline.
 std::string StatusJson(const TStatus& S);
 // "300,4 MB · 29 % · do kraja mjeseca ~609 MB": one line for i3blocks or polybar.

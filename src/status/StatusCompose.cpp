@@ -10,6 +10,7 @@
 #include "DateTime.h"
 #include "Projection.h"
 #include "ProjectionReport.h"
+#include "StatusSnapshot.h"
 #include "ThreadResult.h"
 #include "ViewsCompose.h"
 
@@ -151,6 +152,7 @@ void ReadRows(TDatabase& Db, const QString& Account, TStatusRows& Rows) {
                                   "name = 'checks'");
     if (!Table.Step())
         return;
+    Rows.ChecksThrough = ChecksThrough(Db.Handle());
     TStatement Last =
         Db.Prepare("SELECT ended_at, success, error_text FROM checks WHERE account = ?1 AND "
                    "ended_unix IS NOT NULL ORDER BY ended_unix DESC, id DESC LIMIT 1");

@@ -19,6 +19,7 @@ struct TStatusRows {
     std::optional<History::TCheckRecord> LastCheck; // the newest check, failed or not
     // The successful checks of the newest success's month, oldest first.
     std::vector<History::TStoredCheck> Month;
+    std::int64_t ChecksThrough = 0; // the highest check id in the file when read
 };
 
 struct TStatusSettings {
@@ -30,8 +31,8 @@ struct TStatusSettings {
 // Stale after two check intervals or 6 hours, whichever is longer.
 std::int64_t StaleAfterSeconds(std::int32_t CheckIntervalMinutes);
 
-// The status at Now. AtMoment(ComposeStatus(...), later) gives the same as composing later,
-// as long as no check was recorded in between.
+// The status at Now. AtMoment(ComposeStatus(..., Now), Later) gives the same as composing
+// at Later, as long as no check was recorded in between: what a stored snapshot relies on.
 TStatus ComposeStatus(const TStatusRows& Rows, const TIniPackage& Package,
                       const TIniBandwidth& Bandwidth, const TStatusSettings& Settings,
                       const QDateTime& Now);

@@ -3,9 +3,8 @@
 
 #include <QString>
 
-enum class TStatusForm { Line, Json, Waybar };
+#include "Status.h"
 
 // Account empty: the one stored in the settings. Never signs in and never asks the keyring.
-// Returns the exit status: the class's (Status::ExitStatus; 0 for waybar, which hides a
-// failing module), or 1 when the history cannot be read.
-int PrintStatus(const QString& Account, const QString& TariffsFile, TStatusForm Form);
+// Returns the exit status: Status::ExitStatus's, or 1 when the history cannot be read.
+int PrintStatus(const QString& Account, const QString& TariffsFile, Status::TForm Form);

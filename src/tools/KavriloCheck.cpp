@@ -375,9 +375,9 @@ int main(int argc, char** argv) {
         if (Json && Parser.isSet(WaybarOption))
             return UsageError(QStringLiteral("--json or --waybar, not both"));
         return PrintStatus(Parser.value(UserOption), Parser.value(TariffsOption),
-                           Json                         ? TStatusForm::Json
-                           : Parser.isSet(WaybarOption) ? TStatusForm::Waybar
-                                                        : TStatusForm::Line);
+                           Json                         ? Status::TForm::Json
+                           : Parser.isSet(WaybarOption) ? Status::TForm::Waybar
+                                                        : Status::TForm::Line);
     }
     if (Parser.isSet(StoreOption)) {
         for (const QCommandLineOption* Other :

@@ -1,7 +1,7 @@
 # The status for panels: the pure composition, the read that never waits on a writer, and
 # kavrilo-check --status as a panel runs it.
 kavrilo_test(test_status
-  SOURCES status/test_status.cpp status/test_status_read.cpp
+  SOURCES status/test_status.cpp status/test_status_read.cpp status/test_status_snapshot.cpp
   LIBS kavrilo_status kavrilo_history Qt6::Core)
 
 kavrilo_test(test_status_tool

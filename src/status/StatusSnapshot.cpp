@@ -152,18 +152,21 @@ bool Read(TStatus& S, const std::string& Name, const std::string& Value) {
     return false;
 }
 
-std::string Env(const char* Name) {
-    const char* Value = std::getenv(Name);
-    return Value != nullptr ? Value : "-";
-}
-
 } // namespace
 
 std::string SnapshotKey(const std::string& Account, const std::string& TariffsFile) {
-    std::string Key = Account + '\x1f' + TariffsFile;
+    // Each part with its length, so that no two command lines or environments meet.
+    std::string Key;
+    const auto Add = [&](const std::string& Part) {
+        Key += std::to_string(Part.size()) + ':' + Part;
+    };
+    Add(Account);
+    Add(TariffsFile);
     for (const char* Name :
-         {"HOME", "XDG_CONFIG_HOME", "TZ", "LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG", "LANGUAGE"})
-        Key += '\x1f' + Env(Name);
+         {"HOME", "XDG_CONFIG_HOME", "TZ", "LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG", "LANGUAGE"}) {
+        const char* Value = std::getenv(Name);
+        Add(Value != nullptr ? "=" + std::string(Value) : std::string());
+    }
     return Key;
 }
 

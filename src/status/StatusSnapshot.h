@@ -34,7 +34,8 @@ struct TSnapshot {
     TStatus Composed;
 };
 
-// Stores Snapshot unless a writer holds the file: a cache is not worth a wait.
+// Stores Snapshot unless a writer holds the file: a cache is not worth a wait (Db's busy
+// timeout is set to none).
 void StoreSnapshot(sqlite3* Db, const TSnapshot& Snapshot);
 // The snapshot for Key when it is still what composing now would give (before AtMoment).
 std::optional<TStatus> FreshSnapshot(sqlite3* Db, const std::string& Key);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -106,6 +107,37 @@ TEST_F(StatusToolTest, TheExitStatusIsTheClassExceptForWaybar) {
     EXPECT_EQ(Json(Failed)["LastCheckError"].toString(), "Portal ne odgovara");
     EXPECT_EQ(Status({"--waybar"}).Exit, 0);
     EXPECT_EQ(Status({"--user", "ana"}).Exit, 7);
+}
+
+// The second poll is answered from what the first composed: it must still follow every check
+// and every change of the settings and the tariff file.
+TEST_F(StatusToolTest, EachPollFollowsTheHistoryAndTheSettings) {
+    QTemporaryDir Own;
+    const QString OwnTariffs = Own.filePath(QStringLiteral("kavrilo.ini"));
+    ASSERT_TRUE(QFile::copy(Tariffs, OwnTariffs));
+    const auto Poll = [&] {
+        const ToolRun Run = Tool({"--status", "--json", "--tariffs", OwnTariffs});
+        EXPECT_EQ(Run.Err, "");
+        return Json(Run);
+    };
+    Record(100, true, 600);
+    EXPECT_DOUBLE_EQ(Poll()["TotalMB"].toDouble(), 100);
+    EXPECT_DOUBLE_EQ(Poll()["TotalMB"].toDouble(), 100);
+    Record(200, true, 300);
+    EXPECT_DOUBLE_EQ(Poll()["TotalMB"].toDouble(), 200);
+    TParamData Params = LoadParams();
+    Params.Package = QStringLiteral("Srednji 2 GB");
+    QString Error;
+    SaveParams(Params, Error);
+    EXPECT_EQ(Poll()["IncludedMB"].toInt(), 2048);
+    QFile File(OwnTariffs);
+    ASSERT_TRUE(File.open(QIODevice::ReadWrite));
+    QByteArray Text = File.readAll().replace("LimitBlok=2048", "LimitBlok=4096");
+    File.resize(0);
+    File.write(Text);
+    File.close();
+    EXPECT_EQ(Poll()["IncludedMB"].toInt(), 4096);
+    EXPECT_EQ(Tool({"--status", "--json", "--tariffs", OwnTariffs, "--user", "ana"}).Exit, 7);
 }
 
 TEST_F(StatusToolTest, MisusedOptionsAreUsageErrors) {

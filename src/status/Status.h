@@ -42,7 +42,7 @@ struct TStatus {
     double TodayMB = 0;
     // Decided when composed; the moment may still turn them stale.
     TClass Settled = TClass::None;
-    std::int64_t StaleAfterSeconds = 6 * 3600;
+    std::int64_t StaleAfterSeconds = std::int64_t{6} * 3600;
     std::vector<std::string> ReportLines; // the status report's lines, for a tooltip
 
     // Set by AtMoment.
@@ -52,10 +52,10 @@ struct TStatus {
     double TotalMB() const { return DownloadMB + UploadMB; }
 };
 
-// Puts Composed at NowUnix (Today: its local date, "YYYY-MM-DD"): the age of the figures,
+// Puts the composed S at NowUnix (Today: its local date, "YYYY-MM-DD"): the age of the figures,
 // today's traffic (none counted yet on a day without a check), and whether the figures
 // have gone stale.
-TStatus AtMoment(TStatus Composed, std::int64_t NowUnix, const std::string& Today);
+TStatus AtMoment(TStatus S, std::int64_t NowUnix, const std::string& Today);
 
 // "ok", "warning", ...: waybar's class and the JSON's Class.
 const char* ClassName(TClass Class);

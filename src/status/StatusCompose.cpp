@@ -90,7 +90,8 @@ std::vector<std::string> ReportLines(const TStatus& S, const TStatusRows& Rows,
 } // namespace
 
 std::int64_t StaleAfterSeconds(std::int32_t CheckIntervalMinutes) {
-    return std::max<std::int64_t>(std::int64_t{2} * CheckIntervalMinutes * 60, 6 * 3600);
+    return std::max<std::int64_t>(std::int64_t{2} * CheckIntervalMinutes * 60,
+                                  std::int64_t{6} * 3600);
 }
 
 TStatus ComposeStatus(const TStatusRows& Rows, const TIniPackage& Package,

@@ -32,7 +32,7 @@ std::vector<std::string> SourceFiles(const QString& TariffsFile) {
 }
 
 // For the next poll's fast path; a history that cannot take it now simply goes without.
-void KeepSnapshot(const QString& History, Status::TSnapshot Snapshot) {
+void KeepSnapshot(const QString& History, const Status::TSnapshot& Snapshot) {
     if (!QFileInfo(History).isFile())
         return;
     try {

@@ -16,6 +16,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   curl
   dpkg-dev appstream desktop-file-utils lintian
+  systemd
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package (build-package/kavrilo_<version>_<arch>.deb) and validates it: the
-# AppStream metadata, the desktop entry and lintian (no errors). With --install-test (root, as
-# in CI) it then installs the package with dpkg, runs the installed programs' --version and
-# removes the package again.
+# AppStream metadata, the desktop entry, lintian (no errors) and the systemd user units
+# (systemd-analyze verify). With --install-test (root, as in CI) it then installs the package
+# with dpkg, runs the installed programs' --version, verifies the installed units and removes
+# the package again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 INSTALL_TEST=0
@@ -34,6 +35,18 @@ dpkg-deb -x "$DEB" "$STAGE"
 appstreamcli validate --no-net "$STAGE"/usr/share/metainfo/*.metainfo.xml
 desktop-file-validate "$STAGE/usr/share/applications/kavrilo.desktop"
 lintian --fail-on error --info "$DEB"
+# The user units as systemd reads them, pointed at the staged program. verify needs a
+# runtime folder even offline; the manual page is looked up only once installed.
+UNITS="$STAGE/units"
+mkdir -p "$UNITS" "$STAGE/runtime"
+chmod 700 "$STAGE/runtime"
+sed "s|^ExecStart=/usr/bin/|ExecStart=$STAGE/usr/bin/|" \
+  "$STAGE/usr/lib/systemd/user/kavrilo-check.service" >"$UNITS/kavrilo-check.service"
+cp "$STAGE/usr/lib/systemd/user/kavrilo-check.timer" "$UNITS/"
+verify_units() {
+  XDG_RUNTIME_DIR="$STAGE/runtime" systemd-analyze --user verify --man=no "$@"
+}
+verify_units "$UNITS/kavrilo-check.service" "$UNITS/kavrilo-check.timer"
 echo "package.sh: $DEB"
 
 [ "$INSTALL_TEST" = 1 ] || exit 0
@@ -48,6 +61,7 @@ for program in kavrilo-check kavrilo; do
   [ "$out" = "$program $VERSION" ] || { echo "package.sh: $program --version gave '$out'" >&2; exit 1; }
 done
 test -f /etc/kavrilo/kavrilo.ini
+verify_units /usr/lib/systemd/user/kavrilo-check.service /usr/lib/systemd/user/kavrilo-check.timer
 dpkg --purge kavrilo
 ! dpkg-query -W -f='${Status}' kavrilo 2>/dev/null | grep -q installed
 echo "package.sh: installed, ran and removed $DEB"

@@ -77,9 +77,10 @@ bool TStatement::IsNull(int Column) const {
     return sqlite3_column_type(Stmt_, Column) == SQLITE_NULL;
 }
 
-TDatabase::TDatabase(const QString& FileName) {
-    const int Code = sqlite3_open_v2(FileName.toUtf8().constData(), &Db_,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+TDatabase::TDatabase(const QString& FileName, TOpen Mode) {
+    const int Flags =
+        SQLITE_OPEN_READWRITE | (Mode == TOpen::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
+    const int Code = sqlite3_open_v2(FileName.toUtf8().constData(), &Db_, Flags, nullptr);
     if (Code != SQLITE_OK) {
         const std::string Message = Db_ != nullptr ? sqlite3_errmsg(Db_) : sqlite3_errstr(Code);
         sqlite3_close(Db_);

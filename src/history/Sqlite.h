@@ -48,8 +48,9 @@ private:
 
 class TDatabase {
 public:
-    // Opens or creates the file; throws when it cannot.
-    explicit TDatabase(const QString& FileName);
+    enum class TOpen { CreateIfMissing, Existing };
+    // Opens (or creates) the file for reading and writing; throws when it cannot.
+    explicit TDatabase(const QString& FileName, TOpen Mode = TOpen::CreateIfMissing);
     ~TDatabase();
     TDatabase(const TDatabase&) = delete;
     TDatabase& operator=(const TDatabase&) = delete;

@@ -24,6 +24,7 @@
 #include "AfterCheck.h"
 #include "AppInfo.h"
 #include "CheckHistory.h"
+#include "CheckStatus.h"
 #include "CoreDumps.h"
 #include "DateTime.h"
 #include "DesktopKeyring.h"
@@ -47,6 +48,8 @@ constexpr std::chrono::seconds HistoryWait{5};
 const char* const Usage = "Usage: kavrilo-check [--user NAME] [--portal URL] [--cacert FILE] "
                           "[--tariffs FILE] [--no-record] [--json] | kavrilo-check --history "
                           "[--backtest] [--user NAME] [--tariffs FILE] [--json] | "
+                          "kavrilo-check --status [--user NAME] [--tariffs FILE] "
+                          "[--json | --waybar] | "
                           "kavrilo-check --parse FILE [--json] | "
                           "kavrilo-check --store-account NAME";
 
@@ -62,6 +65,9 @@ const char* const Help =
     "  --no-record     leave the check out of the history\n"
     "  --history       list the months of the history\n"
     "  --backtest      with --history: how far the projection was off on the complete months\n"
+    "  --status        the account's present state from the history, for a panel:\n"
+    "                  one line, or with --json the fields, or with --waybar\n"
+    "                  waybar's JSON; never signs in (see the manual for its exit status)\n"
     "  --json          the result as one JSON object\n"
     "  --parse FILE    sum a saved connection listing, without any network\n"
     "  --store-account NAME\n"
@@ -357,9 +363,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption VersionOption(QStringLiteral("version"));
     const QCommandLineOption StoreOption(QStringLiteral("store-account"), {},
                                          QStringLiteral("NAME"));
+    const QCommandLineOption StatusOption(QStringLiteral("status"));
+    const QCommandLineOption WaybarOption(QStringLiteral("waybar"));
     Parser.addOptions({UserOption, PortalOption, CAOption, JsonOption, ParseOption, HelpOption,
                        TariffsOption, NoRecordOption, HistoryOption, BacktestOption, VersionOption,
-                       StoreOption});
+                       StoreOption, StatusOption, WaybarOption});
     if (!Parser.parse(App.arguments()))
         return UsageError(Parser.errorText());
     if (Parser.isSet(HelpOption)) {
@@ -376,10 +384,25 @@ int main(int argc, char** argv) {
         return UsageError(QStringLiteral("unexpected argument: ") +
                           Parser.positionalArguments().first());
     const bool Json = Parser.isSet(JsonOption);
+    if (Parser.isSet(WaybarOption) && !Parser.isSet(StatusOption))
+        return UsageError(QStringLiteral("--waybar goes with --status"));
+    if (Parser.isSet(StatusOption)) {
+        for (const QCommandLineOption* Other :
+             {&PortalOption, &CAOption, &ParseOption, &NoRecordOption, &HistoryOption,
+              &BacktestOption, &StoreOption})
+            if (Parser.isSet(*Other))
+                return UsageError(QStringLiteral("--status takes no portal, listing or history"));
+        if (Json && Parser.isSet(WaybarOption))
+            return UsageError(QStringLiteral("--json or --waybar, not both"));
+        return PrintStatus(Parser.value(UserOption), Parser.value(TariffsOption),
+                           Json                         ? Status::TForm::Json
+                           : Parser.isSet(WaybarOption) ? Status::TForm::Waybar
+                                                        : Status::TForm::Line);
+    }
     if (Parser.isSet(StoreOption)) {
         for (const QCommandLineOption* Other :
              {&UserOption, &PortalOption, &CAOption, &JsonOption, &ParseOption, &TariffsOption,
-              &NoRecordOption, &HistoryOption, &BacktestOption})
+              &NoRecordOption, &HistoryOption, &BacktestOption, &StatusOption})
             if (Parser.isSet(*Other))
                 return UsageError(QStringLiteral("--store-account takes no other option"));
         return StoreAccount(Parser.value(StoreOption));

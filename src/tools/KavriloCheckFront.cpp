@@ -1,0 +1,133 @@
+// kavrilo-check as installed: a panel polls `--status` every few seconds, so that one path
+// answers here from the status snapshot in the history, loading nothing but SQLite. Every
+// other command line, and a status whose snapshot is missing or stale, goes on to the full
+// tool (kavrilo-check-full, which links Qt, the keyring and libcurl) with the same arguments.
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <utility>
+
+#include "StatusSnapshot.h"
+
+namespace {
+
+// How long a poll waits for a writer that holds the history, at most.
+constexpr int LockWaitMs = 150;
+
+struct TStatusRequest {
+    std::string Account, TariffsFile;
+    Status::TForm Form = Status::TForm::Line;
+};
+
+// Only the plain forms, each option once and every value a separate word: anything the full
+// tool's parser might read otherwise goes to it, so that both always answer alike.
+std::optional<TStatusRequest> StatusRequest(int argc, char** argv) {
+    TStatusRequest Request;
+    bool Status = false, Json = false, Waybar = false, Account = false, Tariffs = false;
+    for (int I = 1; I < argc; ++I) {
+        const std::string_view Word = argv[I];
+        const auto Once = [](bool& Seen) { return !std::exchange(Seen, true); };
+        const auto Value = [&](std::string& Into, bool& Seen) {
+            if (!Once(Seen) || I + 1 >= argc || argv[I + 1][0] == '-' || argv[I + 1][0] == 0)
+                return false;
+            Into = argv[++I];
+            return true;
+        };
+        const bool Fine = Word == "--status"    ? Once(Status)
+                          : Word == "--json"    ? Once(Json)
+                          : Word == "--waybar"  ? Once(Waybar)
+                          : Word == "--user"    ? Value(Request.Account, Account)
+                          : Word == "--tariffs" ? Value(Request.TariffsFile, Tariffs)
+                                                : false;
+        if (!Fine)
+            return std::nullopt;
+    }
+    if (!Status || (Json && Waybar))
+        return std::nullopt;
+    Request.Form = Json     ? Status::TForm::Json
+                   : Waybar ? Status::TForm::Waybar
+                            : Status::TForm::Line;
+    return Request;
+}
+
+// As the full tool finds it: $XDG_STATE_HOME/kavrilo/history.sqlite3, ~/.local/state when
+// unset or relative.
+std::string HistoryFile() {
+    const char* State = std::getenv("XDG_STATE_HOME");
+    const char* Home = std::getenv("HOME");
+    const std::string Base = State != nullptr && State[0] == '/' ? State
+                             : Home != nullptr ? std::string(Home) + "/.local/state"
+                                               : std::string();
+    return Base + "/kavrilo/history.sqlite3";
+}
+
+std::string LocalDay(std::time_t Now) {
+    std::tm Local{};
+    localtime_r(&Now, &Local);
+    char Day[16];
+    std::strftime(Day, sizeof Day, "%Y-%m-%d", &Local);
+    return Day;
+}
+
+std::optional<Status::TStatus> Snapshot(const std::string& Key) {
+    sqlite3* Db = nullptr;
+    // Read-write without create, as the full tool's read: a missing -shm may need rebuilding.
+    if (sqlite3_open_v2(HistoryFile().c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(Db);
+        return std::nullopt;
+    }
+    sqlite3_busy_timeout(Db, LockWaitMs);
+    std::optional<Status::TStatus> Found;
+    if (sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        Found = Status::FreshSnapshot(Db, Key);
+        sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(Db);
+    return Found;
+}
+
+std::optional<int> AnswerFromSnapshot(const TStatusRequest& Request) {
+    const auto Composed = Snapshot(Status::SnapshotKey(Request.Account, Request.TariffsFile));
+    if (!Composed)
+        return std::nullopt;
+    const std::time_t Now = std::time(nullptr);
+    const Status::TStatus S = Status::AtMoment(*Composed, Now, LocalDay(Now));
+    std::cout << Status::Written(S, Request.Form) << '\n' << std::flush;
+    return std::cout ? Status::ExitStatus(S, Request.Form) : 1;
+}
+
+// Beside this program in a build tree; in the library-executable folder once installed.
+std::string FullTool() {
+    char Self[PATH_MAX];
+    const ssize_t Length = readlink("/proc/self/exe", Self, sizeof Self - 1);
+    const std::string Folder =
+        Length > 0 ? std::string(Self, static_cast<std::size_t>(Length)) : std::string();
+    const std::string Dir = Folder.substr(0, Folder.rfind('/') + 1);
+    for (const std::string& Candidate :
+         {Dir + "kavrilo-check-full", Dir + KAVRILO_FULL_TOOL_FROM_BINDIR})
+        if (access(Candidate.c_str(), X_OK) == 0)
+            return Candidate;
+    return Dir + KAVRILO_FULL_TOOL_FROM_BINDIR;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (const auto Request = StatusRequest(argc, argv))
+        if (const auto Exit = AnswerFromSnapshot(*Request))
+            return *Exit;
+    const std::string Full = FullTool();
+    execv(Full.c_str(), argv);
+    std::cerr << "kavrilo-check: " << Full << ": " << std::strerror(errno) << '\n';
+    return 1;
+}

@@ -1,0 +1,128 @@
+// The composed status kept for the next poll: read back whole, and only while nothing it was
+// made from has changed.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include "HistoryStore.h"
+#include "Sqlite.h"
+#include "StatusSnapshot.h"
+
+namespace {
+
+Status::TStatus Sample() {
+    Status::TStatus S;
+    S.Account = "ivan\n\\n=x";
+    S.LastCheckUnix = 1797498000;
+    S.LastCheckAt = "2026-12-17T09:00:00+01:00";
+    S.LastCheckSuccess = true;
+    S.LastSuccessUnix = 1797498000;
+    S.LastSuccessAt = S.LastCheckAt;
+    S.DownloadMB = 367.2 / 3;
+    S.UploadMB = 0.1;
+    S.IncludedMB = 1024;
+    S.SharePercent = 100.0 / 3;
+    S.Projection = Status::TProjectionFields{759.0000001, 138, 24, "", 42.1};
+    S.TodayDate = "2026-12-17";
+    S.TodayMB = 24;
+    S.Settled = Status::TClass::Warning;
+    S.StaleAfterSeconds = 28800;
+    S.ReportLines = {"Korisničko ime: ivan", "", "a\\b\nc"};
+    return Status::AtMoment(S, 1797501600, "2026-12-17");
+}
+
+TEST(StatusSnapshot, ReadsBackTheSameStatus) {
+    for (Status::TStatus S : {Sample(), Status::AtMoment({}, 0, "2026-12-17")}) {
+        const auto Back = Status::FromSnapshotText(Status::SnapshotText(S));
+        ASSERT_TRUE(Back.has_value());
+        const auto Moved = Status::AtMoment(*Back, 1797501600, "2026-12-17");
+        S = Status::AtMoment(S, 1797501600, "2026-12-17");
+        EXPECT_EQ(Status::StatusJson(Moved), Status::StatusJson(S));
+        EXPECT_EQ(Status::WaybarJson(Moved), Status::WaybarJson(S));
+        EXPECT_EQ(Status::StatusLine(Moved), Status::StatusLine(S));
+    }
+}
+
+TEST(StatusSnapshot, AnythingElseIsNoSnapshot) {
+    const std::string Good = Status::SnapshotText(Sample());
+    for (const std::string& Bad :
+         {std::string(), std::string("kavrilo-status 2\n"), Good + "Unknown=1\n",
+          Good + "DownloadMB=abc\n", Good + "Settled=9\n", Good + "no equals sign\n"})
+        EXPECT_FALSE(Status::FromSnapshotText(Bad).has_value()) << Bad;
+}
+
+class SnapshotStoreTest : public testing::Test {
+protected:
+    QTemporaryDir Dir;
+    QString File = Dir.filePath(QStringLiteral("history.sqlite3"));
+    QString Source = Dir.filePath(QStringLiteral("kavrilo.ini"));
+
+    void SetUp() override {
+        Write(Source, "[Paket 1]\n");
+        Record();
+    }
+    static void Write(const QString& Name, const QByteArray& Text) {
+        QFile F(Name);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        F.write(Text);
+    }
+    void Record() {
+        History::THistoryStore Store(File);
+        History::TCheckRecord C;
+        C.Account = QStringLiteral("ivan");
+        C.EndedAt = QDateTime::currentDateTime();
+        ASSERT_TRUE(Store.Record(C));
+    }
+    void Store(const std::string& Key) {
+        TDatabase Db(File, TDatabase::TOpen::Existing);
+        Status::StoreSnapshot(
+            Db.Handle(),
+            {Key, Status::ChecksThrough(Db.Handle()), {Source.toStdString()}, Sample()});
+    }
+    bool Fresh(const std::string& Key) {
+        TDatabase Db(File, TDatabase::TOpen::Existing);
+        return Status::FreshSnapshot(Db.Handle(), Key).has_value();
+    }
+};
+
+TEST_F(SnapshotStoreTest, FreshUntilACheckOrASourceChanges) {
+    EXPECT_FALSE(Fresh("k")); // no table yet
+    Store("k");
+    EXPECT_TRUE(Fresh("k"));
+    EXPECT_FALSE(Fresh("other"));
+    Record();
+    EXPECT_FALSE(Fresh("k"));
+    Store("k");
+    EXPECT_TRUE(Fresh("k"));
+    Write(Source, "[Paket 2]\n"); // a size of its own, whatever the clock's resolution
+    EXPECT_FALSE(Fresh("k"));
+    Store("k");
+    QFile::remove(Source);
+    EXPECT_FALSE(Fresh("k"));
+}
+
+TEST_F(SnapshotStoreTest, AWriterHoldingTheFileCostsOnlyTheSnapshot) {
+    TDatabase Writer(File, TDatabase::TOpen::Existing);
+    Writer.Exec("BEGIN IMMEDIATE");
+    Store("k"); // neither waits nor throws
+    Writer.Exec("ROLLBACK");
+    EXPECT_FALSE(Fresh("k"));
+}
+
+TEST(StatusSnapshotKey, HoldsTheCommandLineAndTheEnvironmentItReads) {
+    const std::string Key = Status::SnapshotKey("ivan", "");
+    EXPECT_NE(Key, Status::SnapshotKey("ana", ""));
+    EXPECT_NE(Key, Status::SnapshotKey("ivan", "t.ini"));
+    EXPECT_NE(Status::SnapshotKey("a\x1f", ""), Status::SnapshotKey("a", "\x1f"));
+    const QByteArray Zone = qgetenv("TZ");
+    qputenv("TZ", "America/New_York");
+    EXPECT_NE(Key, Status::SnapshotKey("ivan", ""));
+    Zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", Zone);
+    EXPECT_EQ(Key, Status::SnapshotKey("ivan", ""));
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 #include "CheckRecord.h"
 #include "DateTime.h"
 #include "HistoryPage.h"
+#include "OutputFigures.h"
 #include "Projection.h"
 #include "ProjectionReport.h"
 #include "Views.h"
@@ -91,6 +92,14 @@ History::TProjectionOutcome THistoryPanel::MonthProjection(const QString& Accoun
                                                            const QDateTime& At) {
     return History::ProjectMonth(Store().MonthSuccessful(Account, History::MonthKey(At)),
                                  LimitBlock);
+}
+
+TAccountFigures THistoryPanel::OutputFigures(const QString& Account, const TThreadResult& Last,
+                                             const TIniPackage& Package,
+                                             const TIniBandwidth& Bandwidth) {
+    const auto Outcome = MonthProjection(Account, Package.Valid ? Package.LimitBlock : 0,
+                                         QDateTime::currentDateTime());
+    return ::OutputFigures(Account, Last, Store(), Outcome, Package, Bandwidth);
 }
 
 std::vector<Views::TReportRun> THistoryPanel::ProjectionRuns(const QString& Account,

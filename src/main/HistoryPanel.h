@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "AccountFigures.h"
 #include "HistoryStore.h"
 #include "Projection.h"
 #include "ThreadResult.h"
@@ -39,6 +40,9 @@ public:
     // The month of At projected from Account's successful checks in it.
     History::TProjectionOutcome MonthProjection(const QString& Account, std::int32_t LimitBlock,
                                                 const QDateTime& At);
+    // What the outputs report after Last, Account's check just recorded.
+    TAccountFigures OutputFigures(const QString& Account, const TThreadResult& Last,
+                                  const TIniPackage& Package, const TIniBandwidth& Bandwidth);
     std::vector<Views::TReportRun> ProjectionRuns(const QString& Account,
                                                   const TIniPackage& Package,
                                                   const TIniBandwidth& Bandwidth);

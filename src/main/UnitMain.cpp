@@ -35,9 +35,13 @@
 #include "DesktopKeyring.h"
 #include "FileVersion.h"
 #include "FreedMemory.h"
+#include "CheckOutputs.h"
 #include "HistoryPanel.h"
 #include "Notifier.h"
 #include "NumberFormat.h"
+#include "OutputsDialog.h"
+#include "OutputsRunner.h"
+#include "OutputsStore.h"
 #include "ProgressText.h"
 #include "TariffLocation.h"
 #include "TrayIcon.h"
@@ -176,6 +180,11 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     HistoryPanel = std::make_unique<THistoryPanel>(HistoryFileName(Options));
     HistoryPanel->SetOwner(this);
     Warnings = std::make_unique<TCheckWarnings>(*HistoryPanel, Options.Announced);
+    OutputsRunner = std::make_unique<TOutputsRunner>();
+    OutputsRunner->OnDone = [this](const QString& Errors) {
+        if (!Errors.isEmpty())
+            ShowStatus(Errors);
+    };
 
     const QString Bus = this->Options.NotificationBus;
     Notifier = new TNotifier(Bus.isEmpty() ? QDBusConnection::sessionBus()
@@ -321,6 +330,7 @@ void TFormMain::FormCreate() {
     TrayIcon->Add(IconOf(Views::MainIcon()), ApplicationTitle);
     LoadTariffs();
     ParamData = LoadAccountParams(Options.Vault.get(), PasswordKept, TAutostartSync::BringInLine);
+    OutputSettings = LoadOutputs(Options.Vault.get(), OutputPasswordKept);
     ShowPasswordPlace();
     SettingsSetOnForm();
     StatusMessage = NoDataMessage;
@@ -654,6 +664,20 @@ void TFormMain::BtnApplyClick() {
     }
 }
 
+void TFormMain::BtnOutputsClick() {
+    auto* Dialog = new TOutputsDialog(OutputSettings,
+                                      PasswordPlaceText(OutputPasswordKept.Place), this);
+    Dialog->setAttribute(Qt::WA_DeleteOnClose);
+    Dialog->Save = [this](const TOutputSettings& New) {
+        QString ErrorText;
+        SaveOutputs(New, OutputSettings, Options.Vault.get(), ErrorText, OutputPasswordKept);
+        if (ErrorText.isEmpty())
+            OutputSettings = New;
+        return ErrorText;
+    };
+    Dialog->open();
+}
+
 void TFormMain::ShowPasswordPlace() {
     if (!Ui)
         return;
@@ -776,6 +800,17 @@ void TFormMain::AfterCheck() {
          Warnings->After(CurrentResult, ParamData, ChosenPackage(), ChosenBandwidth(),
                          CheckSchedule.FailuresSinceSuccess()))
         Notifier->Notify(Said.Summary, Said.Body, PageOf(Said.Kind));
+    PublishOutputs();
+}
+
+// Off the GUI thread: a broker that is down or slow holds nothing up, and its error shows in
+// the status bar, never as a failed check.
+void TFormMain::PublishOutputs() {
+    if (!OutputsWanted(OutputSettings) || ParamData.Username.isEmpty())
+        return;
+    OutputsRunner->Run(OutputSettings, HistoryPanel->OutputFigures(ParamData.Username,
+                                                                   CurrentResult, ChosenPackage(),
+                                                                   ChosenBandwidth()));
 }
 
 void TFormMain::ShowStatus(const QString& Text) {

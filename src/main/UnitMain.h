@@ -13,6 +13,7 @@
 #include "AccountStore.h"
 #include "Announcements.h"
 #include "CheckSchedule.h"
+#include "OutputSettings.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
 #include "UnitParams.h"
@@ -27,6 +28,7 @@ class TTrayIcon;
 class THistoryPanel;
 class TNotifier;
 class TCheckWarnings;
+class TOutputsRunner;
 
 namespace Ui {
 class FormMain;
@@ -78,6 +80,7 @@ public:
     bool CheckPending() const { return Pending; }
     const TPasswordState& PasswordState() const { return PasswordKept; }
     const TCheckSchedule& Schedule() const { return CheckSchedule; }
+    const TOutputSettings& Outputs() const { return OutputSettings; }
     TNotifier& Notices() { return *Notifier; }
 
     // Qt's slot marker reads as a second "public:" to the analyser.
@@ -96,6 +99,7 @@ public slots:
     void SettingsSetOnForm();
     void ComponentSettingsChange(QObject* Sender);
     void BtnApplyClick();
+    void BtnOutputsClick(); // the outputs' dialog
     // Tray and lifecycle.
     void MnuShowClick(int Tag);
     void MnuExitClick();
@@ -138,6 +142,7 @@ private:
     void FillSettingsPage();
     void ShowStatus(const QString& Text); // on the status bar, now or when the window is built
     void AfterCheck();
+    void PublishOutputs();
     QString TrayTip(const QString& Tip, const QString& Message) const;
 
     TFormOptions Options;
@@ -156,6 +161,9 @@ private:
     bool ShownForTray = false;   // the window is open only because there was no tray
     TNotifier* Notifier = nullptr;
     std::unique_ptr<TCheckWarnings> Warnings;
+    TOutputSettings OutputSettings;
+    TPasswordState OutputPasswordKept; // where the broker's password is kept
+    std::unique_ptr<TOutputsRunner> OutputsRunner;
     struct TShownResult {
         TThreadResult Result;
         QString Message;

@@ -7,6 +7,7 @@
 #include "CheckRecord.h"
 #include "DateTime.h"
 #include "HistoryStore.h"
+#include "OutputFigures.h"
 #include "ProjectionReport.h"
 #include "TariffLocation.h"
 #include "ViewsCompose.h"
@@ -63,6 +64,13 @@ History::TProjectionOutcome RecordAndProject(const TThreadResult& Result, const 
     if (!Recorded)
         Month.push_back({Check.EndedAt.toLocalTime(), Check.DownloadBytes, Check.UploadBytes});
     return History::ProjectMonth(Month, Tariff.Package.Valid ? Tariff.Package.LimitBlock : 0);
+}
+
+TAccountFigures FiguresAfterCheck(const TThreadResult& Result, const QString& Account,
+                                  const History::TProjectionOutcome& Projection,
+                                  const TTariffChoice& Tariff) {
+    History::THistoryStore Store(History::DefaultHistoryFile());
+    return OutputFigures(Account, Result, Store, Projection, Tariff.Package, Tariff.Bandwidth);
 }
 
 QJsonValue ProjectionJson(const History::TProjectionOutcome& Outcome, const TTariffChoice& Tariff) {

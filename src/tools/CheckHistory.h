@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "AccountFigures.h"
 #include "Projection.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
@@ -29,6 +30,11 @@ std::optional<TTariffChoice> LoadTariffChoice(const QString& FileName, const QSt
 History::TProjectionOutcome RecordAndProject(const TThreadResult& Result, const QString& Account,
                                              const QString& Portal, bool Record,
                                              const TTariffChoice& Tariff, QString& Warning);
+
+// The figures the outputs report after Result, read from the history as RecordAndProject left it.
+TAccountFigures FiguresAfterCheck(const TThreadResult& Result, const QString& Account,
+                                  const History::TProjectionOutcome& Projection,
+                                  const TTariffChoice& Tariff);
 
 QJsonValue ProjectionJson(const History::TProjectionOutcome& Outcome, const TTariffChoice& Tariff);
 QStringList ProjectionText(const History::TProjectionOutcome& Outcome, const TTariffChoice& Tariff);

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <csignal>
@@ -21,12 +22,14 @@
 
 #include "AccountStore.h"
 #include "AppInfo.h"
+#include "CheckOutputs.h"
 #include "CheckHistory.h"
 #include "CoreDumps.h"
 #include "DateTime.h"
 #include "DesktopKeyring.h"
 #include "FileVersion.h"
 #include "NumberFormat.h"
+#include "OutputsStore.h"
 #include "ProgressText.h"
 #include "UnitParams.h"
 #include "UnitThreadKavrilo.h"
@@ -39,7 +42,8 @@ constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
 const char* const Usage = "Usage: kavrilo-check [--user NAME] [--portal URL] [--cacert FILE] "
-                          "[--tariffs FILE] [--no-record] [--json] | kavrilo-check --history "
+                          "[--tariffs FILE] [--no-record] [--json] [--metrics FILE] [--mqtt URL] "
+                          "[--mqtt-user NAME] [--mqtt-cacert FILE] | kavrilo-check --history "
                           "[--user NAME] [--tariffs FILE] [--json] | "
                           "kavrilo-check --parse FILE [--json] | "
                           "kavrilo-check --store-account NAME";
@@ -54,6 +58,13 @@ const char* const Help =
     "  --cacert FILE   an extra CA bundle for the portal\n"
     "  --tariffs FILE  the tariff file (default: the one the program finds)\n"
     "  --no-record     leave the check out of the history\n"
+    "  --metrics FILE  write the account's metrics for Prometheus to FILE after the check\n"
+    "                  (default: the stored one; an empty FILE: none)\n"
+    "  --mqtt URL      publish to this MQTT broker, mqtt:// or mqtts://host:port (default:\n"
+    "                  the stored one; an empty URL: none)\n"
+    "  --mqtt-user NAME, --mqtt-cacert FILE\n"
+    "                  the broker's user and CA file (default: the stored ones); the\n"
+    "                  password is the one stored for that user and broker\n"
     "  --history       list the months of the history\n"
     "  --json          the result as one JSON object\n"
     "  --parse FILE    sum a saved connection listing, without any network\n"
@@ -64,6 +75,7 @@ const char* const Help =
     "  --version       the program's version\n"
     "\n"
     "The password is one line on standard input (asked for without echo at a terminal).\n"
+    "A metrics file or broker that fails is reported on standard error; the check still counts.\n"
     "Exit status: 0 success, 1 the check failed, 2 usage error.\n";
 
 void PrintErr(const QString& Text) {
@@ -297,6 +309,47 @@ int StoreAccount(const QString& Name) {
     return 0;
 }
 
+struct TOutputOptions {
+    QCommandLineOption Metrics{QStringLiteral("metrics"), {}, QStringLiteral("FILE")};
+    QCommandLineOption Mqtt{QStringLiteral("mqtt"), {}, QStringLiteral("URL")};
+    QCommandLineOption MqttUser{QStringLiteral("mqtt-user"), {}, QStringLiteral("NAME")};
+    QCommandLineOption MqttCAFile{QStringLiteral("mqtt-cacert"), {}, QStringLiteral("FILE")};
+    QList<QCommandLineOption> All() const { return {Metrics, Mqtt, MqttUser, MqttCAFile}; }
+};
+
+// The stored outputs with this run's flags over them. The broker's password is the one kept
+// for the user and broker named in the end, so a flag never needs a password of its own.
+TOutputSettings OutputSettingsFor(const QCommandLineParser& Parser, const TOutputOptions& O) {
+    TOutputSettings S = LoadOutputSettings();
+    const TOutputSettings Stored = S;
+    const auto Override = [&Parser](const QCommandLineOption& Option, QString& Value) {
+        if (Parser.isSet(Option))
+            Value = Parser.value(Option).trimmed();
+    };
+    Override(O.Metrics, S.MetricsFile);
+    Override(O.Mqtt, S.MqttAddress);
+    Override(O.MqttUser, S.MqttUser);
+    Override(O.MqttCAFile, S.MqttCAFile);
+    if (MqttKeyringName(S) != MqttKeyringName(Stored))
+        S.MqttPassword.clear();
+    if (!S.MqttAddress.isEmpty() && S.MqttPassword.isEmpty() && !S.MqttUser.isEmpty()) {
+        TPasswordState State;
+        FetchMqttPassword(S, DesktopKeyring().get(), State);
+    }
+    return S;
+}
+
+// Their errors go to standard error: a broker or a metrics file that fails is no failed check.
+void PublishAfterCheck(const TOutputSettings& Settings, const TThreadResult& Result,
+                       const QString& Account, const History::TProjectionOutcome& Projection,
+                       const TTariffChoice& Tariff) {
+    if (!OutputsWanted(Settings))
+        return;
+    const TAccountFigures Figures = FiguresAfterCheck(Result, Account, Projection, Tariff);
+    if (const QString Error = PublishOutputs(Settings, Figures); !Error.isEmpty())
+        PrintErr(QStringLiteral("kavrilo-check: ") + Error);
+}
+
 struct TCheckRequest {
     QString Username, Password, PortalAddress, CAFile;
 };
@@ -338,8 +391,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption VersionOption(QStringLiteral("version"));
     const QCommandLineOption StoreOption(QStringLiteral("store-account"), {},
                                          QStringLiteral("NAME"));
+    const TOutputOptions Outputs;
     Parser.addOptions({UserOption, PortalOption, CAOption, JsonOption, ParseOption, HelpOption,
                        TariffsOption, NoRecordOption, HistoryOption, VersionOption, StoreOption});
+    Parser.addOptions(Outputs.All());
     if (!Parser.parse(App.arguments()))
         return UsageError(Parser.errorText());
     if (Parser.isSet(HelpOption)) {
@@ -356,14 +411,19 @@ int main(int argc, char** argv) {
         return UsageError(QStringLiteral("unexpected argument: ") +
                           Parser.positionalArguments().first());
     const bool Json = Parser.isSet(JsonOption);
+    const auto OutputOptions = Outputs.All();
+    const bool OutputFlags = std::any_of(OutputOptions.begin(), OutputOptions.end(),
+                                         [&Parser](const auto& O) { return Parser.isSet(O); });
     if (Parser.isSet(StoreOption)) {
         for (const QCommandLineOption* Other :
              {&UserOption, &PortalOption, &CAOption, &JsonOption, &ParseOption, &TariffsOption,
               &NoRecordOption, &HistoryOption})
-            if (Parser.isSet(*Other))
+            if (Parser.isSet(*Other) || OutputFlags)
                 return UsageError(QStringLiteral("--store-account takes no other option"));
         return StoreAccount(Parser.value(StoreOption));
     }
+    if (OutputFlags && (Parser.isSet(ParseOption) || Parser.isSet(HistoryOption)))
+        return UsageError(QStringLiteral("the outputs follow a check only"));
     if (Parser.isSet(ParseOption)) {
         if (Parser.isSet(UserOption) || Parser.isSet(PortalOption) || Parser.isSet(CAOption) ||
             Parser.isSet(HistoryOption))
@@ -419,6 +479,8 @@ int main(int argc, char** argv) {
                                              !Parser.isSet(NoRecordOption), *Tariff, Warning);
     if (!Warning.isEmpty())
         PrintErr(QStringLiteral("kavrilo-check: ") + Warning);
+    PublishAfterCheck(OutputSettingsFor(Parser, Outputs), Result, Request.Username, Projection,
+                      *Tariff);
     if (Json) {
         QJsonObject Out = ResultJson(Result);
         Out.insert(QStringLiteral("Projection"), Result.Success

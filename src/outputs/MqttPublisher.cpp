@@ -31,9 +31,10 @@ TSession& SessionOf(void* Object) {
 
 class TConnection {
 public:
-    TConnection(const TMosquittoApi& Api, const QString& Address, TClock::time_point Deadline,
-                const std::function<bool()>& Cancelled)
-        : Api(Api), Address(Address), Deadline(Deadline), Cancelled(Cancelled),
+    TConnection(const TMosquittoApi& Api, const QString& Address,
+                std::chrono::milliseconds Timeout, const std::function<bool()>& Cancelled)
+        : Api(Api), Address(Address), Timeout(Timeout), Deadline(TClock::now() + Timeout),
+          Cancelled(Cancelled),
           Client(Api.New(nullptr, true, &Session), Api.Destroy) {}
 
     mosquitto* Get() const { return Client.get(); }
@@ -49,7 +50,7 @@ public:
         QString Text = Code == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(std::strerror(Errno))
                                               : QString::fromUtf8(Api.Strerror(Code));
         if (Code == MOSQ_ERR_TLS && !Session.LastError.isEmpty())
-            Text += QStringLiteral(": ") + Session.LastError;
+            Text += QLatin1Char(' ') + Session.LastError;
         return Text;
     }
 
@@ -60,7 +61,9 @@ public:
         if (Cancelled && Cancelled())
             return Failed(QStringLiteral("objava prekinuta"));
         if (Left.count() <= 0)
-            return Failed(QStringLiteral("posrednik nije odgovorio na vrijeme"));
+            return Failed(QStringLiteral("posrednik nije odgovorio u %1 s")
+                              .arg(QString::number(static_cast<double>(Timeout.count()) / 1000.0)
+                                       .replace(QLatin1Char('.'), QLatin1Char(','))));
         const int Code = Api.Loop(Get(), static_cast<int>(std::min(Left, LongestWait).count()), 1);
         if (Code == MOSQ_ERR_SUCCESS || Session.Connack > 0)
             return {};
@@ -70,6 +73,7 @@ public:
 private:
     const TMosquittoApi& Api;
     QString Address;
+    std::chrono::milliseconds Timeout;
     TClock::time_point Deadline;
     const std::function<bool()>& Cancelled;
     std::unique_ptr<mosquitto, decltype(&::mosquitto_destroy)> Client;
@@ -100,7 +104,7 @@ QString TMqttPublisher::Publish(const QString& Account, const QJsonObject& State
     if (!Api.Error.isEmpty())
         return QStringLiteral("MQTT: biblioteka libmosquitto nije dostupna (%1)").arg(Api.Error);
 
-    TConnection C(Api, Settings.Address, TClock::now() + Timeout, Cancelled);
+    TConnection C(Api, Settings.Address, Timeout, Cancelled);
     if (C.Get() == nullptr)
         return C.Failed(C.Reason(MOSQ_ERR_ERRNO));
     WatchSession(Api, C.Get());

@@ -110,7 +110,8 @@ QString TPeer::Output() {
     return QString::fromUtf8(Process.readAll());
 }
 
-TSilentListener::TSilentListener() : Fd(BoundSocket(Port_)) {
+TSilentListener::TSilentListener() {
+    Fd = BoundSocket(Port_);
     if (Fd >= 0)
         listen(Fd, 8);
 }

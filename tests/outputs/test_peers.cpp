@@ -185,7 +185,7 @@ TEST_F(MqttBrokerTest, ABrokerThatRefusesOrNeverAnswersGivesItsErrorWithinTheTim
     Closed.Address = QStringLiteral("mqtt://127.0.0.1:%1").arg(FreePort());
     const std::pair<TMqttSettings, QString> Cases[] = {
         {Wrong, QStringLiteral("posrednik je odbio vezu")},
-        {Hanging, QStringLiteral("posrednik nije odgovorio na vrijeme")},
+        {Hanging, QStringLiteral("posrednik nije odgovorio u 1,5 s")},
         {Closed, QStringLiteral("veza nije uspjela")},
     };
     for (const auto& [Settings, Expected] : Cases) {
@@ -194,7 +194,7 @@ TEST_F(MqttBrokerTest, ABrokerThatRefusesOrNeverAnswersGivesItsErrorWithinTheTim
         EXPECT_TRUE(Error.startsWith(QStringLiteral("MQTT ") + Settings.Address))
             << Error.toStdString();
         EXPECT_TRUE(Error.contains(Expected)) << Error.toStdString();
-        EXPECT_FALSE(Error.contains(Settings.Password)) << Error.toStdString();
+            EXPECT_FALSE(Error.contains(Settings.Password)) << Error.toStdString();
     }
 }
 

@@ -43,8 +43,8 @@ void SaveOutputs(const TOutputSettings& Settings, const TOutputSettings& Previou
     if (!ErrorText.isEmpty())
         return;
     // Entries under this program's service name are its own; a stale one is harmless.
-    const bool InKeyring = Vault != nullptr && KeyringError.isEmpty() && !Settings.MqttUser.isEmpty() &&
-                           !Settings.MqttPassword.isEmpty();
+    const bool InKeyring = Vault != nullptr && KeyringError.isEmpty() &&
+                           !Settings.MqttUser.isEmpty() && !Settings.MqttPassword.isEmpty();
     if (Vault != nullptr && !Previous.MqttUser.isEmpty() && (PreviousName != Name || !InKeyring))
         Vault->Remove(PreviousName);
     if (InKeyring)

@@ -18,7 +18,7 @@ QLineEdit* Edit(QWidget* Parent, const char* Name, const QString& Text,
     auto* E = new QLineEdit(Text, Parent);
     E->setObjectName(QLatin1String(Name));
     E->setPlaceholderText(Placeholder);
-    E->setMinimumWidth(260);
+    E->setMinimumWidth(300); // the placeholder path whole
     return E;
 }
 
@@ -28,15 +28,15 @@ TOutputsDialog::TOutputsDialog(const TOutputSettings& Settings, const QString& P
                                QWidget* Parent)
     : QDialog(Parent) {
     setObjectName(QStringLiteral("FormOutputs"));
-    setWindowTitle(QStringLiteral("Objava podataka nakon provjere"));
+    setWindowTitle(QStringLiteral("Izvoz podataka nakon provjere"));
 
     auto* Metrics = new QGroupBox(QStringLiteral(" Prometheus (node_exporter) "), this);
     auto* MetricsForm = new QFormLayout(Metrics);
     EditMetricsFile = Edit(Metrics, "EditMetricsFile", Settings.MetricsFile,
                            QStringLiteral("/var/lib/prometheus/node-exporter/kavrilo.prom"));
-    EditMetricsFile->setToolTip(QStringLiteral(
-        "Puni put datoteke s nastavkom .prom u mapi koju čita node_exporter "
-        "(--collector.textfile.directory). Prazno: bez datoteke."));
+    EditMetricsFile->setToolTip(
+        QStringLiteral("Puni put datoteke s nastavkom .prom u mapi koju čita node_exporter "
+                       "(--collector.textfile.directory). Prazno: bez datoteke."));
     MetricsForm->addRow(QStringLiteral("&Datoteka metrika:"), EditMetricsFile);
     CheckMetricsAccountLabel =
         new QCheckBox(QStringLiteral("&Korisničko ime kao oznaka metrika"), Metrics);
@@ -62,6 +62,7 @@ TOutputsDialog::TOutputsDialog(const TOutputSettings& Settings, const QString& P
     auto* Place = new QLabel(PasswordPlace, Mqtt);
     Place->setObjectName(QStringLiteral("LabelMqttPasswordPlace"));
     Place->setWordWrap(true);
+    Place->setVisible(!PasswordPlace.isEmpty());
     MqttForm->addRow(Place);
 
     LabelError = new QLabel(this);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -31,11 +32,11 @@
 #include "AboutText.h"
 #include "AppInfo.h"
 #include "CheckLog.h"
+#include "CheckOutputs.h"
 #include "CheckWarnings.h"
 #include "DesktopKeyring.h"
 #include "FileVersion.h"
 #include "FreedMemory.h"
-#include "CheckOutputs.h"
 #include "HistoryPanel.h"
 #include "Notifier.h"
 #include "NumberFormat.h"
@@ -94,6 +95,25 @@ void PushSample(TTrafficHistory& History, double UploadBytes, double DownloadByt
 
 QIcon IconOf(const QImage& Image) {
     return Views::CrispIcon(Image);
+}
+
+// Button goes between the password's place and Apply; the place keeps the width its longest
+// text needs for the two lines it has.
+void PlaceBesideApply(QPushButton& Button, const QPushButton& Apply, QLabel& Place) {
+    const QString Shown = Place.text();
+    int Needed = 0;
+    for (const TPasswordPlace Kind : {TPasswordPlace::Keyring, TPasswordPlace::SettingsFile,
+                                      TPasswordPlace::KeyringUnavailable}) {
+        Place.setText(PasswordPlaceText(Kind));
+        int Width = Needed;
+        while (Width < Place.width() && Place.heightForWidth(Width) > Place.height())
+            ++Width;
+        Needed = std::max(Needed, Width);
+    }
+    Place.setText(Shown);
+    Place.setFixedWidth(Needed);
+    const int Left = Place.geometry().right() + 3;
+    Button.setGeometry(Left, Apply.y(), Apply.x() - 4 - Left, Apply.height());
 }
 
 QString HistoryFileName(const TFormOptions& Options) {
@@ -253,6 +273,13 @@ void TFormMain::BuildWindow() {
     BtnHistory->setAutoDefault(false);
     BtnHistory->setGeometry(Ui->BtnRefresh->geometry().translated(-Ui->BtnRefresh->x() + 4, 0));
     connect(BtnHistory, &QPushButton::clicked, this, [this] { HistoryPanel->ShowWindow(); });
+    auto* BtnOutputs = new QPushButton(QStringLiteral("I&zvoz…"), Ui->TabSettings);
+    BtnOutputs->setObjectName(QStringLiteral("BtnOutputs"));
+    BtnOutputs->setAutoDefault(false);
+    BtnOutputs->setToolTip(QStringLiteral("Datoteka metrika za Prometheus i objava na MQTT "
+                                          "posrednik (Home Assistant) nakon svake provjere."));
+    PlaceBesideApply(*BtnOutputs, *Ui->BtnApply, *Ui->LabelPasswordPlace);
+    connect(BtnOutputs, &QPushButton::clicked, this, &TFormMain::BtnOutputsClick);
 
     if (const QString Version = GetVersionText(ExecutablePath()); !Version.isEmpty())
         Ui->LabelVersion->setText(QStringLiteral("Verzija: ") + Version);
@@ -665,8 +692,8 @@ void TFormMain::BtnApplyClick() {
 }
 
 void TFormMain::BtnOutputsClick() {
-    auto* Dialog = new TOutputsDialog(OutputSettings,
-                                      PasswordPlaceText(OutputPasswordKept.Place), this);
+    auto* Dialog =
+        new TOutputsDialog(OutputSettings, PasswordPlaceText(OutputPasswordKept.Place), this);
     Dialog->setAttribute(Qt::WA_DeleteOnClose);
     Dialog->Save = [this](const TOutputSettings& New) {
         QString ErrorText;
@@ -808,9 +835,9 @@ void TFormMain::AfterCheck() {
 void TFormMain::PublishOutputs() {
     if (!OutputsWanted(OutputSettings) || ParamData.Username.isEmpty())
         return;
-    OutputsRunner->Run(OutputSettings, HistoryPanel->OutputFigures(ParamData.Username,
-                                                                   CurrentResult, ChosenPackage(),
-                                                                   ChosenBandwidth()));
+    OutputsRunner->Run(OutputSettings,
+                       HistoryPanel->OutputFigures(ParamData.Username, CurrentResult,
+                                                   ChosenPackage(), ChosenBandwidth()));
 }
 
 void TFormMain::ShowStatus(const QString& Text) {

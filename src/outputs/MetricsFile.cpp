@@ -15,8 +15,8 @@ QString TMetricsFile::Write(const TAccountFigures& Figures) const {
         return Failed(QStringLiteral("potreban je puni put"));
     if (!QFileInfo(QFileInfo(FileName).absolutePath()).isDir())
         return Failed(QStringLiteral("mapa ne postoji"));
-    const QString Error = WriteFileDurably(
-        FileName, MetricsText(Figures, AccountLabel),
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QString Error = WriteFileDurably(FileName, MetricsText(Figures, AccountLabel),
+                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                               QFile::ReadOther);
     return Error.isEmpty() ? QString() : Failed(Error);
 }

@@ -69,11 +69,10 @@ QJsonObject Discovery(const TSensor& Sensor, const QString& Account) {
         {"state_topic", QString::fromLatin1(MqttStateTopic(Account))},
         {"value_template", QStringLiteral("{{ value_json.%1 }}").arg(QLatin1String(Sensor.Key))},
         {"availability_topic", QString::fromLatin1(MqttAvailabilityTopic(Account))},
-        {"device",
-         QJsonObject{{"identifiers", QJsonArray{QStringLiteral("kavrilo_") + Id}},
-                     {"name", QStringLiteral("Kavrilo ") + Account},
-                     {"manufacturer", QStringLiteral("Dravik")},
-                     {"model", QStringLiteral("Kavrilo – Provjera prometa")}}},
+        {"device", QJsonObject{{"identifiers", QJsonArray{QStringLiteral("kavrilo_") + Id}},
+                               {"name", QStringLiteral("Kavrilo ") + Account},
+                               {"manufacturer", QStringLiteral("Dravik")},
+                               {"model", QStringLiteral("Kavrilo – Provjera prometa")}}},
     };
     const auto Set = [&Config](const char* Name, const char* Value) {
         if (*Value != '\0')

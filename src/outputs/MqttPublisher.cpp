@@ -31,11 +31,10 @@ TSession& SessionOf(void* Object) {
 
 class TConnection {
 public:
-    TConnection(const TMosquittoApi& Api, const QString& Address,
-                std::chrono::milliseconds Timeout, const std::function<bool()>& Cancelled)
+    TConnection(const TMosquittoApi& Api, const QString& Address, std::chrono::milliseconds Timeout,
+                const std::function<bool()>& Cancelled)
         : Api(Api), Address(Address), Timeout(Timeout), Deadline(TClock::now() + Timeout),
-          Cancelled(Cancelled),
-          Client(Api.New(nullptr, true, &Session), Api.Destroy) {}
+          Cancelled(Cancelled), Client(Api.New(nullptr, true, &Session), Api.Destroy) {}
 
     mosquitto* Get() const { return Client.get(); }
     TSession Session;
@@ -56,8 +55,8 @@ public:
 
     // One turn of the library's loop; empty while all is well.
     QString Step() {
-        const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            Deadline - TClock::now());
+        const auto Left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now());
         if (Cancelled && Cancelled())
             return Failed(QStringLiteral("objava prekinuta"));
         if (Left.count() <= 0)
@@ -80,9 +79,8 @@ private:
 };
 
 void WatchSession(const TMosquittoApi& Api, mosquitto* Client) {
-    Api.ConnectCallbackSet(Client, [](mosquitto*, void* Object, int Code) {
-        SessionOf(Object).Connack = Code;
-    });
+    Api.ConnectCallbackSet(
+        Client, [](mosquitto*, void* Object, int Code) { SessionOf(Object).Connack = Code; });
     Api.PublishCallbackSet(Client, [](mosquitto*, void* Object, int Mid) {
         SessionOf(Object).Unacknowledged.erase(Mid);
     });
@@ -110,9 +108,9 @@ QString TMqttPublisher::Publish(const QString& Account, const QJsonObject& State
     WatchSession(Api, C.Get());
     if (!Settings.User.isEmpty() &&
         Api.UsernamePwSet(C.Get(), Settings.User.toUtf8().constData(),
-                          Settings.Password.isEmpty() ? nullptr
-                                                      : Settings.Password.toUtf8().constData()) !=
-            MOSQ_ERR_SUCCESS)
+                          Settings.Password.isEmpty()
+                              ? nullptr
+                              : Settings.Password.toUtf8().constData()) != MOSQ_ERR_SUCCESS)
         return C.Failed(QStringLiteral("neispravno korisničko ime"));
     const QByteArray Availability = MqttAvailabilityTopic(Account);
     Api.WillSet(C.Get(), Availability.constData(), static_cast<int>(std::strlen(MqttOffline)),
@@ -120,15 +118,15 @@ QString TMqttPublisher::Publish(const QString& Account, const QJsonObject& State
     if (Address->Tls) {
         if (!Settings.CAFile.isEmpty() &&
             (!QFileInfo(Settings.CAFile).isReadable() ||
-             Api.TlsSet(C.Get(), QFile::encodeName(Settings.CAFile).constData(), nullptr,
-                        nullptr, nullptr, nullptr) != MOSQ_ERR_SUCCESS))
+             Api.TlsSet(C.Get(), QFile::encodeName(Settings.CAFile).constData(), nullptr, nullptr,
+                        nullptr, nullptr) != MOSQ_ERR_SUCCESS))
             return C.Failed(
                 QStringLiteral("CA datoteka %1 ne može se pročitati").arg(Settings.CAFile));
         Api.IntOption(C.Get(), MOSQ_OPT_TLS_USE_OS_CERTS, 1);
     }
 
-    const int Started = Api.ConnectAsync(C.Get(), Address->Host.toUtf8().constData(),
-                                         Address->Port, KeepAliveSeconds);
+    const int Started = Api.ConnectAsync(C.Get(), Address->Host.toUtf8().constData(), Address->Port,
+                                         KeepAliveSeconds);
     if (Started != MOSQ_ERR_SUCCESS)
         return C.Failed(QStringLiteral("veza nije uspjela (%1)").arg(C.Reason(Started)));
     while (C.Session.Connack < 0)
@@ -140,10 +138,9 @@ QString TMqttPublisher::Publish(const QString& Account, const QJsonObject& State
 
     for (const TMqttMessage& Message : MqttMessages(Account, State)) {
         int Mid = 0;
-        const int Code =
-            Api.Publish(C.Get(), &Mid, Message.Topic.constData(),
-                        static_cast<int>(Message.Payload.size()), Message.Payload.constData(),
-                        QosAtLeastOnce, true);
+        const int Code = Api.Publish(C.Get(), &Mid, Message.Topic.constData(),
+                                     static_cast<int>(Message.Payload.size()),
+                                     Message.Payload.constData(), QosAtLeastOnce, true);
         if (Code != MOSQ_ERR_SUCCESS)
             return C.Failed(QStringLiteral("objava nije uspjela (%1)").arg(C.Reason(Code)));
         C.Session.Unacknowledged.insert(Mid);

@@ -22,8 +22,8 @@
 
 #include "AccountStore.h"
 #include "AppInfo.h"
-#include "CheckOutputs.h"
 #include "CheckHistory.h"
+#include "CheckOutputs.h"
 #include "CoreDumps.h"
 #include "DateTime.h"
 #include "DesktopKeyring.h"

@@ -81,9 +81,9 @@ TEST(MetricsText, UnknownFiguresAreLeftOutAndTheLabelCanBeOff) {
     Failed.IncludedBytes.reset();
     Failed.DailyBudgetBytes.reset();
     const QByteArray Text = MetricsText(Failed, false);
-    for (const char* Gone : {"kavrilo_month_download_bytes", "kavrilo_month_upload_bytes",
-                             "kavrilo_included_bytes", "kavrilo_daily_budget_bytes",
-                             "kavrilo_last_success_timestamp_seconds", "account="})
+    for (const char* Gone :
+         {"kavrilo_month_download_bytes", "kavrilo_month_upload_bytes", "kavrilo_included_bytes",
+          "kavrilo_daily_budget_bytes", "kavrilo_last_success_timestamp_seconds", "account="})
         EXPECT_FALSE(Text.contains(Gone)) << Gone;
     EXPECT_TRUE(Text.contains("\nkavrilo_last_check_success 0\n"));
 }

@@ -102,7 +102,8 @@ TEST(MqttMessages, DiscoveryReadsTheStateOfOneDevice) {
                   QByteArray("homeassistant/sensor/kavrilo_ivan_horvat/config"));
         Objects << QString::fromLatin1(Levels[3]);
         const QJsonObject Config = Parsed(Messages[I].Payload);
-        EXPECT_EQ(Config["unique_id"].toString(), QStringLiteral("kavrilo_ivan_horvat_") + Objects.back());
+        EXPECT_EQ(Config["unique_id"].toString(),
+                  QStringLiteral("kavrilo_ivan_horvat_") + Objects.back());
         EXPECT_EQ(Config["state_topic"].toString(), QStringLiteral("kavrilo/ivan_horvat/state"));
         EXPECT_EQ(Config["availability_topic"].toString(),
                   QStringLiteral("kavrilo/ivan_horvat/availability"));

@@ -28,8 +28,8 @@ namespace {
 
 // The value of the sample that starts with Head ("name{labels}"), as node_exporter prints it.
 std::optional<double> Sample(const std::string& Page, const std::string& Head) {
-    const std::regex Line("(^|\n)" + std::regex_replace(Head, std::regex(R"([{}"\\.+])"), R"(\$&)") +
-                          R"( ([^\n]+))");
+    const std::regex Line(
+        "(^|\n)" + std::regex_replace(Head, std::regex(R"([{}"\\.+])"), R"(\$&)") + R"( ([^\n]+))");
     std::smatch Found;
     if (!std::regex_search(Page, Found, Line))
         return std::nullopt;
@@ -40,9 +40,9 @@ std::optional<double> Sample(const std::string& Page, const std::string& Head) {
 
 TEST(NodeExporter, ReadsTheMetricsFile) {
     QTemporaryDir Dir;
-    ASSERT_EQ(TMetricsFile(Dir.filePath(QStringLiteral("kavrilo.prom")), true)
-                  .Write(ExampleFigures()),
-              QString());
+    ASSERT_EQ(
+        TMetricsFile(Dir.filePath(QStringLiteral("kavrilo.prom")), true).Write(ExampleFigures()),
+        QString());
     const int Port = FreePort();
     TPeer Exporter(QStringLiteral(KAVRILO_NODE_EXPORTER),
                    {QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(Port),
@@ -92,8 +92,7 @@ protected:
                                     "listener %3 127.0.0.1\n"
                                     "listener %4 127.0.0.1\n"
                                     "cafile %5\ncertfile %6\nkeyfile %7\n")
-                         .arg(QString::fromLocal8Bit(getpwuid(geteuid())->pw_name),
-                              Path("passwd"))
+                         .arg(QString::fromLocal8Bit(getpwuid(geteuid())->pw_name), Path("passwd"))
                          .arg(PlainPort)
                          .arg(TlsPort)
                          .arg(Path("ca.crt"), Path("server.crt"), Path("server.key"))
@@ -101,7 +100,8 @@ protected:
         Config.close();
         Broker = std::make_unique<TPeer>(QStringLiteral(KAVRILO_MOSQUITTO),
                                          QStringList{QStringLiteral("-c"), Path("mosquitto.conf")});
-        ASSERT_TRUE(WaitForPort(PlainPort) && WaitForPort(TlsPort)) << Broker->Output().toStdString();
+        ASSERT_TRUE(WaitForPort(PlainPort) && WaitForPort(TlsPort))
+            << Broker->Output().toStdString();
     }
 
     QString Path(const char* Name) const { return Dir.filePath(QLatin1String(Name)); }
@@ -132,10 +132,15 @@ protected:
 
     // The retained messages under the program's topics, by topic.
     std::map<QByteArray, QByteArray> Retained(bool Tls, int Count) const {
-        QStringList Arguments{"-h", "127.0.0.1", "-p", QString::number(Tls ? TlsPort : PlainPort),
-                              "-u", User, "-P", Password, "-t", "kavrilo/#", "-t",
-                              "homeassistant/#", "-v", "--retained-only", "-C",
-                              QString::number(Count), "-W", "30"};
+        QStringList Arguments{"-h", "127.0.0.1",
+                              "-p", QString::number(Tls ? TlsPort : PlainPort),
+                              "-u", User,
+                              "-P", Password,
+                              "-t", "kavrilo/#",
+                              "-t", "homeassistant/#",
+                              "-v", "--retained-only",
+                              "-C", QString::number(Count),
+                              "-W", "30"};
         if (Tls)
             Arguments << "--cafile" << Path("ca.crt");
         std::map<QByteArray, QByteArray> Messages;
@@ -194,7 +199,7 @@ TEST_F(MqttBrokerTest, ABrokerThatRefusesOrNeverAnswersGivesItsErrorWithinTheTim
         EXPECT_TRUE(Error.startsWith(QStringLiteral("MQTT ") + Settings.Address))
             << Error.toStdString();
         EXPECT_TRUE(Error.contains(Expected)) << Error.toStdString();
-            EXPECT_FALSE(Error.contains(Settings.Password)) << Error.toStdString();
+        EXPECT_FALSE(Error.contains(Settings.Password)) << Error.toStdString();
     }
 }
 

@@ -61,6 +61,21 @@ TEST_F(WindowTest, EveryPageFitsAfterACheck) {
         << "the cost sheet is cut";
 }
 
+TEST_F(WindowTest, ThePasswordPlaceFitsBesideTheOutputsButton) {
+    Store(CompleteSettings(false));
+    auto Form = MakeForm();
+    Form->show();
+    auto* Label = Find<QLabel>(*Form, "LabelPasswordPlace");
+    const auto* Button = Find<QPushButton>(*Form, "BtnOutputs");
+    EXPECT_LT(Label->geometry().right(), Button->geometry().left());
+    for (const TPasswordPlace Place : {TPasswordPlace::Keyring, TPasswordPlace::SettingsFile,
+                                       TPasswordPlace::KeyringUnavailable}) {
+        Label->setText(PasswordPlaceText(Place));
+        EXPECT_LE(Label->heightForWidth(Label->width()), Label->height())
+            << Label->text().toStdString();
+    }
+}
+
 TEST_F(WindowTest, TheOutputsDialogFits) {
     Store(CompleteSettings(false));
     auto Form = MakeForm();

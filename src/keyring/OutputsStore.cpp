@@ -30,22 +30,23 @@ TOutputSettings LoadOutputs(TPasswordVault* Vault, TPasswordState& State) {
 void SaveOutputs(const TOutputSettings& Settings, const TOutputSettings& Previous,
                  TPasswordVault* Vault, QString& ErrorText, TPasswordState& State) {
     const QString Name = MqttKeyringName(Settings);
-    const QString PreviousName = MqttKeyringName(Previous);
-    QString KeyringError;
-    TOutputSettings InFile = Settings;
+    const bool ForKeyring =
+        Vault != nullptr && !Settings.MqttUser.isEmpty() && !Settings.MqttPassword.isEmpty();
     // Into the keyring first: the file loses its password only once the keyring has it.
-    if (Vault != nullptr && !Settings.MqttUser.isEmpty() && !Settings.MqttPassword.isEmpty()) {
-        KeyringError = Vault->Write(Name, Settings.MqttPassword);
-        if (KeyringError.isEmpty())
-            InFile.MqttPassword.clear();
-    }
+    const QString KeyringError = ForKeyring ? Vault->Write(Name, Settings.MqttPassword) : QString();
+    const bool InKeyring = ForKeyring && KeyringError.isEmpty();
+    TOutputSettings InFile = Settings;
+    if (InKeyring)
+        InFile.MqttPassword.clear();
     ErrorText = SaveOutputSettings(InFile);
     if (!ErrorText.isEmpty())
         return;
-    // Entries under this program's service name are its own; a stale one is harmless.
-    const bool InKeyring = Vault != nullptr && KeyringError.isEmpty() &&
-                           !Settings.MqttUser.isEmpty() && !Settings.MqttPassword.isEmpty();
-    if (Vault != nullptr && !Previous.MqttUser.isEmpty() && (PreviousName != Name || !InKeyring))
+    // Entries under this program's service name are its own. The entry of the same user and
+    // broker stays unless the password now lives in the file: an empty field (the keyring
+    // could not be asked when the dialog opened) must not delete it.
+    const QString PreviousName = MqttKeyringName(Previous);
+    const bool Stale = PreviousName != Name || (!InKeyring && !Settings.MqttPassword.isEmpty());
+    if (Vault != nullptr && !Previous.MqttUser.isEmpty() && Stale)
         Vault->Remove(PreviousName);
     if (InKeyring)
         State = {TPasswordPlace::Keyring, {}};

@@ -16,7 +16,7 @@ void FetchMqttPassword(TOutputSettings& Settings, TPasswordVault* Vault, TPasswo
 TOutputSettings LoadOutputs(TPasswordVault* Vault, TPasswordState& State);
 
 // Saves Settings, the password into the keyring when it takes it, else scrambled into the
-// file; Previous's entry goes when the user or the broker changed. ErrorText empty on
-// success; State changes on success only.
+// file; Previous's entry goes when the user or the broker changed, or the password moved into
+// the file. ErrorText empty on success; State changes on success only.
 void SaveOutputs(const TOutputSettings& Settings, const TOutputSettings& Previous,
                  TPasswordVault* Vault, QString& ErrorText, TPasswordState& State);

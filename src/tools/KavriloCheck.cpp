@@ -418,8 +418,10 @@ int main(int argc, char** argv) {
         for (const QCommandLineOption* Other :
              {&UserOption, &PortalOption, &CAOption, &JsonOption, &ParseOption, &TariffsOption,
               &NoRecordOption, &HistoryOption})
-            if (Parser.isSet(*Other) || OutputFlags)
+            if (Parser.isSet(*Other))
                 return UsageError(QStringLiteral("--store-account takes no other option"));
+        if (OutputFlags)
+            return UsageError(QStringLiteral("--store-account takes no other option"));
         return StoreAccount(Parser.value(StoreOption));
     }
     if (OutputFlags && (Parser.isSet(ParseOption) || Parser.isSet(HistoryOption)))

@@ -72,6 +72,12 @@ TEST_F(OutputSettingsTest, TheKeyringKeepsThePasswordUnderANameOfItsOwn) {
     EXPECT_EQ(LoadOutputs(&Vault, State), Example());
     EXPECT_EQ(State.Place, TPasswordPlace::Keyring);
 
+    // An empty field (a keyring that could not be asked when the dialog opened) keeps it.
+    TOutputSettings Unread = Example();
+    Unread.MqttPassword.clear();
+    SaveOutputs(Unread, Example(), &Vault, Error, State);
+    EXPECT_EQ(LoadOutputs(&Vault, State), Example());
+
     // Another user on the broker: the old entry goes, the portal's stays.
     TOutputSettings Other = Example();
     Other.MqttUser = QStringLiteral("garaza");

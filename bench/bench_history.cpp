@@ -1,6 +1,6 @@
 // The history's two costs a user meets: recording a finished check, and what start-up reads
-// (the newest 75 checks for the chart, the current month for the projection), on a history of
-// ten years of hourly checks.
+// (the newest 75 checks for the chart, the current month and the three before for the
+// projection), on a history of ten years of hourly checks.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "HistoryStore.h"
+#include "PastMonths.h"
 #include "Projection.h"
 
 namespace {
@@ -80,12 +81,23 @@ void BM_StartupRead(benchmark::State& State) {
     for (auto _ : State) {
         auto Samples = Store.LastSuccessful(Account, 75);
         auto Checks = Store.MonthSuccessful(Account, Month);
-        auto Outcome = History::ProjectMonth(Checks, 2048);
+        // The three months before give the projection's range.
+        auto Outcome = History::ProjectMonth(Checks, 2048,
+                                             History::EarlierMonthsChecks(Store, Account, Month));
         benchmark::DoNotOptimize(Samples);
         benchmark::DoNotOptimize(Outcome);
     }
 }
 BENCHMARK(BM_StartupRead)->Unit(benchmark::kMicrosecond);
+
+// The history window's line on the past year: twelve months projected at today's day.
+void BM_PastYearAtDay(benchmark::State& State) {
+    auto& Store = *Fixture().Store;
+    const QDateTime Now = QDateTime::currentDateTime();
+    for (auto _ : State)
+        benchmark::DoNotOptimize(History::PastYearAtDay(Store, Account, Now));
+}
+BENCHMARK(BM_PastYearAtDay)->Unit(benchmark::kMillisecond);
 
 // The past months' table (history window, kavrilo-check --history): every row of the account.
 void BM_Months(benchmark::State& State) {

@@ -13,6 +13,7 @@
 #include "DateTime.h"
 #include "HistoryPage.h"
 #include "OutputFigures.h"
+#include "PastMonths.h"
 #include "Projection.h"
 #include "ProjectionReport.h"
 #include "Views.h"
@@ -90,8 +91,9 @@ void THistoryPanel::Restore(const QString& Account, TTrafficHistory& History) {
 History::TProjectionOutcome THistoryPanel::MonthProjection(const QString& Account,
                                                            std::int32_t LimitBlock,
                                                            const QDateTime& At) {
-    return History::ProjectMonth(Store().MonthSuccessful(Account, History::MonthKey(At)),
-                                 LimitBlock);
+    const QString Key = History::MonthKey(At);
+    return History::ProjectMonth(Store().MonthSuccessful(Account, Key), LimitBlock,
+                                 History::EarlierMonthsChecks(Store(), Account, Key));
 }
 
 TAccountFigures THistoryPanel::OutputFigures(const QString& Account, const TThreadResult& Last,
@@ -147,13 +149,19 @@ void THistoryPanel::DrawPage() {
         return;
     try {
         const QDateTime Now = QDateTime::currentDateTime();
-        const auto Month = Account.isEmpty()
-                               ? std::vector<History::TStoredCheck>{}
-                               : Store().MonthSuccessful(Account, History::MonthKey(Now));
+        const QString Key = History::MonthKey(Now);
+        const auto Month = Account.isEmpty() ? std::vector<History::TStoredCheck>{}
+                                             : Store().MonthSuccessful(Account, Key);
         const auto Months =
             Account.isEmpty() ? std::vector<History::TMonthSummary>{} : Store().Months(Account);
+        const auto Earlier = Account.isEmpty()
+                                 ? std::vector<History::TStoredCheck>{}
+                                 : History::EarlierMonthsChecks(Store(), Account, Key);
         Views::THistoryPageModel Model =
-            Views::ComposeHistoryPage(Month, Months, Now, Package, Bandwidth);
+            Views::ComposeHistoryPage(Month, Earlier, Months, Now, Package, Bandwidth);
+        if (!Account.isEmpty())
+            Model.Accuracy = Views::PastAccuracyText(History::PastYearAtDay(Store(), Account, Now),
+                                                     Now.date().day());
         if (!Message_.isEmpty())
             Model.Note = Message_ + QLatin1Char(' ') + Model.Note;
         Page->Show(Views::DrawHistoryPage(Model, Page->PictureWidth()));

@@ -4,10 +4,12 @@
 #include <QFileInfo>
 #include <QJsonObject>
 
+#include "Backtest.h"
 #include "CheckRecord.h"
 #include "DateTime.h"
 #include "HistoryStore.h"
 #include "OutputFigures.h"
+#include "PastMonths.h"
 #include "ProjectionReport.h"
 #include "TariffLocation.h"
 #include "ViewsCompose.h"
@@ -63,7 +65,9 @@ History::TProjectionOutcome RecordAndProject(const TThreadResult& Result, const 
     auto Month = Store.MonthSuccessful(Account, History::MonthKey(Check.EndedAt));
     if (!Recorded)
         Month.push_back({Check.EndedAt.toLocalTime(), Check.DownloadBytes, Check.UploadBytes});
-    return History::ProjectMonth(Month, Tariff.Package.Valid ? Tariff.Package.LimitBlock : 0);
+    return History::ProjectMonth(
+        Month, Tariff.Package.Valid ? Tariff.Package.LimitBlock : 0,
+        History::EarlierMonthsChecks(Store, Account, History::MonthKey(Check.EndedAt)));
 }
 
 TAccountFigures FiguresAfterCheck(const TThreadResult& Result, const QString& Account,
@@ -77,15 +81,28 @@ QJsonValue ProjectionJson(const History::TProjectionOutcome& Outcome, const TTar
     if (!Outcome.Projection)
         return QJsonValue::Null;
     const History::TProjection& P = *Outcome.Projection;
-    const auto Bill =
-        Views::BillOfTraffic(P.MonthEndMB * BytesPerMB, Tariff.Package, Tariff.Bandwidth);
-    return QJsonObject{
-        {"MonthEndMB", P.MonthEndMB},
-        {"MonthEndBill", Bill ? QJsonValue(static_cast<double>(*Bill)) : QJsonValue::Null},
-        {"RateMBPerDay", P.RateMBPerDay},
-        {"LimitCrossing", P.LimitCrossing ? QJsonValue(History::EndedAtText(*P.LimitCrossing))
-                                          : QJsonValue(QJsonValue::Null)},
-        {"DailyBudgetMB", OrNull(P.DailyBudgetMB)}};
+    const auto Bill = [&](double MB) {
+        const auto Kuna = Views::BillOfTraffic(MB * BytesPerMB, Tariff.Package, Tariff.Bandwidth);
+        return Kuna ? QJsonValue(static_cast<double>(*Kuna)) : QJsonValue(QJsonValue::Null);
+    };
+    const auto Moment = [](const std::optional<QDateTime>& At) {
+        return At ? QJsonValue(History::EndedAtText(*At)) : QJsonValue(QJsonValue::Null);
+    };
+    QJsonObject O{{"MonthEndMB", P.MonthEndMB},
+                  {"MonthEndBill", Bill(P.MonthEndMB)},
+                  {"RateMBPerDay", P.RateMBPerDay},
+                  {"LimitCrossing", Moment(P.LimitCrossing)},
+                  {"DailyBudgetMB", OrNull(P.DailyBudgetMB)}};
+    const QJsonValue Null(QJsonValue::Null);
+    const auto& R = P.Range;
+    O.insert("MonthEndMBLow", R ? QJsonValue(R->LowMB) : Null);
+    O.insert("MonthEndMBHigh", R ? QJsonValue(R->HighMB) : Null);
+    O.insert("MonthEndBillLow", R ? Bill(R->LowMB) : Null);
+    O.insert("MonthEndBillHigh", R ? Bill(R->HighMB) : Null);
+    O.insert("LimitChance", R ? OrNull(R->LimitChance) : Null);
+    O.insert("LimitCrossingFrom", R ? Moment(R->CrossingFrom) : Null);
+    O.insert("LimitCrossingTo", R ? Moment(R->CrossingTo) : Null);
+    return O;
 }
 
 QStringList ProjectionText(const History::TProjectionOutcome& Outcome,
@@ -144,5 +161,65 @@ QStringList HistoryText(const QString& Account, const TTariffChoice& Tariff, QSt
                      .arg(L.TrafficMB ? Views::MBText(*L.TrafficMB) : QStringLiteral("-"), 18)
                      .arg(L.Bill ? Views::KunaText(*L.Bill) : QStringLiteral("-"), 10)
                      .arg(L.Checks, 9);
+    return Lines;
+}
+
+namespace {
+const std::vector<int> BacktestDays{5, 10, 15, 20, 25};
+
+std::vector<History::TBacktestRow> BacktestRows(const QString& Account, QString& Warning) {
+    History::THistoryStore Store(History::DefaultHistoryFile());
+    Warning = Store.Message();
+    std::vector<QString> Keys;
+    for (const History::TMonthSummary& M : Store.Months(Account))
+        Keys.insert(Keys.begin(), M.Month);
+    return History::Backtest(History::ChecksOfMonths(Store, Account, Keys),
+                             QDateTime::currentDateTime());
+}
+} // namespace
+
+QJsonObject BacktestJson(const QString& Account, QString& Warning) {
+    const auto Rows = BacktestRows(Account, Warning);
+    QJsonArray Days;
+    for (const History::TBacktestDay& D : History::BacktestByDay(Rows, BacktestDays))
+        Days.append(QJsonObject{
+            {"Day", D.Day},
+            {"Months", D.Months},
+            {"MeanErrorPercent", D.Months > 0 ? QJsonValue(D.MeanErrorPercent) : QJsonValue()},
+            {"InRangePercent",
+             D.WithRange > 0 ? QJsonValue(100.0 * D.Inside / D.WithRange) : QJsonValue()}});
+    QJsonArray Projections;
+    for (const History::TBacktestRow& R : Rows)
+        Projections.append(QJsonObject{{"Month", R.Month},
+                                       {"Day", R.Day},
+                                       {"At", History::EndedAtText(R.At)},
+                                       {"MonthEndMB", R.MonthEndMB},
+                                       {"MonthEndMBLow", OrNull(R.LowMB)},
+                                       {"MonthEndMBHigh", OrNull(R.HighMB)},
+                                       {"ActualMB", R.ActualMB},
+                                       {"ErrorPercent", R.ErrorPercent()}});
+    return QJsonObject{{"Days", Days}, {"Projections", Projections}};
+}
+
+QStringList BacktestText(const QString& Account, QString& Warning) {
+    const auto Rows = BacktestRows(Account, Warning);
+    if (Rows.empty())
+        return {QStringLiteral("U povijesti još nema završenog mjeseca s provjerama.")};
+    const QLocale& Locale = KavriloLocale();
+    QStringList Lines{QStringLiteral("Dan Mjeseci %1 %2")
+                          .arg(QStringLiteral("Prosječna greška"), 17)
+                          .arg(QStringLiteral("U rasponu"), 12)};
+    for (const History::TBacktestDay& D : History::BacktestByDay(Rows, BacktestDays))
+        Lines << QStringLiteral("%1 %2 %3 %4")
+                     .arg(D.Day, 3)
+                     .arg(D.Months, 7)
+                     .arg(D.Months > 0
+                              ? Locale.toString(D.MeanErrorPercent, 'f', 1) + QStringLiteral(" %")
+                              : QStringLiteral("-"),
+                          17)
+                     .arg(D.WithRange > 0
+                              ? QStringLiteral("%1 od %2").arg(D.Inside).arg(D.WithRange)
+                              : QStringLiteral("-"),
+                          12);
     return Lines;
 }

@@ -3,6 +3,7 @@
 // months of an account, with the tariff the program would price them by.
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -42,3 +43,8 @@ QStringList ProjectionText(const History::TProjectionOutcome& Outcome, const TTa
 // The months of Account, newest first: as JSON objects, or as lines of text.
 QJsonArray HistoryJson(const QString& Account, const TTariffChoice& Tariff, QString& Warning);
 QStringList HistoryText(const QString& Account, const TTariffChoice& Tariff, QString& Warning);
+
+// How far the projection was off on Account's complete months: every day's projection beside
+// the month's end and the summary of days 5 to 25, as JSON, or the summary as a table.
+QJsonObject BacktestJson(const QString& Account, QString& Warning);
+QStringList BacktestText(const QString& Account, QString& Warning);

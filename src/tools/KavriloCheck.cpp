@@ -44,7 +44,7 @@ constexpr int ExitUsage = 2;
 const char* const Usage = "Usage: kavrilo-check [--user NAME] [--portal URL] [--cacert FILE] "
                           "[--tariffs FILE] [--no-record] [--json] [--metrics FILE] [--mqtt URL] "
                           "[--mqtt-user NAME] [--mqtt-cacert FILE] | kavrilo-check --history "
-                          "[--user NAME] [--tariffs FILE] [--json] | "
+                          "[--backtest] [--user NAME] [--tariffs FILE] [--json] | "
                           "kavrilo-check --parse FILE [--json] | "
                           "kavrilo-check --store-account NAME";
 
@@ -66,6 +66,7 @@ const char* const Help =
     "                  the broker's user and CA file (default: the stored ones); the\n"
     "                  password is the one stored for that user and broker\n"
     "  --history       list the months of the history\n"
+    "  --backtest      with --history: how far the projection was off on the complete months\n"
     "  --json          the result as one JSON object\n"
     "  --parse FILE    sum a saved connection listing, without any network\n"
     "  --store-account NAME\n"
@@ -261,9 +262,18 @@ int ParseListing(const QString& FileName, bool Json) {
     return 0;
 }
 
-int PrintHistory(const QString& Account, const TTariffChoice& Tariff, bool Json) {
+int PrintHistory(const QString& Account, const TTariffChoice& Tariff, bool Json, bool Backtest) {
     QString Warning;
-    if (Json) {
+    if (Backtest) {
+        if (Json)
+            std::cout << QJsonDocument(BacktestJson(Account, Warning))
+                             .toJson(QJsonDocument::Compact)
+                             .toStdString()
+                      << '\n';
+        else
+            for (const QString& Line : BacktestText(Account, Warning))
+                PrintOut(Line);
+    } else if (Json) {
         const QJsonArray Months = HistoryJson(Account, Tariff, Warning);
         std::cout << QJsonDocument(Months).toJson(QJsonDocument::Compact).toStdString() << '\n';
     } else {
@@ -388,12 +398,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption TariffsOption(QStringLiteral("tariffs"), {}, QStringLiteral("FILE"));
     const QCommandLineOption NoRecordOption(QStringLiteral("no-record"));
     const QCommandLineOption HistoryOption(QStringLiteral("history"));
+    const QCommandLineOption BacktestOption(QStringLiteral("backtest"));
     const QCommandLineOption VersionOption(QStringLiteral("version"));
     const QCommandLineOption StoreOption(QStringLiteral("store-account"), {},
                                          QStringLiteral("NAME"));
     const TOutputOptions Outputs;
     Parser.addOptions({UserOption, PortalOption, CAOption, JsonOption, ParseOption, HelpOption,
-                       TariffsOption, NoRecordOption, HistoryOption, VersionOption, StoreOption});
+                       TariffsOption, NoRecordOption, HistoryOption, BacktestOption, VersionOption,
+                       StoreOption});
     Parser.addOptions(Outputs.All());
     if (!Parser.parse(App.arguments()))
         return UsageError(Parser.errorText());
@@ -417,15 +429,16 @@ int main(int argc, char** argv) {
     if (Parser.isSet(StoreOption)) {
         for (const QCommandLineOption* Other :
              {&UserOption, &PortalOption, &CAOption, &JsonOption, &ParseOption, &TariffsOption,
-              &NoRecordOption, &HistoryOption})
+              &NoRecordOption, &HistoryOption, &BacktestOption})
             if (Parser.isSet(*Other))
                 return UsageError(QStringLiteral("--store-account takes no other option"));
         if (OutputFlags)
             return UsageError(QStringLiteral("--store-account takes no other option"));
         return StoreAccount(Parser.value(StoreOption));
     }
-    if (OutputFlags && (Parser.isSet(ParseOption) || Parser.isSet(HistoryOption)))
-        return UsageError(QStringLiteral("the outputs follow a check only"));
+                          "[--tariffs FILE] [--no-record] [--json] [--metrics FILE] [--mqtt URL] "
+                          "[--mqtt-user NAME] [--mqtt-cacert FILE] | kavrilo-check --history "
+                          "[--backtest] [--user NAME] [--tariffs FILE] [--json] | "
     if (Parser.isSet(ParseOption)) {
         if (Parser.isSet(UserOption) || Parser.isSet(PortalOption) || Parser.isSet(CAOption) ||
             Parser.isSet(HistoryOption))
@@ -452,7 +465,7 @@ int main(int argc, char** argv) {
         if (Account.isEmpty())
             return UsageError(
                 QStringLiteral("no account: give --user or store one in the program"));
-        return PrintHistory(Account, *Tariff, Json);
+        return PrintHistory(Account, *Tariff, Json, Parser.isSet(BacktestOption));
     }
     const TPortalSettings Portal = LoadPortalSettings();
     TCheckRequest Request;

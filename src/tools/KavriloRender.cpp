@@ -19,6 +19,7 @@
 #include "HistoryPage.h"
 #include "HistoryStore.h"
 #include "Locale.h"
+#include "PastMonths.h"
 #include "ProjectionReport.h"
 #include "Views.h"
 
@@ -305,11 +306,16 @@ QString RenderHistory(const TCase& C, const QDir& Dir) {
             std::max_element(C.Checks->begin(), C.Checks->end(), [](const auto& A, const auto& B) {
                 return A.EndedAt < B.EndedAt;
             })->EndedAt.toLocalTime();
-    const auto Month = Store.MonthSuccessful(Account, History::MonthKey(Newest));
-    const auto Model = Views::ComposeHistoryPage(Month, Store.Months(Account), Newest, C.Package,
-                                                 C.Bandwidth, C.Locale);
+    const QString Key = History::MonthKey(Newest);
+    const auto Month = Store.MonthSuccessful(Account, Key);
+    const auto Earlier = History::EarlierMonthsChecks(Store, Account, Key);
+    auto Model = Views::ComposeHistoryPage(Month, Earlier, Store.Months(Account), Newest, C.Package,
+                                           C.Bandwidth, C.Locale);
+    Model.Accuracy = Views::PastAccuracyText(History::PastYearAtDay(Store, Account, Newest),
+                                             Newest.date().day(), C.Locale);
     WriteImage(Dir, QStringLiteral("history.png"), Views::DrawHistoryPage(Model, 301));
-    const auto Outcome = History::ProjectMonth(Month, C.Package.Valid ? C.Package.LimitBlock : 0);
+    const auto Outcome =
+        History::ProjectMonth(Month, C.Package.Valid ? C.Package.LimitBlock : 0, Earlier);
     if (!C.Message.isEmpty() || !C.Result.ErrorText.isEmpty())
         return {};
     return ReportText(Views::ProjectionRuns(Outcome, C.Package, C.Bandwidth, C.Locale));

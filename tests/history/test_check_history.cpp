@@ -112,6 +112,21 @@ TEST_F(CheckHistoryTest, ProjectionFollowsTheResult) {
         EXPECT_EQ(O.value("MonthEndBill").toDouble(), 138); // 99 + 39 kn, no block
         EXPECT_TRUE(O.value("LimitCrossing").isNull());
         EXPECT_GT(O.value("DailyBudgetMB").toDouble(), 0);
+        // The month read at each midnight off the line from its start: days all alike, a
+        // range of no width, and no chance of passing 1 GB with a few kB a day. Before three
+        // whole days there is no range.
+        if (Now.date().day() < 4) {
+            EXPECT_TRUE(O.value("MonthEndMBLow").isNull());
+            EXPECT_TRUE(O.value("LimitChance").isNull());
+        } else {
+            const double MonthEnd = O.value("MonthEndMB").toDouble();
+            EXPECT_NEAR(O.value("MonthEndMBLow").toDouble(), MonthEnd, 1e-9);
+            EXPECT_NEAR(O.value("MonthEndMBHigh").toDouble(), MonthEnd, 1e-9);
+            EXPECT_EQ(O.value("MonthEndBillLow").toDouble(), 138);
+            EXPECT_EQ(O.value("LimitChance").toDouble(), 0);
+        }
+        EXPECT_TRUE(O.value("LimitCrossingFrom").isNull());
+        EXPECT_TRUE(O.value("LimitCrossingTo").isNull());
     }
 
     // The plain summary says the same in words; without a tariff the bill is unknown.
@@ -184,6 +199,58 @@ TEST_F(CheckHistoryTest, HistoryListsTheMonthsNewestFirst) {
 
     EXPECT_EQ(Tool({"--history", "--tariffs", Home.filePath("missing.ini")}).Exit, 2);
     EXPECT_EQ(Tool({"--history", "--portal", "https://x"}).Exit, 2);
+}
+
+// September 2025: 29 days of 100 MB; November: 15 of 100 and 14 of 200 (the fixture of
+// test_backtest, worked out there by hand): on the 5th September reads 3000 MB for 2900 and
+// November 3000 for 4300.
+TEST_F(CheckHistoryTest, BacktestJudgesTheCompleteMonths) {
+    {
+        History::THistoryStore Store(HistoryFile());
+        const auto Month = [&](int MonthOfYear, const std::vector<std::pair<int, double>>& Runs) {
+            double Total = 0;
+            int Day = 1;
+            for (const auto& [Count, MB] : Runs)
+                for (int I = 0; I < Count; ++I) {
+                    Total += MB;
+                    History::TCheckRecord R;
+                    R.Account = QStringLiteral("ivan");
+                    R.EndedAt = QDateTime(QDate(2025, MonthOfYear, ++Day), QTime(0, 0));
+                    R.Success = true;
+                    R.DownloadBytes = Total * 1048576.0;
+                    ASSERT_TRUE(Store.Record(R));
+                }
+        };
+        Month(9, {{29, 100}});
+        Month(11, {{15, 100}, {14, 200}});
+    }
+    const auto Run = Tool({"--history", "--backtest", "--json", "--user", "ivan"});
+    ASSERT_EQ(Run.Exit, 0) << Run.Err.toStdString();
+    const QJsonObject O = QJsonDocument::fromJson(Run.Out.toUtf8()).object();
+    const QJsonArray Days = O.value("Days").toArray();
+    ASSERT_EQ(Days.size(), 5) << Run.Out.toStdString();
+    const QJsonObject Fifth = Days[0].toObject();
+    EXPECT_EQ(Fifth.value("Day").toInt(), 5);
+    EXPECT_EQ(Fifth.value("Months").toInt(), 2);
+    EXPECT_NEAR(Fifth.value("MeanErrorPercent").toDouble(), (100.0 / 29 + 1300.0 / 43) / 2, 1e-9);
+    EXPECT_EQ(Fifth.value("InRangePercent").toDouble(), 0);
+    const QJsonArray Projections = O.value("Projections").toArray();
+    ASSERT_EQ(Projections.size(), 29 + 29);
+    const QJsonObject First = Projections[0].toObject();
+    EXPECT_EQ(First.value("Month").toString(), "2025-09");
+    EXPECT_EQ(First.value("Day").toInt(), 2);
+    EXPECT_NEAR(First.value("MonthEndMB").toDouble(), 3000, 1e-6);
+    EXPECT_EQ(First.value("ActualMB").toDouble(), 2900);
+    EXPECT_TRUE(First.value("MonthEndMBLow").isNull()); // a day in: too few days for a range
+
+    const auto Text = Tool({"--history", "--backtest", "--user", "ivan"});
+    ASSERT_EQ(Text.Exit, 0) << Text.Err.toStdString();
+    const QStringList Lines = Text.Out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(Lines.size(), 6) << Text.Out.toStdString();
+    EXPECT_TRUE(Lines[1].startsWith("  5       2")) << Lines[1].toStdString();
+    EXPECT_TRUE(Lines[1].endsWith("0 od 2")) << Lines[1].toStdString();
+
+    EXPECT_EQ(Tool({"--backtest", "--user", "ivan"}).Exit, 2);
 }
 
 } // namespace

@@ -41,6 +41,8 @@ TEST(HistoryPage, MonthByDayWithTotalLimitProjectionAndPastMonths) {
     EXPECT_NEAR(M.ProjectionTo->y(), 3100, 1e-6);
     EXPECT_EQ(M.LimitMB, 2048);
     EXPECT_EQ(M.ScaleMB, 4096);
+    // Read at each midnight, every day carried 100 MB: a range with no width, not shown.
+    EXPECT_EQ(M.ProjectionLowMB, M.ProjectionHighMB);
     EXPECT_EQ(M.Note, QStringLiteral("Procjena za kraj mjeseca: 3.100,00 MB, 215 kn.")); // 3 blocks
     ASSERT_EQ(M.Months.size(), 2u);
     EXPECT_EQ(M.Months[0].Month, "12.2026.");
@@ -49,6 +51,36 @@ TEST(HistoryPage, MonthByDayWithTotalLimitProjectionAndPastMonths) {
     EXPECT_EQ(M.Months[0].Checks, "12");
     EXPECT_EQ(M.Months[1].Traffic, "-"); // a month of failed checks only
     EXPECT_EQ(M.Months[1].Bill, "-");
+}
+
+TEST(HistoryPage, TheRangeIsABandAroundTheProjection) {
+    // Ten days that alternate 40 and 160 MB: 1000 MB, 100 MB a day to 3100 MB.
+    std::vector<TStoredCheck> Checks;
+    for (int Day = 1; Day <= 10; ++Day)
+        Checks.push_back(At(Day + 1, 0, 100.0 * Day - (Day % 2 == 1 ? 60 : 0)));
+    const auto M = Views::ComposeHistoryPage(Checks, {}, {}, QDateTime(), TIniPackage{},
+                                             TIniBandwidth{}, QLocale(QStringLiteral("hr_HR")));
+    ASSERT_TRUE(M.ProjectionLowMB && M.ProjectionHighMB && M.ProjectionTo);
+    EXPECT_LT(*M.ProjectionLowMB, M.ProjectionTo->y() - 100);
+    EXPECT_GT(*M.ProjectionHighMB, M.ProjectionTo->y() + 100);
+    EXPECT_TRUE(M.Note.contains(QStringLiteral("; 8 od 10 puta između "))) << M.Note.toStdString();
+}
+
+TEST(HistoryPage, PastMonthsAtThisDaySayHowFarTheProjectionWasOff) {
+    const QLocale Croatian(QStringLiteral("hr_HR"));
+    const TBacktestRow October{"2026-10", 16, QDateTime(), 110, 100, 120, 100}; // 10 %, inside
+    const TBacktestRow November{"2026-11", 16, QDateTime(), 80, 85, 95, 100};   // 20 %, outside
+    EXPECT_EQ(Views::PastAccuracyText({October, November}, 16, Croatian),
+              QStringLiteral("Na 16. dan u mjesecu procjena je u prošlim mjesecima (2) "
+                             "griješila prosječno 15,0 %, a kraj mjeseca bio je u rasponu 1 od "
+                             "2 puta."));
+    const TBacktestRow Early{"2026-09", 16, QDateTime(), 80, std::nullopt, std::nullopt, 100};
+    EXPECT_EQ(Views::PastAccuracyText({Early, November}, 16, Croatian),
+              QStringLiteral("Na 16. dan u mjesecu procjena je u prošlim mjesecima (2) "
+                             "griješila prosječno 20,0 %, a kraj mjeseca bio je u rasponu 0 od "
+                             "1 puta."));
+    // One month is not yet a record.
+    EXPECT_TRUE(Views::PastAccuracyText({October}, 16, Croatian).isEmpty());
 }
 
 TEST(HistoryPage, ScaleIsWholeGigabytesThenFiveAndNeverBreaks) {

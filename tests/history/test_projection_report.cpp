@@ -38,6 +38,14 @@ TProjectionOutcome Projected(double UsedMB, double MonthEndMB, std::optional<QDa
     return {P, TNoProjection::None};
 }
 
+TProjectionOutcome WithRange(TProjectionOutcome Outcome, double Low, double High,
+                             std::optional<double> Chance,
+                             std::optional<QDateTime> From = std::nullopt,
+                             std::optional<QDateTime> To = std::nullopt) {
+    Outcome.Projection->Range = TProjectionRange{Low, High, Chance, From, To};
+    return Outcome;
+}
+
 QStringList Lines(const TProjectionOutcome& Outcome, const TIniPackage& P, const TIniBandwidth& B) {
     QStringList Out;
     for (const auto& Row : Views::ProjectionRows(Outcome, P, B, Croatian))
@@ -68,6 +76,39 @@ TEST(ProjectionReport, RowsTellTheMonthEndTheBillTheCrossingAndTheBudget) {
          Speed(),
          {"Procjena do kraja mjeseca:", "Promet:|742,50 MB", "Račun:|308 kn",
           "Prekoračenje:|21.12.2026 11:31", "Dnevno smijete:|4,76 MB",
+          "Dnevna potrošnja:|100,00 MB"}},
+        // The range: its two ends, the bill of each, the days of the crossing, the chance.
+        {"CrossingWithRange",
+         WithRange(Projected(400, 742.5, Crossing, 4.76), 600, 900, 0.654,
+                   QDateTime(QDate(2026, 12, 19), QTime(8, 0)),
+                   QDateTime(QDate(2026, 12, 24), QTime(20, 0))),
+         Package(500),
+         Speed(),
+         {"Procjena do kraja mjeseca:", "Promet:|742,50 MB", "Raspon (80 %):|600,00 MB – 900,00 MB",
+          "Račun:|308 kn (268 kn – 328 kn)", "Prekoračenje:|21.12.2026 11:31",
+          "Vjerojatno između:|19.12. i 24.12.", "Izgledi prekoračenja:|65 %",
+          "Dnevno smijete:|4,76 MB", "Dnevna potrošnja:|100,00 MB"}},
+        // Both ends in the same block: one bill; a passed limit needs no chance.
+        {"PassedWithRange",
+         WithRange(Projected(600, 900, std::nullopt, std::nullopt, true), 880, 890, 1.0),
+         Package(500),
+         Speed(),
+         {"Procjena do kraja mjeseca:", "Promet:|900,00 MB", "Raspon (80 %):|880,00 MB – 890,00 MB",
+          "Račun:|328 kn", "Prekoračenje:|paket je već potrošen", "Dnevna potrošnja:|100,00 MB"}},
+        // A chance of 0.3 % is not read as none.
+        {"LastsWithRange",
+         WithRange(Projected(100, 300, std::nullopt, 10), 250, 420, 0.003),
+         Package(500),
+         Speed(false),
+         {"Procjena do kraja mjeseca:", "Promet:|300,00 MB", "Raspon (80 %):|250,00 MB – 420,00 MB",
+          "Prekoračenje:|paket dostaje do kraja mjeseca", "Izgledi prekoračenja:|1 %",
+          "Dnevno smijete:|10,00 MB", "Dnevna potrošnja:|100,00 MB"}},
+        // Days all alike: a range with no width is not shown.
+        {"RangeWithoutWidth",
+         WithRange(Projected(600, 900, std::nullopt, std::nullopt), 900, 900, std::nullopt),
+         Package(-1),
+         Speed(),
+         {"Procjena do kraja mjeseca:", "Promet:|900,00 MB", "Račun:|248 kn",
           "Dnevna potrošnja:|100,00 MB"}},
         {"Lasts",
          Projected(100, 300, std::nullopt, 10),

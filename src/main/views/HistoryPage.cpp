@@ -11,6 +11,7 @@ namespace Views {
 namespace {
 
 const QColor Teal{0, 128, 128};
+const QColor BandGreen{0, 96, 0};
 const QString FontName = QStringLiteral("Arial");
 constexpr int FontPoints = 8;
 constexpr double BarShare = 0.4;
@@ -36,6 +37,21 @@ public:
     const THistoryPageModel& Model;
     const int Left, Top, Right, Bottom;
 };
+
+// The range: a column of dark green at every pixel from the projection's start to the
+// month's end, between the straight lines to the range's two ends.
+void DrawBand(TCanvas& C, const TChartGeometry& G, QPointF From, double LowMB, double HighMB) {
+    const int X0 = G.X(From.x());
+    const int X1 = G.X(G.Model.Days);
+    C.SetPen(BandGreen);
+    for (int X = X0; X <= X1; ++X) {
+        const double Along = X1 > X0 ? static_cast<double>(X - X0) / (X1 - X0) : 1.0;
+        const int High = G.Y(From.y() + Along * (HighMB - From.y()));
+        const int Low = G.Y(From.y() + Along * (LowMB - From.y()));
+        C.MoveTo(X, High);
+        C.LineTo(X, Low + 1);
+    }
+}
 
 void DrawChartArea(TCanvas& C, const TChartGeometry& G) {
     const THistoryPageModel& M = G.Model;
@@ -66,6 +82,9 @@ void DrawChartArea(TCanvas& C, const TChartGeometry& G) {
     for (int Quarter = 1; Quarter <= 4; ++Quarter)
         C.TextOut(G.Left + 2, G.Y(M.ScaleMB * Quarter / 4) + 1, ScaleText(M.ScaleMB * Quarter / 4));
 
+    // The band under the limit, so that the limit shows across it.
+    if (M.ProjectionFrom && M.ProjectionLowMB && M.ProjectionHighMB)
+        DrawBand(C, G, *M.ProjectionFrom, *M.ProjectionLowMB, *M.ProjectionHighMB);
     if (M.LimitMB > 0 && M.LimitMB <= M.ScaleMB) {
         C.SetPen(Palette::Red);
         C.MoveTo(G.Left, G.Y(M.LimitMB));
@@ -112,6 +131,7 @@ int DrawLegend(TCanvas& C, const THistoryPageModel& M, int Y, int Width) {
                               : QStringLiteral("po danu");
     const TItem Items[] = {{Palette::Yellow, QStringLiteral("ukupno")},
                            {Palette::Lime, QStringLiteral("procjena")},
+                           {BandGreen, QStringLiteral("raspon")},
                            {Palette::Red, QStringLiteral("limit")},
                            {Teal, Daily}};
     const int Line = C.TextHeight(QStringLiteral("Ag"));
@@ -179,6 +199,7 @@ int DrawBelowChart(TCanvas& C, const THistoryPageModel& M, const TChartGeometry&
     int Y = DrawDayLabels(C, G) + 4;
     Y = DrawLegend(C, M, Y, Width);
     Y = DrawNote(C, M.Note, Y, Width);
+    Y = DrawNote(C, M.Accuracy, Y, Width);
     return DrawMonths(C, M.Months, Y, Width);
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "Backtest.h"
 #include "HistoryStore.h"
 #include "Locale.h"
 #include "Projection.h"
@@ -28,10 +29,13 @@ struct THistoryPageModel {
     std::vector<double> DailyMB;
     std::vector<QPointF> Total;
     std::optional<QPointF> ProjectionFrom, ProjectionTo;
+    // The range's ends at the month's end: a band from ProjectionFrom around the projection.
+    std::optional<double> ProjectionLowMB, ProjectionHighMB;
     double LimitMB = 0; // 0: no limit line
     double ScaleMB = 1024;
     double DayScaleMB = 0; // the largest day; bars reach 40 % of the chart's height
     QString Note;          // why there is no projection, or what is wrong with the history
+    QString Accuracy;      // how far the projection was off on past months at this day
     std::vector<THistoryMonthRow> Months;
 };
 
@@ -45,6 +49,18 @@ THistoryPageModel ComposeHistoryPage(const std::vector<History::TStoredCheck>& M
                                      const QDateTime& Now, const TIniPackage& Package,
                                      const TIniBandwidth& Bandwidth,
                                      const QLocale& Locale = KavriloLocale());
+// EarlierChecks: the successful checks of the months before, for the projection's range.
+THistoryPageModel ComposeHistoryPage(const std::vector<History::TStoredCheck>& MonthChecks,
+                                     const std::vector<History::TStoredCheck>& EarlierChecks,
+                                     const std::vector<History::TMonthSummary>& Months,
+                                     const QDateTime& Now, const TIniPackage& Package,
+                                     const TIniBandwidth& Bandwidth,
+                                     const QLocale& Locale = KavriloLocale());
+
+// How far the projection was off on the past months at Day of the month, from a backtest
+// made with OnlyDay = Day; empty with fewer than two months.
+QString PastAccuracyText(const std::vector<History::TBacktestRow>& Rows, int Day,
+                         const QLocale& Locale = KavriloLocale());
 
 struct THistoryPageLayout {
     int ChartLeft = 4, ChartTop = 22, ChartHeight = 140;

@@ -37,6 +37,14 @@ THistoryPageModel ComposeHistoryPage(const std::vector<History::TStoredCheck>& M
                                      const std::vector<History::TMonthSummary>& Months,
                                      const QDateTime& Now, const TIniPackage& Package,
                                      const TIniBandwidth& Bandwidth, const QLocale& Locale) {
+    return ComposeHistoryPage(MonthChecks, {}, Months, Now, Package, Bandwidth, Locale);
+}
+
+THistoryPageModel ComposeHistoryPage(const std::vector<History::TStoredCheck>& MonthChecks,
+                                     const std::vector<History::TStoredCheck>& EarlierChecks,
+                                     const std::vector<History::TMonthSummary>& Months,
+                                     const QDateTime& Now, const TIniPackage& Package,
+                                     const TIniBandwidth& Bandwidth, const QLocale& Locale) {
     THistoryPageModel M;
     const QDateTime Reference = MonthChecks.empty() ? Now : MonthChecks.back().EndedAt;
     const QDateTime Start = History::MonthStart(Reference);
@@ -57,19 +65,26 @@ THistoryPageModel ComposeHistoryPage(const std::vector<History::TStoredCheck>& M
         M.Total.emplace_back(DayOf(Check.EndedAt), Check.TotalBytes() / BytesPerMB);
         Highest = std::max(Highest, M.Total.back().y());
     }
-    const auto Outcome = History::ProjectMonth(MonthChecks, static_cast<std::int32_t>(M.LimitMB));
+    const auto Outcome =
+        History::ProjectMonth(MonthChecks, static_cast<std::int32_t>(M.LimitMB), EarlierChecks);
     if (Outcome.Projection) {
-        M.ProjectionFrom = QPointF(DayOf(Outcome.Projection->At), Outcome.Projection->UsedMB);
-        M.ProjectionTo = QPointF(M.Days, Outcome.Projection->MonthEndMB);
-        Highest = std::max(Highest, Outcome.Projection->MonthEndMB);
-        if (const auto Bill =
-                BillOfTraffic(Outcome.Projection->MonthEndMB * BytesPerMB, Package, Bandwidth))
-            M.Note = QStringLiteral("Procjena za kraj mjeseca: ") +
-                     MBText(Outcome.Projection->MonthEndMB, Locale) + QStringLiteral(", ") +
-                     KunaText(*Bill) + QLatin1Char('.');
-        else
-            M.Note = QStringLiteral("Procjena za kraj mjeseca: ") +
-                     MBText(Outcome.Projection->MonthEndMB, Locale) + QLatin1Char('.');
+        const History::TProjection& P = *Outcome.Projection;
+        M.ProjectionFrom = QPointF(DayOf(P.At), P.UsedMB);
+        M.ProjectionTo = QPointF(M.Days, P.MonthEndMB);
+        Highest = std::max(Highest, P.MonthEndMB);
+        M.Note = QStringLiteral("Procjena za kraj mjeseca: ") + MBText(P.MonthEndMB, Locale);
+        if (const auto Bill = BillOfTraffic(P.MonthEndMB * BytesPerMB, Package, Bandwidth))
+            M.Note += QStringLiteral(", ") + KunaText(*Bill);
+        if (P.Range) {
+            M.ProjectionLowMB = P.Range->LowMB;
+            M.ProjectionHighMB = P.Range->HighMB;
+            Highest = std::max(Highest, P.Range->HighMB);
+            if (MBText(P.Range->LowMB, Locale) != MBText(P.Range->HighMB, Locale))
+                M.Note += QStringLiteral("; 8 od 10 puta između ") +
+                          MBText(P.Range->LowMB, Locale) + QStringLiteral(" i ") +
+                          MBText(P.Range->HighMB, Locale);
+        }
+        M.Note += QLatin1Char('.');
     } else {
         M.Note = NoProjectionNote(Outcome.Why);
     }
@@ -90,6 +105,29 @@ THistoryPageModel ComposeHistoryPage(const std::vector<History::TStoredCheck>& M
         M.Months.push_back(Row);
     }
     return M;
+}
+
+QString PastAccuracyText(const std::vector<History::TBacktestRow>& Rows, int Day,
+                         const QLocale& Locale) {
+    if (Rows.size() < 2)
+        return {};
+    double ErrorSum = 0;
+    int WithRange = 0, Inside = 0;
+    for (const History::TBacktestRow& Row : Rows) {
+        ErrorSum += Row.ErrorPercent();
+        WithRange += Row.LowMB.has_value();
+        Inside += Row.Inside();
+    }
+    QString Text = QStringLiteral("Na %1. dan u mjesecu procjena je u prošlim mjesecima (%2) "
+                                  "griješila prosječno %3 %")
+                       .arg(Day)
+                       .arg(Rows.size())
+                       .arg(Locale.toString(ErrorSum / static_cast<double>(Rows.size()), 'f', 1));
+    if (WithRange > 0)
+        Text += QStringLiteral(", a kraj mjeseca bio je u rasponu %1 od %2 puta")
+                    .arg(Inside)
+                    .arg(WithRange);
+    return Text + QLatin1Char('.');
 }
 
 } // namespace Views

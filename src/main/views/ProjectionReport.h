@@ -22,6 +22,12 @@ struct TReportRun;
 std::optional<std::int64_t> BillOfTraffic(double Bytes, const TIniPackage& Package,
                                           const TIniBandwidth& Bandwidth);
 
+// "2.100,00 MB – 3.400,00 MB"
+QString RangeText(const History::TProjectionRange& Range, const QLocale& Locale = KavriloLocale());
+// A chance of 0 to 1 as whole percent, "65 %"; 1 to 99 % while it is neither sure nor
+// impossible.
+QString ChanceText(double Chance);
+
 struct TProjectionRow {
     QString Label; // empty: a line of its own (the heading or why there is no projection)
     QString Value;

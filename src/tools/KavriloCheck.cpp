@@ -436,9 +436,10 @@ int main(int argc, char** argv) {
             return UsageError(QStringLiteral("--store-account takes no other option"));
         return StoreAccount(Parser.value(StoreOption));
     }
-                          "[--tariffs FILE] [--no-record] [--json] [--metrics FILE] [--mqtt URL] "
-                          "[--mqtt-user NAME] [--mqtt-cacert FILE] | kavrilo-check --history "
-                          "[--backtest] [--user NAME] [--tariffs FILE] [--json] | "
+    if (OutputFlags && (Parser.isSet(ParseOption) || Parser.isSet(HistoryOption)))
+        return UsageError(QStringLiteral("the outputs follow a check only"));
+    if (Parser.isSet(BacktestOption) && !Parser.isSet(HistoryOption))
+        return UsageError(QStringLiteral("--backtest goes with --history"));
     if (Parser.isSet(ParseOption)) {
         if (Parser.isSet(UserOption) || Parser.isSet(PortalOption) || Parser.isSet(CAOption) ||
             Parser.isSet(HistoryOption))

@@ -5,7 +5,7 @@ kavrilo_test(test_window
   SOURCES window/window_main.cpp window/WindowFixture.h window/test_window.cpp
           window/test_check.cpp window/test_support.cpp window/test_layout.cpp
           window/test_history_window.cpp window/test_settings_files.cpp window/test_warnings.cpp
-          window/test_runout.cpp alerts/FakeNotifications.h
+          window/test_runout.cpp window/test_outputs.cpp alerts/FakeNotifications.h
   LIBS kavrilo_window kavrilo_testportal Qt6::Test Qt6::DBus
   OWN_MAIN)
 target_include_directories(test_window PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/alerts)
@@ -34,7 +34,7 @@ if(KAVRILO_XVFB AND KAVRILO_TRAYER AND KAVRILO_DBUS_DAEMON AND TARGET kavrilo)
 endif()
 
 # The tray program's libcurl loader, linked as the program is; and the program itself does
-# not load libcurl at start-up, nor QtNetwork at all.
+# not load libcurl or libmosquitto at start-up, nor QtNetwork at all.
 kavrilo_test(test_curl_loader
   SOURCES window/test_curl_loader.cpp worker/worker_main.cpp
           ${PROJECT_SOURCE_DIR}/src/main/CurlLoader.cpp
@@ -67,7 +67,7 @@ add_dependencies(test_curl_loader_old kavrilo_old_libcurl)
 find_program(KAVRILO_READELF readelf)
 if(KAVRILO_READELF AND TARGET kavrilo)
   add_test(NAME kavrilo_no_eager_libcurl
-    COMMAND sh -c "! ${KAVRILO_READELF} -d \"$1\" | grep -Eq 'NEEDED.*(libcurl|libQt6Network)'" sh
+    COMMAND sh -c "! ${KAVRILO_READELF} -d \"$1\" | grep -Eq 'NEEDED.*(libcurl|libQt6Network|libmosquitto)'" sh
             $<TARGET_FILE:kavrilo>)
 endif()
 

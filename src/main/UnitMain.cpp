@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -29,6 +30,7 @@
 #include <stdexcept>
 
 #include "AboutText.h"
+#include "AccountOutputs.h"
 #include "AppInfo.h"
 #include "CheckLog.h"
 #include "DesktopKeyring.h"
@@ -37,6 +39,8 @@
 #include "HistoryPanel.h"
 #include "Notifier.h"
 #include "NumberFormat.h"
+#include "OutputsDialog.h"
+#include "OutputsStore.h"
 #include "ProgressText.h"
 #include "TariffLocation.h"
 #include "TrayIcon.h"
@@ -93,6 +97,25 @@ void PushSample(TTrafficHistory& History, double UploadBytes, double DownloadByt
 
 QIcon IconOf(const QImage& Image) {
     return Views::CrispIcon(Image);
+}
+
+// Button goes between the password's place and Apply; the place keeps the width its longest
+// text needs for the two lines it has.
+void PlaceBesideApply(QPushButton& Button, const QPushButton& Apply, QLabel& Place) {
+    const QString Shown = Place.text();
+    int Needed = 0;
+    for (const TPasswordPlace Kind : {TPasswordPlace::Keyring, TPasswordPlace::SettingsFile,
+                                      TPasswordPlace::KeyringUnavailable}) {
+        Place.setText(PasswordPlaceText(Kind));
+        int Width = Needed;
+        while (Width < Place.width() && Place.heightForWidth(Width) > Place.height())
+            ++Width;
+        Needed = std::max(Needed, Width);
+    }
+    Place.setText(Shown);
+    Place.setFixedWidth(Needed);
+    const int Left = Place.geometry().right() + 3;
+    Button.setGeometry(Left, Apply.y(), Apply.x() - 4 - Left, Apply.height());
 }
 
 QString HistoryFileName(const TFormOptions& Options) {
@@ -243,6 +266,13 @@ void TFormMain::BuildWindow() {
     BtnHistory->setAutoDefault(false);
     BtnHistory->setGeometry(Ui->BtnRefresh->geometry().translated(-Ui->BtnRefresh->x() + 4, 0));
     connect(BtnHistory, &QPushButton::clicked, this, [this] { HistoryPanel->ShowWindow(); });
+    auto* BtnOutputs = new QPushButton(QStringLiteral("I&zvoz…"), Ui->TabSettings);
+    BtnOutputs->setObjectName(QStringLiteral("BtnOutputs"));
+    BtnOutputs->setAutoDefault(false);
+    BtnOutputs->setToolTip(QStringLiteral("Datoteka metrika za Prometheus i objava na MQTT "
+                                          "posrednik (Home Assistant) nakon svake provjere."));
+    PlaceBesideApply(*BtnOutputs, *Ui->BtnApply, *Ui->LabelPasswordPlace);
+    connect(BtnOutputs, &QPushButton::clicked, this, &TFormMain::BtnOutputsClick);
 
     if (const QString Version = GetVersionText(ExecutablePath()); !Version.isEmpty())
         Ui->LabelVersion->setText(QStringLiteral("Verzija: ") + Version);
@@ -322,6 +352,10 @@ void TFormMain::FormCreate() {
     TrayIcon->Add(IconOf(Views::MainIcon()), ApplicationTitle);
     LoadTariffs();
     ParamData = LoadAccountParams(Options.Vault.get(), PasswordKept, TAutostartSync::BringInLine);
+    OutputSettings = LoadOutputs(Options.Vault.get(), OutputPasswordKept);
+    auto Piece = std::make_unique<TAccountOutputs>(OutputSettings);
+    Outputs_ = Piece.get();
+    After->AddOutput(std::move(Piece));
     ShowPasswordPlace();
     SettingsSetOnForm();
     StatusMessage = NoDataMessage;
@@ -663,6 +697,22 @@ void TFormMain::BtnApplyClick() {
         // During a check the timer is armed when the check ends, one full interval later.
         SetTimerEnabled(ParamData.CheckFlag);
     }
+}
+
+void TFormMain::BtnOutputsClick() {
+    auto* Dialog =
+        new TOutputsDialog(OutputSettings, PasswordPlaceText(OutputPasswordKept.Place), this);
+    Dialog->setAttribute(Qt::WA_DeleteOnClose);
+    Dialog->Save = [this](const TOutputSettings& New) {
+        QString ErrorText;
+        SaveOutputs(New, OutputSettings, Options.Vault.get(), ErrorText, OutputPasswordKept);
+        if (ErrorText.isEmpty()) {
+            OutputSettings = New;
+            Outputs_->SetSettings(New);
+        }
+        return ErrorText;
+    };
+    Dialog->open();
 }
 
 void TFormMain::ShowPasswordPlace() {

@@ -17,6 +17,7 @@
 #include "CheckSchedule.h"
 #include "FigureAge.h"
 #include "StaleNotice.h"
+#include "OutputSettings.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
 #include "UnitParams.h"
@@ -30,6 +31,7 @@ class TThread;
 class TTrayIcon;
 class THistoryPanel;
 class TNotifier;
+class TAccountOutputs;
 
 namespace Ui {
 class FormMain;
@@ -81,6 +83,7 @@ public:
     bool CheckPending() const { return Pending; }
     const TPasswordState& PasswordState() const { return PasswordKept; }
     const TCheckSchedule& Schedule() const { return CheckSchedule; }
+    const TOutputSettings& Outputs() const { return OutputSettings; }
     TNotifier& Notices() { return *Notifier; }
 
     // Qt's slot marker reads as a second "public:" to the analyser.
@@ -99,6 +102,7 @@ public slots:
     void SettingsSetOnForm();
     void ComponentSettingsChange(QObject* Sender);
     void BtnApplyClick();
+    void BtnOutputsClick(); // the outputs' dialog
     // Tray and lifecycle.
     void MnuShowClick(int Tag);
     void MnuExitClick();
@@ -161,6 +165,9 @@ private:
     bool ShownForTray = false;   // the window is open only because there was no tray
     TNotifier* Notifier = nullptr;
     TStaleNotice StaleNotice;
+    TOutputSettings OutputSettings;
+    TPasswordState OutputPasswordKept; // where the broker's password is kept
+    TAccountOutputs* Outputs_ = nullptr; // owned by the after-check unit
     struct TShownResult {
         TThreadResult Result;
         QString Message;

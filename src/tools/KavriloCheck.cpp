@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -20,10 +21,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "AccountOutputs.h"
 #include "AccountStore.h"
 #include "AfterCheck.h"
 #include "AppInfo.h"
 #include "CheckHistory.h"
+#include "CheckOutputs.h"
 #include "CheckStatus.h"
 #include "CoreDumps.h"
 #include "DateTime.h"
@@ -32,6 +35,7 @@
 #include "FileVersion.h"
 #include "HistoryStore.h"
 #include "NumberFormat.h"
+#include "OutputsStore.h"
 #include "ProgressText.h"
 #include "UnitParams.h"
 #include "UnitThreadKavrilo.h"
@@ -46,7 +50,8 @@ constexpr int ExitUsage = 2;
 constexpr std::chrono::seconds HistoryWait{5};
 
 const char* const Usage = "Usage: kavrilo-check [--user NAME] [--portal URL] [--cacert FILE] "
-                          "[--tariffs FILE] [--no-record] [--json] | kavrilo-check --history "
+                          "[--tariffs FILE] [--no-record] [--json] [--metrics FILE] [--mqtt URL] "
+                          "[--mqtt-user NAME] [--mqtt-cacert FILE] | kavrilo-check --history "
                           "[--backtest] [--user NAME] [--tariffs FILE] [--json] | "
                           "kavrilo-check --status [--user NAME] [--tariffs FILE] "
                           "[--json | --waybar] | "
@@ -63,6 +68,13 @@ const char* const Help =
     "  --cacert FILE   an extra CA bundle for the portal\n"
     "  --tariffs FILE  the tariff file (default: the one the program finds)\n"
     "  --no-record     leave the check out of the history\n"
+    "  --metrics FILE  write the account's metrics for Prometheus to FILE after the check\n"
+    "                  (default: the stored one; an empty FILE: none)\n"
+    "  --mqtt URL      publish to this MQTT broker, mqtt:// or mqtts://host:port (default:\n"
+    "                  the stored one; an empty URL: none)\n"
+    "  --mqtt-user NAME, --mqtt-cacert FILE\n"
+    "                  the broker's user and CA file (default: the stored ones); the\n"
+    "                  password is the one stored for that user and broker\n"
     "  --history       list the months of the history\n"
     "  --backtest      with --history: how far the projection was off on the complete months\n"
     "  --status        the account's present state from the history, for a panel:\n"
@@ -77,6 +89,7 @@ const char* const Help =
     "  --version       the program's version\n"
     "\n"
     "The password is one line on standard input (asked for without echo at a terminal).\n"
+    "A metrics file or broker that fails is reported on standard error; the check still counts.\n"
     "Exit status: 0 success, 1 the check failed, 2 usage error.\n";
 
 void PrintErr(const QString& Text) {
@@ -320,6 +333,36 @@ int StoreAccount(const QString& Name) {
     return 0;
 }
 
+struct TOutputOptions {
+    QCommandLineOption Metrics{QStringLiteral("metrics"), {}, QStringLiteral("FILE")};
+    QCommandLineOption Mqtt{QStringLiteral("mqtt"), {}, QStringLiteral("URL")};
+    QCommandLineOption MqttUser{QStringLiteral("mqtt-user"), {}, QStringLiteral("NAME")};
+    QCommandLineOption MqttCAFile{QStringLiteral("mqtt-cacert"), {}, QStringLiteral("FILE")};
+    QList<QCommandLineOption> All() const { return {Metrics, Mqtt, MqttUser, MqttCAFile}; }
+};
+
+// The stored outputs with this run's flags over them. The broker's password is the one kept
+// for the user and broker named in the end, so a flag never needs a password of its own.
+TOutputSettings OutputSettingsFor(const QCommandLineParser& Parser, const TOutputOptions& O) {
+    TOutputSettings S = LoadOutputSettings();
+    const TOutputSettings Stored = S;
+    const auto Override = [&Parser](const QCommandLineOption& Option, QString& Value) {
+        if (Parser.isSet(Option))
+            Value = Parser.value(Option).trimmed();
+    };
+    Override(O.Metrics, S.MetricsFile);
+    Override(O.Mqtt, S.MqttAddress);
+    Override(O.MqttUser, S.MqttUser);
+    Override(O.MqttCAFile, S.MqttCAFile);
+    if (MqttKeyringName(S) != MqttKeyringName(Stored))
+        S.MqttPassword.clear();
+    if (!S.MqttAddress.isEmpty() && S.MqttPassword.isEmpty() && !S.MqttUser.isEmpty()) {
+        TPasswordState State;
+        FetchMqttPassword(S, DesktopKeyring().get(), State);
+    }
+    return S;
+}
+
 struct TCheckRequest {
     QString Username, Password, PortalAddress, CAFile;
 };
@@ -365,9 +408,11 @@ int main(int argc, char** argv) {
                                          QStringLiteral("NAME"));
     const QCommandLineOption StatusOption(QStringLiteral("status"));
     const QCommandLineOption WaybarOption(QStringLiteral("waybar"));
+    const TOutputOptions Outputs;
     Parser.addOptions({UserOption, PortalOption, CAOption, JsonOption, ParseOption, HelpOption,
                        TariffsOption, NoRecordOption, HistoryOption, BacktestOption, VersionOption,
                        StoreOption, StatusOption, WaybarOption});
+    Parser.addOptions(Outputs.All());
     if (!Parser.parse(App.arguments()))
         return UsageError(Parser.errorText());
     if (Parser.isSet(HelpOption)) {
@@ -399,14 +444,21 @@ int main(int argc, char** argv) {
                            : Parser.isSet(WaybarOption) ? Status::TForm::Waybar
                                                         : Status::TForm::Line);
     }
+    const auto OutputOptions = Outputs.All();
+    const bool OutputFlags = std::any_of(OutputOptions.begin(), OutputOptions.end(),
+                                         [&Parser](const auto& O) { return Parser.isSet(O); });
     if (Parser.isSet(StoreOption)) {
         for (const QCommandLineOption* Other :
              {&UserOption, &PortalOption, &CAOption, &JsonOption, &ParseOption, &TariffsOption,
               &NoRecordOption, &HistoryOption, &BacktestOption, &StatusOption})
             if (Parser.isSet(*Other))
                 return UsageError(QStringLiteral("--store-account takes no other option"));
+        if (OutputFlags)
+            return UsageError(QStringLiteral("--store-account takes no other option"));
         return StoreAccount(Parser.value(StoreOption));
     }
+    if (OutputFlags && (Parser.isSet(ParseOption) || Parser.isSet(HistoryOption)))
+        return UsageError(QStringLiteral("the outputs follow a check only"));
     if (Parser.isSet(BacktestOption) && !Parser.isSet(HistoryOption))
         return UsageError(QStringLiteral("--backtest goes with --history"));
     if (Parser.isSet(ParseOption)) {
@@ -465,6 +517,8 @@ int main(int argc, char** argv) {
 
     const TThreadResult Result = RunCheck(App, Request);
     TAfterCheck After(History::DefaultHistoryFile());
+    const TOutputSettings OutputSettings = OutputSettingsFor(Parser, Outputs);
+    After.AddOutput(std::make_unique<TAccountOutputs>(OutputSettings));
     After.OutputFailed = [](const QString& Name, const QString& Error) {
         PrintErr(QStringLiteral("kavrilo-check: %1: %2").arg(Name, Error));
     };
@@ -475,7 +529,11 @@ int main(int argc, char** argv) {
                                              !Parser.isSet(NoRecordOption),
                                              {}});
     const History::TProjectionOutcome& Projection = Outcome.Projection;
-    const bool Finished = After.Finish(std::chrono::steady_clock::now() + HistoryWait);
+    const bool Finished =
+        After.History().Writer().Finish(std::chrono::steady_clock::now() + HistoryWait);
+    // The outputs bound their own time: the broker's timeout, and a file is written at once.
+    if (OutputsWanted(OutputSettings))
+        After.Finish(std::chrono::steady_clock::now() + DefaultMqttTimeout + HistoryWait);
     QCoreApplication::sendPostedEvents(); // the outputs' errors
     if (const QString Warning = After.History().Message(); !Warning.isEmpty())
         PrintErr(QStringLiteral("kavrilo-check: ") + Warning);

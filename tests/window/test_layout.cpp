@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "OutputsDialog.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -58,4 +59,32 @@ TEST_F(WindowTest, EveryPageFitsAfterACheck) {
     const auto* Calc = Find<QLabel>(*Form, "ImageCalc");
     EXPECT_TRUE(Calc->contentsRect().contains(QRect(QPoint(), Calc->pixmap().size())))
         << "the cost sheet is cut";
+}
+
+TEST_F(WindowTest, ThePasswordPlaceFitsBesideTheOutputsButton) {
+    Store(CompleteSettings(false));
+    auto Form = MakeForm();
+    Form->show();
+    auto* Label = Find<QLabel>(*Form, "LabelPasswordPlace");
+    const auto* Button = Find<QPushButton>(*Form, "BtnOutputs");
+    EXPECT_LT(Label->geometry().right(), Button->geometry().left());
+    for (const TPasswordPlace Place : {TPasswordPlace::Keyring, TPasswordPlace::SettingsFile,
+                                       TPasswordPlace::KeyringUnavailable}) {
+        Label->setText(PasswordPlaceText(Place));
+        EXPECT_LE(Label->heightForWidth(Label->width()), Label->height())
+            << Label->text().toStdString();
+    }
+}
+
+TEST_F(WindowTest, TheOutputsDialogFits) {
+    Store(CompleteSettings(false));
+    auto Form = MakeForm();
+    Form->show();
+    Find<QPushButton>(*Form, "BtnOutputs")->click();
+    auto* Dialog = Form->findChild<TOutputsDialog*>();
+    ASSERT_NE(Dialog, nullptr);
+    QCoreApplication::processEvents();
+    ExpectNothingClipped(Dialog, QStringLiteral("FormOutputs"));
+    if (const QString Shots = qEnvironmentVariable("KAVRILO_SCREENSHOT_DIR"); !Shots.isEmpty())
+        Dialog->grab().save(QDir(Shots).filePath(QStringLiteral("FormOutputs.png")));
 }

@@ -132,6 +132,29 @@ TEST_F(CheckToolTest, UsageErrorsExitTwoWithOneUsageLine) {
     EXPECT_TRUE(Portal.Requests().empty());
 }
 
+TEST_F(CheckToolTest, OutputsFollowTheCheckAndTheirErrorsNeverFailIt) {
+    QTemporaryDir State;
+    const QByteArray SavedState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", State.path().toLocal8Bit());
+    const QString Metrics = State.filePath(QStringLiteral("kavrilo.prom"));
+    const auto Run = Tool(QStringList{"--user", "ivan.horvat", "--metrics", Metrics, "--mqtt",
+                                      "mqtt://127.0.0.1:1"} + // nothing listens there
+                          PortalArguments());
+    qputenv("XDG_STATE_HOME", SavedState);
+    EXPECT_EQ(Run.Exit, 0) << Run.Err.toStdString();
+    EXPECT_TRUE(Run.Err.contains(
+        QStringLiteral("kavrilo-check: Izvoz: MQTT mqtt://127.0.0.1:1: veza nije uspjela")))
+        << Run.Err.toStdString();
+    QFile File(Metrics);
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    const QByteArray Text = File.readAll();
+    EXPECT_TRUE(Text.contains("\nkavrilo_month_download_bytes{account=\"ivan.horvat\"} 6000.5\n"))
+        << Text.toStdString();
+    EXPECT_TRUE(Text.contains("\nkavrilo_checks_recorded_total{account=\"ivan.horvat\"} 1\n"));
+    // The outputs follow a check only.
+    EXPECT_EQ(Tool({"--history", "--user", "x", "--metrics", Metrics}).Exit, 2);
+}
+
 TEST_F(CheckToolTest, StoredAccountIsUsedWithoutUser) {
     TParamData Params;
     Params.Username = QStringLiteral("pohranjeni");

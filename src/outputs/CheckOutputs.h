@@ -1,0 +1,24 @@
+#pragma once
+// The outputs the settings name, for one check's figures: the metrics file, then MQTT.
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+#include "AccountFigures.h"
+#include "MqttPublisher.h"
+#include "OutputSettings.h"
+
+bool OutputsWanted(const TOutputSettings& Settings);
+
+// For the settings dialog: why the settings cannot work (a metrics file without its full
+// path, a broker address that is not mqtt:// or mqtts://), or empty.
+QString OutputSettingsProblem(const TOutputSettings& Settings);
+
+// Runs each output that is set; one failing never stops the other. Blocks for up to the MQTT
+// timeout: never call it on the GUI thread. Their errors joined by "; ", empty when all went
+// well.
+QString PublishOutputs(const TOutputSettings& Settings, const TAccountFigures& Figures,
+                       const std::function<bool()>& Cancelled = {},
+                       std::chrono::milliseconds MqttTimeout = DefaultMqttTimeout);

@@ -1,0 +1,22 @@
+#pragma once
+// The metrics file for node_exporter's textfile collector: replaced whole after every check.
+// Its folder is world-readable by design, so it holds figures only, never a password.
+
+#include <QString>
+
+#include "AccountFigures.h"
+
+class TMetricsFile {
+public:
+    TMetricsFile(QString FileName, bool AccountLabel)
+        : FileName(std::move(FileName)), AccountLabel(AccountLabel) {}
+
+    // Writes a temporary file beside it (its name does not end in .prom, so the collector never
+    // reads it half-written) and renames it over the old one, mode 0644. Empty on success,
+    // else why, naming the file; the old file then stays as it was.
+    QString Write(const TAccountFigures& Figures) const;
+
+private:
+    QString FileName;
+    bool AccountLabel;
+};

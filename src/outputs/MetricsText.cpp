@@ -1,0 +1,91 @@
+#include "MetricsText.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace {
+
+struct TFamily {
+    const char* Name;
+    const char* Type;
+    const char* Help;
+    std::optional<double> Value;
+};
+
+// Shortest text that reads back as the same double, whatever the locale.
+QByteArray Number(double Value) {
+    char Buffer[64];
+    const auto End = std::to_chars(Buffer, Buffer + sizeof Buffer, Value).ptr;
+    return QByteArray(Buffer, static_cast<qsizetype>(End - Buffer));
+}
+
+// A label value escapes exactly these three.
+QByteArray LabelValue(const QString& Text) {
+    QByteArray Out;
+    for (const char C : Text.toUtf8()) {
+        if (C == '\\')
+            Out += "\\\\";
+        else if (C == '"')
+            Out += "\\\"";
+        else if (C == '\n')
+            Out += "\\n";
+        else
+            Out += C;
+    }
+    return Out;
+}
+
+std::optional<double> Seconds(const std::optional<QDateTime>& Moment) {
+    if (!Moment || !Moment->isValid())
+        return std::nullopt;
+    return static_cast<double>(Moment->toMSecsSinceEpoch()) / 1000.0;
+}
+
+std::vector<TFamily> Families(const TAccountFigures& F) {
+    const bool Figures = F.LastSuccess.has_value();
+    return {
+        {"kavrilo_month_download_bytes", "gauge",
+         "Download traffic of the month so far, at the latest successful check.",
+         Figures ? std::optional(F.DownloadBytes) : std::nullopt},
+        {"kavrilo_month_upload_bytes", "gauge",
+         "Upload traffic of the month so far, at the latest successful check.",
+         Figures ? std::optional(F.UploadBytes) : std::nullopt},
+        {"kavrilo_included_bytes", "gauge", "Traffic included in the package each month.",
+         F.IncludedBytes},
+        {"kavrilo_projected_month_end_bytes", "gauge",
+         "Traffic projected for the end of the month.", F.MonthEndBytes},
+        {"kavrilo_projected_bill_kuna", "gauge",
+         "Bill projected for the month, in kuna, priced by the tariff file.", F.MonthEndBill},
+        {"kavrilo_daily_budget_bytes", "gauge",
+         "Traffic a day that keeps the month within the included traffic.", F.DailyBudgetBytes},
+        {"kavrilo_last_check_timestamp_seconds", "gauge",
+         "End of the latest check, successful or not, in seconds since the epoch.",
+         Seconds(F.LastCheck)},
+        {"kavrilo_last_success_timestamp_seconds", "gauge",
+         "End of the latest successful check, in seconds since the epoch.", Seconds(F.LastSuccess)},
+        {"kavrilo_last_check_success", "gauge",
+         "1 when the latest check succeeded, 0 when it failed.",
+         F.LastCheck ? std::optional(F.LastCheckSuccess ? 1.0 : 0.0) : std::nullopt},
+        {"kavrilo_checks_recorded_total", "counter",
+         "Checks of the account recorded in the history, failed ones included.",
+         static_cast<double>(F.ChecksRecorded)},
+    };
+}
+
+} // namespace
+
+QByteArray MetricsText(const TAccountFigures& Figures, bool AccountLabel) {
+    const QByteArray Labels =
+        AccountLabel ? "{account=\"" + LabelValue(Figures.Account) + "\"}" : QByteArray();
+    QByteArray Text;
+    for (const TFamily& Family : Families(Figures)) {
+        if (!Family.Value || !std::isfinite(*Family.Value))
+            continue;
+        Text += QByteArray("# HELP ") + Family.Name + ' ' + Family.Help + '\n';
+        Text += QByteArray("# TYPE ") + Family.Name + ' ' + Family.Type + '\n';
+        Text += Family.Name + Labels + ' ' + Number(*Family.Value) + '\n';
+    }
+    return Text;
+}

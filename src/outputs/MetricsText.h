@@ -1,0 +1,11 @@
+#pragma once
+// The account's figures in the Prometheus text exposition format, as node_exporter's textfile
+// collector reads them. Pure: the same figures always give the same bytes.
+
+#include <QByteArray>
+
+#include "AccountFigures.h"
+
+// One family per figure with its HELP and TYPE lines; a figure that is not known is left out
+// entirely. AccountLabel adds account="<name>" to every sample.
+QByteArray MetricsText(const TAccountFigures& Figures, bool AccountLabel);

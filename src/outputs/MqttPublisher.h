@@ -1,0 +1,36 @@
+#pragma once
+// Publishes an account's state and its Home Assistant discovery to an MQTT broker: one short
+// connection per check, everything retained, the will "offline" on the availability topic.
+
+#include <QJsonObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+inline constexpr std::chrono::milliseconds DefaultMqttTimeout{10000};
+
+struct TMqttSettings {
+    QString Address; // mqtt://host[:port] or mqtts://host[:port]
+    QString User;    // empty: no user name or password is sent
+    QString Password;
+    QString CAFile; // mqtts: the broker's CA (PEM), trusted besides the system's
+};
+
+class TMqttPublisher {
+public:
+    explicit TMqttPublisher(TMqttSettings Settings,
+                            std::chrono::milliseconds Timeout = DefaultMqttTimeout)
+        : Settings(std::move(Settings)), Timeout(Timeout) {}
+
+    // Connects, publishes MqttMessages(Account, State) at QoS 1, waits until the broker has
+    // taken each one and disconnects, all within the timeout. Blocks its caller: never call
+    // it on the GUI thread. Empty on success, else why (never the password). Cancelled, asked
+    // between steps, ends it early.
+    QString Publish(const QString& Account, const QJsonObject& State,
+                    const std::function<bool()>& Cancelled = {}) const;
+
+private:
+    TMqttSettings Settings;
+    std::chrono::milliseconds Timeout;
+};

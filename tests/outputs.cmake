@@ -1,0 +1,33 @@
+# The outputs after a check: the metrics text and file, the MQTT messages and address, their
+# settings and the figures a check hands them.
+kavrilo_test(test_outputs
+  SOURCES outputs/test_metrics.cpp outputs/test_mqtt_messages.cpp
+          outputs/test_output_settings.cpp outputs/OutputExample.h
+  LIBS kavrilo_outputs kavrilo_keyring kavrilo_viewcompose)
+target_include_directories(test_outputs PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/outputs
+  ${CMAKE_CURRENT_SOURCE_DIR}/desktop ${CMAKE_CURRENT_SOURCE_DIR}/params)
+
+# Both outputs against the real programs, started by the test: node_exporter's textfile
+# collector, and mosquitto plain and over TLS (openssl makes the test's own CA).
+find_program(KAVRILO_NODE_EXPORTER prometheus-node-exporter)
+find_program(KAVRILO_MOSQUITTO mosquitto PATHS /usr/sbin)
+find_program(KAVRILO_MOSQUITTO_SUB mosquitto_sub)
+find_program(KAVRILO_MOSQUITTO_PASSWD mosquitto_passwd)
+find_program(KAVRILO_OPENSSL openssl)
+if(KAVRILO_NODE_EXPORTER AND KAVRILO_MOSQUITTO AND KAVRILO_MOSQUITTO_SUB
+   AND KAVRILO_MOSQUITTO_PASSWD AND KAVRILO_OPENSSL)
+  kavrilo_test(test_output_peers
+    SOURCES outputs/test_peers.cpp outputs/Peers.cpp outputs/Peers.h
+    LIBS kavrilo_outputs CURL::libcurl Qt6::Core
+    OWN_MAIN)
+  target_compile_definitions(test_output_peers PRIVATE
+    KAVRILO_NODE_EXPORTER="${KAVRILO_NODE_EXPORTER}"
+    KAVRILO_MOSQUITTO="${KAVRILO_MOSQUITTO}"
+    KAVRILO_MOSQUITTO_SUB="${KAVRILO_MOSQUITTO_SUB}"
+    KAVRILO_MOSQUITTO_PASSWD="${KAVRILO_MOSQUITTO_PASSWD}"
+    KAVRILO_OPENSSL="${KAVRILO_OPENSSL}")
+  target_include_directories(test_output_peers PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/outputs)
+else()
+  message(WARNING "prometheus-node-exporter, mosquitto, mosquitto-clients or openssl missing: "
+                  "test_output_peers is not built (scripts/deps.sh installs them)")
+endif()

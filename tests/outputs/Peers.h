@@ -1,0 +1,47 @@
+#pragma once
+// The real programs the outputs talk to, started by a test on 127.0.0.1 with free ports and
+// temporary folders: a process that ends with the test, a free port, a socket that listens
+// and never answers, and a plain HTTP GET.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+
+int FreePort();
+// Whether something accepts connections on Port within Seconds.
+bool WaitForPort(int Port, int Seconds = 20);
+// The body of an HTTP GET, nothing when it failed.
+std::optional<std::string> HttpGet(const std::string& Url);
+// Runs Program to its end; its standard output, nothing when it failed (its error printed).
+std::optional<QByteArray> RunToEnd(const QString& Program, const QStringList& Arguments,
+                                   int Seconds = 30);
+
+class TPeer {
+public:
+    TPeer(const QString& Program, const QStringList& Arguments);
+    ~TPeer();
+    TPeer(const TPeer&) = delete;
+    TPeer& operator=(const TPeer&) = delete;
+    bool Running() const { return Process.state() == QProcess::Running; }
+    QString Output(); // what it said so far, for a failure's message
+
+private:
+    QProcess Process;
+};
+
+// Accepts connections in the kernel's backlog but never reads or answers: a broker that hangs.
+class TSilentListener {
+public:
+    TSilentListener();
+    ~TSilentListener();
+    TSilentListener(const TSilentListener&) = delete;
+    TSilentListener& operator=(const TSilentListener&) = delete;
+    int Port() const { return Port_; }
+
+private:
+    int Fd = -1;
+    int Port_ = 0;
+};

@@ -1,0 +1,160 @@
+// The outputs' settings: their place in the settings file, the MQTT password in the keyring or
+// scrambled in the file, the dialog's check of them, and the figures a check hands them.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "CheckOutputs.h"
+#include "ConfigHome.h"
+#include "FakeVault.h"
+#include "OutputFigures.h"
+#include "OutputsStore.h"
+#include "SettingsStore.h"
+#include "UnitParams.h"
+
+namespace {
+
+class OutputSettingsTest : public ConfigHomeTest {
+protected:
+    static TOutputSettings Example() {
+        TOutputSettings S;
+        S.MetricsFile = QStringLiteral("/var/lib/prometheus/node-exporter/kavrilo.prom");
+        S.MetricsAccountLabel = false;
+        S.MqttAddress = QStringLiteral("mqtts://broker.lan:8883");
+        S.MqttUser = QStringLiteral("kuca");
+        S.MqttPassword = QStringLiteral("MqttTajna-42");
+        S.MqttCAFile = QStringLiteral("/etc/kavrilo/broker-ca.pem");
+        return S;
+    }
+    static QByteArray SettingsBytes() { return ReadAll(SettingsFileName()); }
+};
+
+} // namespace
+
+TEST_F(OutputSettingsTest, DefaultsAreOffWithTheLabelOn) {
+    const TOutputSettings S = LoadOutputSettings();
+    EXPECT_EQ(S, TOutputSettings{});
+    EXPECT_TRUE(S.MetricsAccountLabel);
+    EXPECT_FALSE(OutputsWanted(S));
+}
+
+TEST_F(OutputSettingsTest, WithoutAKeyringThePasswordIsScrambledInTheFile) {
+    TPasswordState State;
+    QString Error;
+    SaveOutputs(Example(), {}, nullptr, Error, State);
+    ASSERT_EQ(Error, QString());
+    EXPECT_EQ(State.Place, TPasswordPlace::SettingsFile);
+    const QByteArray File = SettingsBytes();
+    EXPECT_FALSE(File.contains("MqttTajna")) << File.toStdString();
+    EXPECT_TRUE(File.contains("\"MetricsAccountLabel\"=\"0\"")) << File.toStdString();
+    EXPECT_TRUE(File.contains("\"MqttAddress\"=\"mqtts://broker.lan:8883\""));
+    EXPECT_EQ(LoadOutputs(nullptr, State), Example());
+    EXPECT_EQ(State.Place, TPasswordPlace::SettingsFile);
+}
+
+TEST_F(OutputSettingsTest, TheKeyringKeepsThePasswordUnderANameOfItsOwn) {
+    TFakeVault Vault;
+    TParamData Account;
+    Account.Username = QStringLiteral("ivan.horvat");
+    Account.Password = QStringLiteral("PortalTajna");
+    TPasswordState State;
+    QString Error;
+    SaveAccountParams(Account, {}, &Vault, Error, State, TAutostartSync::Leave);
+    SaveOutputs(Example(), {}, &Vault, Error, State);
+    ASSERT_EQ(Error, QString());
+    EXPECT_EQ(State.Place, TPasswordPlace::Keyring);
+    EXPECT_EQ(Vault.Entries[QStringLiteral("MQTT kuca @ mqtts://broker.lan:8883")],
+              QStringLiteral("MqttTajna-42"));
+    EXPECT_EQ(Vault.Entries[QStringLiteral("ivan.horvat")], QStringLiteral("PortalTajna"));
+    EXPECT_EQ(LoadOutputSettings().MqttPassword, QString());
+    EXPECT_EQ(LoadOutputs(&Vault, State), Example());
+    EXPECT_EQ(State.Place, TPasswordPlace::Keyring);
+
+    // An empty field (a keyring that could not be asked when the dialog opened) keeps it.
+    TOutputSettings Unread = Example();
+    Unread.MqttPassword.clear();
+    SaveOutputs(Unread, Example(), &Vault, Error, State);
+    EXPECT_EQ(LoadOutputs(&Vault, State), Example());
+
+    // Another user on the broker: the old entry goes, the portal's stays.
+    TOutputSettings Other = Example();
+    Other.MqttUser = QStringLiteral("garaza");
+    SaveOutputs(Other, Example(), &Vault, Error, State);
+    EXPECT_EQ(Vault.Entries.size(), 2u);
+    EXPECT_EQ(Vault.Entries.count(QStringLiteral("MQTT garaza @ mqtts://broker.lan:8883")), 1u);
+    EXPECT_EQ(LoadAccountParams(&Vault, State).Password, QStringLiteral("PortalTajna"));
+}
+
+TEST_F(OutputSettingsTest, AKeyringThatRefusesLeavesThePasswordInTheFile) {
+    TFakeVault Refusing(TFakeVault::TMode::Refuses);
+    TPasswordState State;
+    QString Error;
+    SaveOutputs(Example(), {}, &Refusing, Error, State);
+    ASSERT_EQ(Error, QString());
+    EXPECT_EQ(State.Place, TPasswordPlace::SettingsFile);
+    EXPECT_EQ(State.KeyringError, QStringLiteral("keyring refused"));
+    TFakeVault Unavailable(TFakeVault::TMode::Unavailable);
+    EXPECT_EQ(LoadOutputs(&Unavailable, State).MqttPassword, QStringLiteral("MqttTajna-42"));
+    EXPECT_EQ(Unavailable.Reads, 0); // the file's password needs no keyring
+}
+
+TEST_F(OutputSettingsTest, AValueOfTheWrongTypeReadsAsItsDefault) {
+    TRegistryFile Reg(SettingsFileName());
+    Reg.CreateKey(SettingsKeyPath());
+    Reg.WriteInteger(SettingsKeyPath() + QStringLiteral("\\Application"),
+                     QStringLiteral("MetricsFile"), 7);
+    Reg.WriteString(SettingsKeyPath() + QStringLiteral("\\Application"),
+                    QStringLiteral("MqttAddress"), QStringLiteral("mqtt://broker.lan"));
+    ASSERT_EQ(Reg.Save(), QString());
+    const TOutputSettings S = LoadOutputSettings();
+    EXPECT_EQ(S.MetricsFile, QString());
+    EXPECT_EQ(S.MqttAddress, QStringLiteral("mqtt://broker.lan"));
+}
+
+TEST(OutputSettingsProblem, WhatTheDialogRefuses) {
+    TOutputSettings S;
+    EXPECT_EQ(OutputSettingsProblem(S), QString());
+    S.MetricsFile = QStringLiteral("kavrilo.prom");
+    EXPECT_TRUE(OutputSettingsProblem(S).contains(QStringLiteral("puni put")));
+    S.MetricsFile = QStringLiteral("/tmp/kavrilo.prom");
+    S.MqttAddress = QStringLiteral("tcp://broker.lan");
+    EXPECT_TRUE(OutputSettingsProblem(S).startsWith(QStringLiteral("MQTT:")));
+    S.MqttAddress = QStringLiteral("mqtt://broker.lan");
+    EXPECT_EQ(OutputSettingsProblem(S), QString());
+}
+
+TEST(OutputFigures, AFailedCheckReportsTheLatestSuccessFromTheHistory) {
+    QTemporaryDir Dir;
+    History::THistoryStore Store(Dir.filePath(QStringLiteral("history.sqlite3")));
+    const QDateTime Earlier = QDateTime::currentDateTime().addSecs(-3600);
+    History::TCheckRecord Good;
+    Good.Account = QStringLiteral("ivan.horvat");
+    Good.StartedAt = Good.EndedAt = Earlier;
+    Good.Success = true;
+    Good.DownloadBytes = 2000;
+    Good.UploadBytes = 100;
+    ASSERT_TRUE(Store.Record(Good));
+    TThreadResult Failed;
+    Failed.EndTime = Now();
+    Failed.ErrorText = QStringLiteral("Nema veze.");
+    History::TCheckRecord Bad = Good;
+    Bad.Success = false;
+    ASSERT_TRUE(Store.Record(Bad));
+    TIniPackage Package;
+    Package.Valid = true;
+    Package.LimitBlock = 1024;
+
+    const TAccountFigures F =
+        OutputFigures(Good.Account, Failed, Store, {}, Package, TIniBandwidth{});
+    EXPECT_FALSE(F.LastCheckSuccess);
+    EXPECT_EQ(F.LastError, QStringLiteral("Nema veze."));
+    ASSERT_TRUE(F.LastSuccess.has_value());
+    EXPECT_EQ(F.LastSuccess->toSecsSinceEpoch(), Earlier.toSecsSinceEpoch());
+    EXPECT_EQ(F.DownloadBytes, 2000);
+    EXPECT_EQ(F.UploadBytes, 100);
+    EXPECT_EQ(F.IncludedBytes, 1024 * 1048576.0);
+    EXPECT_FALSE(F.MonthEndBytes.has_value());
+    EXPECT_EQ(F.ChecksRecorded, 2);
+}

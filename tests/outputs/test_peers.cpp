@@ -1,0 +1,210 @@
+// Both outputs against the real programs: node_exporter's textfile collector reads the metrics
+// file, and mosquitto (plain, and TLS with the test's own CA, behind a password file) keeps the
+// retained messages a subscriber then reads back. A broker that refuses the password and one
+// that never answers each give their error within the timeout.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <map>
+#include <regex>
+
+#include "MetricsFile.h"
+#include "MqttMessages.h"
+#include "MqttPublisher.h"
+#include "OutputExample.h"
+#include "Peers.h"
+
+namespace {
+
+// The value of the sample that starts with Head ("name{labels}"), as node_exporter prints it.
+std::optional<double> Sample(const std::string& Page, const std::string& Head) {
+    const std::regex Line(
+        "(^|\n)" + std::regex_replace(Head, std::regex(R"([{}"\\.+])"), R"(\$&)") + R"( ([^\n]+))");
+    std::smatch Found;
+    if (!std::regex_search(Page, Found, Line))
+        return std::nullopt;
+    return std::stod(Found[2]);
+}
+
+} // namespace
+
+TEST(NodeExporter, ReadsTheMetricsFile) {
+    QTemporaryDir Dir;
+    ASSERT_EQ(
+        TMetricsFile(Dir.filePath(QStringLiteral("kavrilo.prom")), true).Write(ExampleFigures()),
+        QString());
+    const int Port = FreePort();
+    TPeer Exporter(QStringLiteral(KAVRILO_NODE_EXPORTER),
+                   {QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(Port),
+                    QStringLiteral("--collector.disable-defaults"),
+                    QStringLiteral("--collector.textfile"),
+                    QStringLiteral("--collector.textfile.directory=") + Dir.path()});
+    ASSERT_TRUE(WaitForPort(Port)) << Exporter.Output().toStdString();
+    const auto Page = HttpGet("http://127.0.0.1:" + std::to_string(Port) + "/metrics");
+    ASSERT_TRUE(Page.has_value());
+    EXPECT_EQ(Sample(*Page, "node_textfile_scrape_error"), 0.0) << *Page;
+    const std::pair<const char*, double> Expected[] = {
+        {"kavrilo_month_download_bytes", 262144000},
+        {"kavrilo_month_upload_bytes", 52428800},
+        {"kavrilo_included_bytes", 1073741824},
+        {"kavrilo_projected_month_end_bytes", 638582784},
+        {"kavrilo_projected_bill_kuna", 199},
+        {"kavrilo_daily_budget_bytes", 52428800},
+        {"kavrilo_last_check_timestamp_seconds", 1797318000},
+        {"kavrilo_last_success_timestamp_seconds", 1797314400.5},
+        {"kavrilo_last_check_success", 0},
+        {"kavrilo_checks_recorded_total", 42},
+    };
+    for (const auto& [Name, Value] : Expected)
+        EXPECT_EQ(Sample(*Page, std::string(Name) + "{account=\"ivan.horvat\"}"), Value) << Name;
+    EXPECT_NE(Page->find("# TYPE kavrilo_checks_recorded_total counter"), std::string::npos);
+}
+
+class MqttBrokerTest : public ::testing::Test {
+protected:
+    static constexpr const char* User = "kuca";
+    static constexpr const char* Password = "MqttTajna-42";
+
+    void SetUp() override {
+        ASSERT_TRUE(Dir.isValid());
+        MakeCertificates();
+        ASSERT_TRUE(RunToEnd(QStringLiteral(KAVRILO_MOSQUITTO_PASSWD),
+                             {QStringLiteral("-b"), QStringLiteral("-c"), Path("passwd"),
+                              QLatin1String(User), QLatin1String(Password)}));
+        QFile Config(Path("mosquitto.conf"));
+        ASSERT_TRUE(Config.open(QIODevice::WriteOnly));
+        // As root mosquitto would drop to its own user, who cannot read the test's folder.
+        Config.write(QStringLiteral("user %1\n"
+                                    "per_listener_settings false\n"
+                                    "allow_anonymous false\n"
+                                    "password_file %2\n"
+                                    "persistence false\n"
+                                    "listener %3 127.0.0.1\n"
+                                    "listener %4 127.0.0.1\n"
+                                    "cafile %5\ncertfile %6\nkeyfile %7\n")
+                         .arg(QString::fromLocal8Bit(getpwuid(geteuid())->pw_name), Path("passwd"))
+                         .arg(PlainPort)
+                         .arg(TlsPort)
+                         .arg(Path("ca.crt"), Path("server.crt"), Path("server.key"))
+                         .toUtf8());
+        Config.close();
+        Broker = std::make_unique<TPeer>(QStringLiteral(KAVRILO_MOSQUITTO),
+                                         QStringList{QStringLiteral("-c"), Path("mosquitto.conf")});
+        ASSERT_TRUE(WaitForPort(PlainPort) && WaitForPort(TlsPort))
+            << Broker->Output().toStdString();
+    }
+
+    QString Path(const char* Name) const { return Dir.filePath(QLatin1String(Name)); }
+
+    void MakeCertificates() {
+        const QString OpenSsl = QStringLiteral(KAVRILO_OPENSSL);
+        QFile Extensions(Path("server.ext"));
+        ASSERT_TRUE(Extensions.open(QIODevice::WriteOnly));
+        Extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+        Extensions.close();
+        for (const QStringList& Step :
+             {QStringList{"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                          "/CN=Kavrilo test CA", "-keyout", Path("ca.key"), "-out", Path("ca.crt")},
+              QStringList{"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+                          "-keyout", Path("server.key"), "-out", Path("server.csr")},
+              QStringList{"x509", "-req", "-in", Path("server.csr"), "-CA", Path("ca.crt"),
+                          "-CAkey", Path("ca.key"), "-CAcreateserial", "-days", "2", "-extfile",
+                          Path("server.ext"), "-out", Path("server.crt")}})
+            ASSERT_TRUE(RunToEnd(OpenSsl, Step)) << Step.join(' ').toStdString();
+    }
+
+    TMqttSettings Settings(bool Tls) const {
+        return {QStringLiteral("%1://127.0.0.1:%2")
+                    .arg(Tls ? QStringLiteral("mqtts") : QStringLiteral("mqtt"))
+                    .arg(Tls ? TlsPort : PlainPort),
+                QLatin1String(User), QLatin1String(Password), Tls ? Path("ca.crt") : QString()};
+    }
+
+    // The retained messages under the program's topics, by topic.
+    std::map<QByteArray, QByteArray> Retained(bool Tls, int Count) const {
+        QStringList Arguments{"-h", "127.0.0.1",
+                              "-p", QString::number(Tls ? TlsPort : PlainPort),
+                              "-u", User,
+                              "-P", Password,
+                              "-t", "kavrilo/#",
+                              "-t", "homeassistant/#",
+                              "-v", "--retained-only",
+                              "-C", QString::number(Count),
+                              "-W", "30"};
+        if (Tls)
+            Arguments << "--cafile" << Path("ca.crt");
+        std::map<QByteArray, QByteArray> Messages;
+        const auto Out = RunToEnd(QStringLiteral(KAVRILO_MOSQUITTO_SUB), Arguments, 40);
+        if (!Out)
+            return Messages;
+        for (const QByteArray& Line : Out->split('\n'))
+            if (const qsizetype Blank = Line.indexOf(' '); Blank > 0)
+                Messages[Line.left(Blank)] = Line.mid(Blank + 1);
+        return Messages;
+    }
+
+    QTemporaryDir Dir;
+    int PlainPort = FreePort();
+    int TlsPort = FreePort();
+    std::unique_ptr<TPeer> Broker;
+};
+
+TEST_F(MqttBrokerTest, PlainAndTlsLeaveTheRetainedStateAndDiscovery) {
+    for (const bool Tls : {false, true}) {
+        TAccountFigures Figures = ExampleFigures();
+        Figures.ChecksRecorded = Tls ? 2 : 1;
+        const QJsonObject State = MqttStateJson(Figures);
+        EXPECT_EQ(TMqttPublisher(Settings(Tls)).Publish(Figures.Account, State), QString());
+        const auto Messages = Retained(Tls, 8);
+        ASSERT_EQ(Messages.size(), 8u) << "TLS " << Tls;
+        for (const TMqttMessage& Sent : MqttMessages(Figures.Account, State))
+            EXPECT_EQ(Messages.at(Sent.Topic), Sent.Payload) << Sent.Topic.toStdString();
+        EXPECT_EQ(Messages.at("kavrilo/ivan_horvat/availability"), QByteArray("online"));
+    }
+}
+
+TEST_F(MqttBrokerTest, ACertificateNotSignedByTheGivenCAIsRefused) {
+    TMqttSettings Untrusted = Settings(true);
+    Untrusted.CAFile.clear(); // the system's CAs only: the test's CA is not among them
+    const QString Error = TMqttPublisher(Untrusted).Publish(QStringLiteral("ivan.horvat"), {});
+    EXPECT_TRUE(Error.contains(QStringLiteral("TLS"))) << Error.toStdString();
+}
+
+TEST_F(MqttBrokerTest, ABrokerThatRefusesOrNeverAnswersGivesItsErrorWithinTheTimeout) {
+    TMqttSettings Wrong = Settings(false);
+    Wrong.Password = QStringLiteral("kriva-lozinka");
+    const TSilentListener Silent;
+    TMqttSettings Hanging = Settings(false);
+    Hanging.Address = QStringLiteral("mqtt://127.0.0.1:%1").arg(Silent.Port());
+    TMqttSettings Closed = Settings(false);
+    Closed.Address = QStringLiteral("mqtt://127.0.0.1:%1").arg(FreePort());
+    const std::pair<TMqttSettings, QString> Cases[] = {
+        {Wrong, QStringLiteral("posrednik je odbio vezu")},
+        {Hanging, QStringLiteral("posrednik nije odgovorio u 1,5 s")},
+        {Closed, QStringLiteral("veza nije uspjela")},
+    };
+    for (const auto& [Settings, Expected] : Cases) {
+        const QString Error = TMqttPublisher(Settings, std::chrono::milliseconds(1500))
+                                  .Publish(QStringLiteral("ivan.horvat"), {});
+        EXPECT_TRUE(Error.startsWith(QStringLiteral("MQTT ") + Settings.Address))
+            << Error.toStdString();
+        EXPECT_TRUE(Error.contains(Expected)) << Error.toStdString();
+        EXPECT_FALSE(Error.contains(Settings.Password)) << Error.toStdString();
+    }
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication App(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

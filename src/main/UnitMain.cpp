@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -144,6 +145,10 @@ TFormOptions TFormOptions::FromEnvironment() {
     Options.Vault = MakeDesktopKeyring(ApplicationTitle, DesktopKeyringTimeout);
     Options.WatchWakeUps = true;
     Options.TrayProbe = &QSystemTrayIcon::isSystemTrayAvailable;
+    Options.StartDemonstration = [] {
+        return QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                       {QStringLiteral("--demo")});
+    };
     return Options;
 }
 
@@ -151,6 +156,8 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     : QWidget(Parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       Options(Options), TrayIcon(std::make_unique<TTrayIcon>()) {
+    if (Options.Demonstration)
+        TrayIcon->TipPrefix = DemonstrationTip;
     AskYesNo = [this](const QString& Question) {
         QMessageBox Box(QMessageBox::Question, QApplication::applicationDisplayName(), Question,
                         QMessageBox::Yes | QMessageBox::No, this);
@@ -160,7 +167,7 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     ShowError = [this](const QString& Text) {
         QMessageBox::critical(this, QApplication::applicationDisplayName(), Text);
     };
-    setWindowTitle(ApplicationTitle);
+    setWindowTitle(Title());
 
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("TimerRefresh"));
@@ -205,7 +212,7 @@ void TFormMain::BuildWindow() {
     Font.setPointSize(DesignPointSize);
     setFont(Font);
     Ui->setupUi(this);
-    setWindowTitle(ApplicationTitle);
+    setWindowTitle(Title());
     setWindowIcon(IconOf(Views::MainIcon()));
     Ui->MemoAbout->setPlainText(AboutLetter());
     Ui->SplitterStatus->setSizes({234, 50});
@@ -244,6 +251,18 @@ void TFormMain::BuildWindow() {
     BtnHistory->setAutoDefault(false);
     BtnHistory->setGeometry(Ui->BtnRefresh->geometry().translated(-Ui->BtnRefresh->x() + 4, 0));
     connect(BtnHistory, &QPushButton::clicked, this, [this] { HistoryPanel->ShowWindow(); });
+    if (Options.StartDemonstration) {
+        auto* BtnDemo = new QPushButton(QStringLiteral("Isprobaj &demo"), Ui->TabSettings);
+        BtnDemo->setObjectName(QStringLiteral("BtnDemonstration"));
+        BtnDemo->setAutoDefault(false);
+        BtnDemo->setToolTip(QStringLiteral(
+            "Program provjerava izmišljeni račun na svom portalu, sa zasebnim postavkama."));
+        BtnDemo->setGeometry(4, Ui->BtnApply->y(), 100, Ui->BtnApply->height());
+        connect(BtnDemo, &QPushButton::clicked, this, [this] {
+            if (!this->Options.StartDemonstration())
+                ShowError(QStringLiteral("Demonstracija se nije pokrenula."));
+        });
+    }
 
     if (const QString Version = GetVersionText(ExecutablePath()); !Version.isEmpty())
         Ui->LabelVersion->setText(QStringLiteral("Verzija: ") + Version);
@@ -563,7 +582,9 @@ QString TFormMain::SysUserName() const {
 
 void TFormMain::SettingsSetOnForm() {
     Notifier->Enabled = ParamData.NotifyFlag;
-    CheckSchedule.SetAutomatic(ParamData.CheckFlag, std::chrono::minutes{ParamData.CheckInterval});
+    CheckSchedule.SetAutomatic(
+        ParamData.CheckFlag,
+        Options.CheckEvery.value_or(std::chrono::minutes{ParamData.CheckInterval}));
     SetTimerInterval(static_cast<int>(CheckSchedule.NextDelay().count()));
     SettingsComplete = SettingsAreComplete(ParamData, IniBandwidths, IniPackages);
     if (Ui)
@@ -593,6 +614,17 @@ void TFormMain::FillSettingsPage() {
         Ui->ComboIconLine->findText(IconLineText(ParamData.IconLineValue), Qt::MatchFixedString));
     Ui->BtnApply->setEnabled(false);
     Ui->PageControlMain->tabBar()->setAttribute(Qt::WA_Hover, SettingsComplete);
+    ShowDemonstrationOffer();
+}
+
+// Only before there is an account: whoever has none can still see the program at work.
+void TFormMain::ShowDemonstrationOffer() {
+    if (auto* Button = findChild<QPushButton*>(QStringLiteral("BtnDemonstration")))
+        Button->setVisible(ParamData.Username.isEmpty());
+}
+
+QString TFormMain::Title() const {
+    return Options.Demonstration ? DemonstrationTitle : ApplicationTitle;
 }
 
 void TFormMain::ComponentSettingsChange(QObject* Sender) {

@@ -58,3 +58,12 @@ if(KAVRILO_XVFB AND KAVRILO_DBUS_DAEMON AND TARGET kavrilo)
             $<TARGET_FILE:kavrilo_notify_peers>)
   set_tests_properties(smoke_notify PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 endif()
+
+# The demonstration beside the user's program: its first check succeeds against its own
+# portal, and the user's folders stay as they were.
+if(KAVRILO_XVFB AND KAVRILO_DBUS_DAEMON AND TARGET kavrilo)
+  add_test(NAME smoke_demo
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/smoke_demo.sh $<TARGET_FILE:kavrilo>
+            $<TARGET_FILE:kavrilo_store_settings> $<TARGET_FILE:kavrilo_notify_peers>)
+  set_tests_properties(smoke_demo PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+endif()

@@ -189,7 +189,7 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
                                            : QDBusConnection::connectToBus(
                                                  Bus, QStringLiteral("kavrilo-notices ") + Bus),
                              this);
-    Notifier->AppName = ApplicationTitle;
+    Notifier->AppName = Title();
     Notifier->IconName = QStringLiteral("kavrilo");
     Notifier->Icon = Views::MainIcon();
     Notifier->TrayMessage = [this](const QString& Summary, const QString& Body) {
@@ -606,6 +606,11 @@ void TFormMain::FillSettingsPage() {
         Ui->ComboADSLPackage->findText(ParamData.Package, Qt::MatchFixedString));
     Ui->CheckCheck->setChecked(ParamData.CheckFlag);
     Ui->SpinCheck->setValue(ParamData.CheckInterval);
+    if (Options.CheckEvery) {
+        Ui->SpinCheck->setEnabled(false);
+        Ui->SpinCheck->setToolTip(
+            QStringLiteral("Ovdje se provjerava svake %1 min.").arg(Options.CheckEvery->count()));
+    }
     Ui->CheckLogFile->setChecked(ParamData.LogFileFlag);
     Ui->CheckAutostart->setChecked(ParamData.Autostart);
     Ui->CheckNotify->setChecked(ParamData.NotifyFlag);

@@ -48,10 +48,10 @@ PIDS+=($DEMO_PID)
 wait_for 30 sh -c "[ \$(wc -l <'$WORK/watcher.out') -ge 3 ]" || fail "the demonstration's item did not register"
 ITEM=$(sed -n 3p "$WORK/watcher.out")
 tip() { "$SNI" get "$ITEM" ToolTip; }
-first_check_done() { tip | grep -q '^\[Demo\] Iskorišteno: '; }
+first_check_done() { [[ "$(tip)" == "[Demo] Iskorišteno: "* ]]; }
 wait_for 30 first_check_done || fail "no successful first check: \"$(tip)\""
-tip | grep -q 'Provjera: ' || fail "the tooltip has no check time: \"$(tip)\""
-echo "first check: $(tip | head -n1)"
+[[ "$(tip)" == *"Provjera: "* ]] || fail "the tooltip has no check time: \"$(tip)\""
+echo "first check: $(tip)"
 kill -0 "$USER_PID" || fail "the user's program ended"
 
 wait_for 10 grep -q "^NOTIFY" "$WORK/notices.log" || fail "no warning announced"

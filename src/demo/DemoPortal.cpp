@@ -188,7 +188,7 @@ struct TDemoPortal::TImpl {
     }
 
     void Install() {
-        Server->set_payload_max_length(64 * 1024);
+        Server->set_payload_max_length(std::size_t{64} * 1024);
         Server->Get("/index.php", [this](const httplib::Request&, httplib::Response& Res) {
             const std::lock_guard Lock(Mutex);
             const std::string Session = NewSession();

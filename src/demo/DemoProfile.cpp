@@ -47,7 +47,7 @@ QString SeedHistory(const QString& Profile, const QDateTime& Now) {
                                          : Store.Message();
     const QDate Today = Now.date();
     // The run's own checks begin a while after the last made-up one.
-    const QDateTime Until = Now.addSecs(-20 * 60);
+    const QDateTime Until = Now.addSecs(-20LL * 60);
     for (int Back = 2; Back >= 0; --Back) {
         const QDate Month = Today.addMonths(-Back);
         if (!Store.MonthSuccessful(Demo::Account, Month.toString(QStringLiteral("yyyy-MM")))

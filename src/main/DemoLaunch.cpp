@@ -14,7 +14,7 @@ namespace {
 
 // Beside the program in a build tree, in its libexec folder when installed.
 QString PortalProgram() {
-    const QString Beside =
+    QString Beside =
         QCoreApplication::applicationDirPath() + QLatin1Char('/') + Demo::PortalProgram;
     if (QFileInfo(Beside).isExecutable())
         return Beside;

@@ -33,6 +33,7 @@ const std::vector<QDateTime> Moments = {
 
 std::vector<History::TStoredCheck> Stored(const std::vector<History::TCheckRecord>& Checks) {
     std::vector<History::TStoredCheck> Out;
+    Out.reserve(Checks.size());
     for (const auto& Check : Checks)
         Out.push_back({Check.EndedAt, Check.DownloadBytes, Check.UploadBytes});
     return Out;

@@ -48,6 +48,10 @@ for program in kavrilo-check kavrilo; do
   [ "$out" = "$program $VERSION" ] || { echo "package.sh: $program --version gave '$out'" >&2; exit 1; }
 done
 test -f /etc/kavrilo/kavrilo.ini
+# The demonstration's portal is where `kavrilo --demo` looks for it, and runs (usage: 2).
+rc=0
+/usr/libexec/kavrilo/kavrilo-demo-portal 2>/dev/null || rc=$?
+[ "$rc" = 2 ] || { echo "package.sh: kavrilo-demo-portal gave exit code $rc" >&2; exit 1; }
 dpkg --purge kavrilo
 ! dpkg-query -W -f='${Status}' kavrilo 2>/dev/null | grep -q installed
 echo "package.sh: installed, ran and removed $DEB"

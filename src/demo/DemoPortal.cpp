@@ -30,6 +30,9 @@ struct KeyFree {
 struct CertFree {
     void operator()(X509* Cert) const { X509_free(Cert); }
 };
+struct BignumFree {
+    void operator()(BIGNUM* Number) const { BN_free(Number); }
+};
 struct BioFree {
     void operator()(BIO* Bio) const { BIO_free(Bio); }
 };
@@ -65,10 +68,11 @@ TCert NewCert(EVP_PKEY* Key, const char* CommonName, X509* Issuer, EVP_PKEY* Iss
     std::array<unsigned char, 16> Serial{};
     Require(RAND_bytes(Serial.data(), static_cast<int>(Serial.size())) == 1, "serial number");
     Serial[0] &= 0x7FU; // a positive number
-    BIGNUM* Number = BN_bin2bn(Serial.data(), static_cast<int>(Serial.size()), nullptr);
-    Require(Number != nullptr && BN_to_ASN1_INTEGER(Number, X509_get_serialNumber(Cert.get())),
+    const std::unique_ptr<BIGNUM, BignumFree> Number(
+        BN_bin2bn(Serial.data(), static_cast<int>(Serial.size()), nullptr));
+    Require(Number != nullptr &&
+                BN_to_ASN1_INTEGER(Number.get(), X509_get_serialNumber(Cert.get())) != nullptr,
             "serial number");
-    BN_free(Number);
     // A day either way is enough for a run of the demonstration and for a skewed clock.
     X509_gmtime_adj(X509_getm_notBefore(Cert.get()), -24L * 3600);
     X509_gmtime_adj(X509_getm_notAfter(Cert.get()), 30L * 24 * 3600);

@@ -62,6 +62,10 @@ for program in kavrilo-check kavrilo; do
 done
 test -f /etc/kavrilo/kavrilo.ini
 verify_units /usr/lib/systemd/user/kavrilo-check.service /usr/lib/systemd/user/kavrilo-check.timer
+# The demonstration's portal is where `kavrilo --demo` looks for it, and runs (usage: 2).
+rc=0
+/usr/libexec/kavrilo/kavrilo-demo-portal 2>/dev/null || rc=$?
+[ "$rc" = 2 ] || { echo "package.sh: kavrilo-demo-portal gave exit code $rc" >&2; exit 1; }
 dpkg --purge kavrilo
 ! dpkg-query -W -f='${Status}' kavrilo 2>/dev/null | grep -q installed
 echo "package.sh: installed, ran and removed $DEB"

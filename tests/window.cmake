@@ -5,7 +5,8 @@ kavrilo_test(test_window
   SOURCES window/window_main.cpp window/WindowFixture.h window/test_window.cpp
           window/test_check.cpp window/test_support.cpp window/test_layout.cpp
           window/test_history_window.cpp window/test_settings_files.cpp window/test_warnings.cpp
-          window/test_runout.cpp window/test_outputs.cpp alerts/FakeNotifications.h
+          window/test_runout.cpp window/test_outputs.cpp window/test_demo_window.cpp
+          alerts/FakeNotifications.h
   LIBS kavrilo_window kavrilo_testportal Qt6::Test Qt6::DBus
   OWN_MAIN)
 target_include_directories(test_window PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/alerts)
@@ -17,6 +18,9 @@ find_program(KAVRILO_XVFB Xvfb)
 find_program(KAVRILO_TRAYER trayer)
 find_program(KAVRILO_DBUS_DAEMON dbus-daemon)
 add_executable(kavrilo_store_settings window/store_settings.cpp)
+# scripts/screenshots.sh takes the demonstration's windows with it.
+add_executable(kavrilo_grab_window window/grab_window.cpp)
+target_link_libraries(kavrilo_grab_window PRIVATE Qt6::Gui)
 target_link_libraries(kavrilo_store_settings PRIVATE kavrilo_params)
 # A stand-in session manager: the smoke test logs out, cancels, and ends the session.
 pkg_check_modules(KAVRILO_XSMP IMPORTED_TARGET sm ice)
@@ -81,4 +85,13 @@ if(KAVRILO_XVFB AND KAVRILO_DBUS_DAEMON AND TARGET kavrilo)
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/smoke_notify.sh $<TARGET_FILE:kavrilo>
             $<TARGET_FILE:kavrilo_notify_peers>)
   set_tests_properties(smoke_notify PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+endif()
+
+# The demonstration beside the user's program: its first check succeeds against its own
+# portal, and the user's folders stay as they were.
+if(KAVRILO_XVFB AND KAVRILO_DBUS_DAEMON AND TARGET kavrilo)
+  add_test(NAME smoke_demo
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/smoke_demo.sh $<TARGET_FILE:kavrilo>
+            $<TARGET_FILE:kavrilo_store_settings> $<TARGET_FILE:kavrilo_notify_peers>)
+  set_tests_properties(smoke_demo PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 endif()

@@ -75,6 +75,8 @@ TCommandLine ParseCommandLine(const QStringList& Arguments) {
             Help = true;
         } else if (Argument == QLatin1String("--version")) {
             Version = true;
+        } else if (Argument == QLatin1String("--demo")) {
+            Line.Demo = true;
         } else if (Argument == QLatin1String("--check")) {
             ++Commands;
             Line.Command = {TRemoteCommand::TKind::Check, TShowPage::Window};
@@ -108,12 +110,25 @@ TCommandLine ParseCommandLine(const QStringList& Arguments) {
     return Line;
 }
 
-std::optional<int> AnswerFlags(int argc, char** argv) {
+namespace {
+
+QStringList ArgumentsOf(int argc, char** argv) {
     QStringList Arguments;
     for (int I = 0; I < argc; ++I)
         Arguments << QString::fromLocal8Bit(argv[I]);
+    return Arguments;
+}
+
+} // namespace
+
+bool DemoRequested(int argc, char** argv) {
+    const TCommandLine Line = ParseCommandLine(ArgumentsOf(argc, argv));
+    return Line.Action == TCommandAction::Run && Line.Demo;
+}
+
+std::optional<int> AnswerFlags(int argc, char** argv) {
     // Anything else may still hold the toolkit's own options; those are judged later.
-    switch (ParseCommandLine(Arguments).Action) {
+    switch (ParseCommandLine(ArgumentsOf(argc, argv)).Action) {
     case TCommandAction::Help:
         std::fputs(KavriloUsage().toLocal8Bit().constData(), stdout);
         return 0;
@@ -137,13 +152,16 @@ int ReportUsageError(const TCommandLine& Line) {
 
 QString KavriloUsage() {
     return QStringLiteral(
-        "Usage: kavrilo [--check | --show [status|settings|cost|about|history]]\n"
+        "Usage: kavrilo [--demo] [--check | --show [status|settings|cost|about|history]]\n"
         "       kavrilo --help | --version\n"
         "\n"
         "Tray program that checks the month's traffic of a metered ADSL account.\n"
         "One program runs per user; a second start hands its command to the running one\n"
         "and ends. Without a running program, the program starts and carries it out itself.\n"
         "\n"
+        "  --demo           a demonstration: a made-up account on a portal of the program's\n"
+        "                   own on 127.0.0.1, with settings and history of its own\n"
+        "                   (~/.cache/kavrilo-demo); runs beside the program\n"
         "  --check          check the traffic now\n"
         "  --show [PAGE]    show the window, on PAGE when given\n"
         "  --help           this text\n"

@@ -25,7 +25,8 @@ enum class TCommandAction { Run, Help, Version, UsageError };
 struct TCommandLine {
     TCommandAction Action = TCommandAction::Run;
     std::optional<TRemoteCommand> Command; // --check or --show; none for a plain start
-    QString Error;          // for UsageError
+    bool Demo = false; // --demo: the demonstration, beside the user's own program
+    QString Error;     // for UsageError
 };
 
 // Arguments as the application sees them, the program itself first.
@@ -33,6 +34,8 @@ TCommandLine ParseCommandLine(const QStringList& Arguments);
 // --help and --version answered before any window or display is needed: the exit code, or
 // nothing when the program is to go on.
 std::optional<int> AnswerFlags(int argc, char** argv);
+// Whether the start asks for the demonstration, before anything reads the environment.
+bool DemoRequested(int argc, char** argv);
 // The usage error on standard error; the exit code.
 int ReportUsageError(const TCommandLine& Line);
 QString KavriloUsage();

@@ -13,6 +13,8 @@
 #include "AppInfo.h"
 #include "CommandLine.h"
 #include "CoreDumps.h"
+#include "DemoLaunch.h"
+#include "DemoLayout.h"
 #include "SingleInstance.h"
 #include "TerminationWatch.h"
 #include "Thread.h"
@@ -28,7 +30,7 @@ void LoadCroatianButtons(QApplication& App, QTranslator& Translator) {
         App.installTranslator(&Translator);
 }
 
-int RunProgram(int& argc, char* argv[]) {
+int RunProgram(int& argc, char* argv[], const QString& DemoProfile) {
     QApplication App(argc, argv);
     const TCommandLine Line = ParseCommandLine(QApplication::arguments());
     if (Line.Action == TCommandAction::UsageError)
@@ -36,20 +38,38 @@ int RunProgram(int& argc, char* argv[]) {
     // Tray hosts of the session bus show the application name as the item's title (and id);
     // the X window class follows it too. The executable's name stays the window instance.
     QApplication::setApplicationName(ApplicationTitle);
-    QApplication::setApplicationDisplayName(ApplicationTitle);
+    QApplication::setApplicationDisplayName(DemoProfile.isEmpty() ? ApplicationTitle
+                                                                  : DemonstrationTitle);
     QApplication::setDesktopFileName(QStringLiteral("kavrilo"));
     QApplication::setWindowIcon(Views::CrispIcon(Views::MainIcon()));
     // The window only hides when closed; the program ends when it closes for good.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    TSingleInstance Instance(TSingleInstance::DefaultFolder(), QStringLiteral("kavrilo"));
+    TSingleInstance Instance(TSingleInstance::DefaultFolder(), DemoProfile.isEmpty()
+                                                                   ? QStringLiteral("kavrilo")
+                                                                   : Demo::InstanceName);
     if (const std::optional<int> HandedOver = HandOverOrClaim(Instance, Line))
         return *HandedOver;
+
+    std::optional<TDemoPortalProcess> DemoPortal;
+    TFormOptions Options;
+    if (DemoProfile.isEmpty()) {
+        Options = TFormOptions::FromEnvironment();
+    } else {
+        DemoPortal.emplace(DemoProfile);
+        QString Error;
+        const std::optional<TPortalSettings> Portal = DemoPortal->Start(Error);
+        if (!Portal) {
+            std::fprintf(stderr, "kavrilo: %s\n", Error.toLocal8Bit().constData());
+            return 1;
+        }
+        Options = DemoPortal->FormOptions(*Portal);
+    }
 
     QTranslator Translator;
     LoadCroatianButtons(App, Translator);
 
-    TFormMain FormMain;
+    TFormMain FormMain(Options);
     QObject::connect(&FormMain, &TFormMain::Closed, &App, &QApplication::quit,
                      Qt::QueuedConnection);
     ConnectCommands(Instance, FormMain, Line);
@@ -67,7 +87,8 @@ int main(int argc, char* argv[]) {
         return *Answered;
     DisableCoreDumps(); // before the password is read into memory
     IgnoreFileSizeLimitSignal();
-    const int Code = RunProgram(argc, argv);
+    const QString DemoProfile = DemoRequested(argc, argv) ? EnterDemoProfile() : QString();
+    const int Code = RunProgram(argc, argv, DemoProfile);
     // A check that did not stop in time may still be inside the network libraries: their
     // static state must outlive it, so the process ends without destroying any.
     if (TThread::LeftBehind() > 0) {

@@ -24,7 +24,9 @@ void TTrayIcon::Modify(const QIcon& Icon, const QString& Tip) {
     CurrentTip = Tip.left(TipLength);
     Tray->setIcon(CurrentIcon);
     // The record keeps CR LF as composed; the desktop's tooltip wants plain line feeds.
-    Tray->setToolTip(QString(CurrentTip).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    Tray->setToolTip((TipPrefix + CurrentTip)
+                         .left(TipLength)
+                         .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void TTrayIcon::Delete() {

@@ -27,6 +27,9 @@ public:
     // The tray's own message; false when no tray is there to show it.
     bool ShowMessage(const QString& Title, const QString& Text);
 
+    // Put before every tooltip shown (within the 63 characters); the record keeps the tip.
+    QString TipPrefix;
+
     bool Added() const { return IsAdded; }
     QString Tip() const { return CurrentTip; }
     QIcon Icon() const { return CurrentIcon; }

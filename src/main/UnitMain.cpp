@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -163,6 +164,10 @@ TFormOptions TFormOptions::FromEnvironment() {
     Options.Vault = MakeDesktopKeyring(ApplicationTitle, DesktopKeyringTimeout);
     Options.WatchWakeUps = true;
     Options.TrayProbe = &QSystemTrayIcon::isSystemTrayAvailable;
+    Options.StartDemonstration = [] {
+        return QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                       {QStringLiteral("--demo")});
+    };
     return Options;
 }
 
@@ -170,6 +175,8 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     : QWidget(Parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       Options(Options), TrayIcon(std::make_unique<TTrayIcon>()) {
+    if (Options.Demonstration)
+        TrayIcon->TipPrefix = DemonstrationTip;
     AskYesNo = [this](const QString& Question) {
         QMessageBox Box(QMessageBox::Question, QApplication::applicationDisplayName(), Question,
                         QMessageBox::Yes | QMessageBox::No, this);
@@ -179,7 +186,7 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     ShowError = [this](const QString& Text) {
         QMessageBox::critical(this, QApplication::applicationDisplayName(), Text);
     };
-    setWindowTitle(ApplicationTitle);
+    setWindowTitle(Title());
 
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("TimerRefresh"));
@@ -204,7 +211,7 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
                                            : QDBusConnection::connectToBus(
                                                  Bus, QStringLiteral("kavrilo-notices ") + Bus),
                              this);
-    Notifier->AppName = ApplicationTitle;
+    Notifier->AppName = Title();
     Notifier->IconName = QStringLiteral("kavrilo");
     Notifier->Icon = Views::MainIcon();
     Notifier->TrayMessage = [this](const QString& Summary, const QString& Body) {
@@ -227,7 +234,7 @@ void TFormMain::BuildWindow() {
     Font.setPointSize(DesignPointSize);
     setFont(Font);
     Ui->setupUi(this);
-    setWindowTitle(ApplicationTitle);
+    setWindowTitle(Title());
     setWindowIcon(IconOf(Views::MainIcon()));
     Ui->MemoAbout->setPlainText(AboutLetter());
     Ui->SplitterStatus->setSizes({234, 50});
@@ -273,6 +280,19 @@ void TFormMain::BuildWindow() {
                                           "posrednik (Home Assistant) nakon svake provjere."));
     PlaceBesideApply(*BtnOutputs, *Ui->BtnApply, *Ui->LabelPasswordPlace);
     connect(BtnOutputs, &QPushButton::clicked, this, &TFormMain::BtnOutputsClick);
+    if (Options.StartDemonstration) {
+        auto* BtnDemo = new QPushButton(QStringLiteral("Isprobaj &demo"), Ui->TabSettings);
+        BtnDemo->setObjectName(QStringLiteral("BtnDemonstration"));
+        BtnDemo->setAutoDefault(false);
+        BtnDemo->setToolTip(QStringLiteral(
+            "Program provjerava izmišljeni račun na svom portalu, sa zasebnim postavkama."));
+        // In the place of the password's place, which says nothing before there is an account.
+        BtnDemo->setGeometry(4, Ui->BtnApply->y(), 100, Ui->BtnApply->height());
+        connect(BtnDemo, &QPushButton::clicked, this, [this] {
+            if (!this->Options.StartDemonstration())
+                ShowError(QStringLiteral("Demonstracija se nije pokrenula."));
+        });
+    }
 
     if (const QString Version = GetVersionText(ExecutablePath()); !Version.isEmpty())
         Ui->LabelVersion->setText(QStringLiteral("Verzija: ") + Version);
@@ -608,7 +628,9 @@ QString TFormMain::SysUserName() const {
 
 void TFormMain::SettingsSetOnForm() {
     Notifier->Enabled = ParamData.NotifyFlag;
-    CheckSchedule.SetAutomatic(ParamData.CheckFlag, std::chrono::minutes{ParamData.CheckInterval});
+    CheckSchedule.SetAutomatic(
+        ParamData.CheckFlag,
+        Options.CheckEvery.value_or(std::chrono::minutes{ParamData.CheckInterval}));
     SetTimerInterval(static_cast<int>(CheckSchedule.NextDelay().count()));
     SettingsComplete = SettingsAreComplete(ParamData, IniBandwidths, IniPackages);
     if (Ui)
@@ -630,6 +652,11 @@ void TFormMain::FillSettingsPage() {
         Ui->ComboADSLPackage->findText(ParamData.Package, Qt::MatchFixedString));
     Ui->CheckCheck->setChecked(ParamData.CheckFlag);
     Ui->SpinCheck->setValue(ParamData.CheckInterval);
+    if (Options.CheckEvery) {
+        Ui->SpinCheck->setEnabled(false);
+        Ui->SpinCheck->setToolTip(
+            QStringLiteral("Ovdje se provjerava svake %1 min.").arg(Options.CheckEvery->count()));
+    }
     Ui->CheckLogFile->setChecked(ParamData.LogFileFlag);
     Ui->CheckAutostart->setChecked(ParamData.Autostart);
     Ui->CheckNotify->setChecked(ParamData.NotifyFlag);
@@ -638,6 +665,17 @@ void TFormMain::FillSettingsPage() {
         Ui->ComboIconLine->findText(IconLineText(ParamData.IconLineValue), Qt::MatchFixedString));
     Ui->BtnApply->setEnabled(false);
     Ui->PageControlMain->tabBar()->setAttribute(Qt::WA_Hover, SettingsComplete);
+    ShowDemonstrationOffer();
+}
+
+// Only before there is an account: whoever has none can still see the program at work.
+void TFormMain::ShowDemonstrationOffer() {
+    if (auto* Button = findChild<QPushButton*>(QStringLiteral("BtnDemonstration")))
+        Button->setVisible(ParamData.Username.isEmpty());
+}
+
+QString TFormMain::Title() const {
+    return Options.Demonstration ? DemonstrationTitle : ApplicationTitle;
 }
 
 void TFormMain::ComponentSettingsChange(QObject* Sender) {

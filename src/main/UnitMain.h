@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "AfterCheck.h"
 #include "Announcements.h"
 #include "CheckLog.h"
+#include "AppInfo.h"
 #include "CheckSchedule.h"
 #include "FigureAge.h"
 #include "StaleNotice.h"
@@ -46,6 +48,10 @@ extern TIniPackages IniPackages;
 extern bool SettingsComplete;
 extern bool ExitRequested;
 
+// A demonstration says so in the window's title and before the tray's tooltip.
+inline const QString DemonstrationTitle = ApplicationTitle + QStringLiteral(" (demonstracija)");
+inline const QString DemonstrationTip = QStringLiteral("[Demo] ");
+
 // What the window derives from its surroundings; tests point it at temporary folders.
 struct TFormOptions {
     QString ProgramPath; // the tariff file and the check log are named after it
@@ -60,6 +66,10 @@ struct TFormOptions {
     std::function<TClockReading()> Clock = TClockReading::Now;
     bool WatchWakeUps = false;       // suspend and the network coming back
     std::function<bool()> TrayProbe; // polled for a tray that appears after the start
+    bool Demonstration = false;
+    std::optional<std::chrono::minutes> CheckEvery; // instead of the settings' interval
+    // Offered on the settings page while there is no account yet; true when it started.
+    std::function<bool()> StartDemonstration;
     static TFormOptions FromEnvironment();
 };
 
@@ -147,6 +157,8 @@ private:
     void AfterCheck(const std::optional<TCheckOutcome>& Outcome);
     std::optional<TCheckLogPlace> LogPlace() const;
     QString TrayTip(const QString& Tip, const QString& Message) const;
+    QString Title() const;
+    void ShowDemonstrationOffer();
 
     TFormOptions Options;
     std::unique_ptr<Ui::FormMain> Ui; // null until the window is first shown

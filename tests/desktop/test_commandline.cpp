@@ -18,9 +18,20 @@ TEST(CommandLine, CommandsAndFlags) {
         QStringList Arguments;
         TCommandAction Action;
         std::optional<TRemoteCommand> Command;
+        bool Demo = false;
     };
     const Case Cases[] = {
         {{}, TCommandAction::Run, std::nullopt},
+        {{"--demo"}, TCommandAction::Run, std::nullopt, true},
+        // A command of a --demo start goes to the demonstration; --show takes no flag as page.
+        {{"--demo", "--show", "cost"},
+         TCommandAction::Run,
+         TRemoteCommand{TKind::Show, TShowPage::Cost},
+         true},
+        {{"--show", "--demo"},
+         TCommandAction::Run,
+         TRemoteCommand{TKind::Show, TShowPage::Window},
+         true},
         {{"--check"}, TCommandAction::Run, TRemoteCommand{TKind::Check, TShowPage::Window}},
         {{"--show"}, TCommandAction::Run, TRemoteCommand{TKind::Show, TShowPage::Window}},
         {{"--show", "settings"},
@@ -40,6 +51,7 @@ TEST(CommandLine, CommandsAndFlags) {
         const std::string Name = C.Arguments.join(' ').toStdString();
         EXPECT_EQ(Line.Action, C.Action) << Name;
         EXPECT_EQ(Line.Command, C.Command) << Name;
+        EXPECT_EQ(Line.Demo, C.Demo) << Name;
         EXPECT_TRUE(Line.Error.isEmpty()) << Name;
     }
 }

@@ -7,9 +7,12 @@
                           checked to be the 16 x 16 one enlarged pixel by pixel)
   sni.py activate SERVICE call Activate(0, 0), as a panel does on a left click
   sni.py menu SERVICE L   send "clicked" to the item's menu entry labelled L
+  sni.py icon SERVICE N F write the item's N x N icon image to the PNG file F
 """
 
+import struct
 import sys
+import zlib
 
 import dbus
 import dbus.service
@@ -150,6 +153,33 @@ def get(service, name):
     return str(value)
 
 
+def write_png(path, width, height, argb):
+    """An RGBA PNG of the item's ARGB32 image (bytes in network order)."""
+    rows = b""
+    for y in range(height):
+        row = argb[y * width * 4:(y + 1) * width * 4]
+        rows += b"\0" + b"".join(row[i + 1:i + 4] + row[i:i + 1] for i in range(0, len(row), 4))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)))
+        out.write(chunk(b"IDAT", zlib.compress(rows, 9)))
+        out.write(chunk(b"IEND", b""))
+
+
+def save_icon(service, size, path):
+    pixmaps = item(service).Get(ITEM, "IconPixmap", dbus_interface=PROPS)
+    for w, h, data in pixmaps:
+        if int(w) == size and int(h) == size:
+            write_png(path, size, size, bytes(data))
+            return
+    raise SystemExit(f"no {size} x {size} image")
+
+
 def menu_click(service, label):
     obj = item(service)
     path = obj.Get(ITEM, "Menu", dbus_interface=PROPS)
@@ -182,6 +212,8 @@ def main(argv):
         item(argv[2]).Activate(0, 0, dbus_interface=ITEM)
     elif argv[1:2] == ["menu"] and len(argv) == 4:
         menu_click(argv[2], argv[3])
+    elif argv[1:2] == ["icon"] and len(argv) == 5:
+        save_icon(argv[2], int(argv[3]), argv[4])
     else:
         sys.exit(__doc__)
 

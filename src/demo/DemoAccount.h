@@ -1,0 +1,56 @@
+#pragma once
+// The demonstration's made-up account: a family package that this month's pace passes before
+// the month ends, two past months below and above it, and the pages the portal serves for it.
+// Pure functions of the time, so the history seeded for past moments and the listing served
+// now tell one story.
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+#include "HistoryStore.h"
+
+namespace Demo {
+
+inline const QString Account = QStringLiteral("demo.korisnik");
+inline const QString Password = QStringLiteral("demo");
+inline const QString Bandwidth = QStringLiteral("ADSL 4096/512 kbit/s");
+inline const QString Package = QStringLiteral("Obiteljski 5 GB");
+constexpr int PackageLimitMB = 5120;
+constexpr int IconLineMB = 512;
+constexpr double BytesPerMB = 1048576.0;
+// Of the month's traffic, this much comes in.
+constexpr double DownloadShare = 0.88;
+
+// The month's traffic at its end, as a share of the package: this month's pace passes it
+// (so the projection and its warning show), the last month went over, the one before stayed
+// within.
+double MonthEndShare(QDate Month, QDate Today);
+
+// The month's traffic in bytes at Moment (local time), without what checks added; rises
+// through the month by a rhythm fixed for each day and reaches the month's end share.
+double MonthBytesAt(const QDateTime& Moment, QDate Today);
+
+// What one check adds on top (bytes): someone is on the line while the demonstration runs.
+// Served: the number of listings served so far this month.
+double BurstBytes(long long Served);
+
+// The pages the portal serves, in Windows-1250 bytes as on the wire.
+QByteArray LoginFormPage();
+QByteArray WrongPasswordPage();
+QByteArray UserPage(const QDateTime& Now);
+// One connection per day of the month so far; the bytes add up to Bytes.
+QByteArray Listing(const QDateTime& Now, double Bytes);
+
+// Successful checks every Step from the start of Month until Until (exclusive), as the
+// program would have recorded them.
+std::vector<History::TCheckRecord> SeedChecks(QDate Month, const QDateTime& Until, QDate Today,
+                                              const QString& Portal, int StepHours = 3);
+
+// The tariff file: the shipped sample, which names the demonstration's line and package.
+QByteArray TariffFileText();
+
+} // namespace Demo

@@ -14,12 +14,12 @@
 #include "AccountStore.h"
 #include "AfterCheck.h"
 #include "Announcements.h"
-#include "CheckLog.h"
 #include "AppInfo.h"
+#include "CheckLog.h"
 #include "CheckSchedule.h"
 #include "FigureAge.h"
-#include "StaleNotice.h"
 #include "OutputSettings.h"
+#include "StaleNotice.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
 #include "UnitParams.h"
@@ -178,7 +178,7 @@ private:
     TNotifier* Notifier = nullptr;
     TStaleNotice StaleNotice;
     TOutputSettings OutputSettings;
-    TPasswordState OutputPasswordKept; // where the broker's password is kept
+    TPasswordState OutputPasswordKept;   // where the broker's password is kept
     TAccountOutputs* Outputs_ = nullptr; // owned by the after-check unit
     struct TShownResult {
         TThreadResult Result;

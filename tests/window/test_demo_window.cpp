@@ -25,8 +25,7 @@ TEST_F(WindowTest, FirstRunOffersTheDemonstrationUntilThereIsAnAccount) {
     // It stands where the password's place is told, which says nothing before an account.
     EXPECT_TRUE(Find<QLabel>(Form, "LabelPasswordPlace")->text().isEmpty());
     for (const char* Other : {"BtnOutputs", "BtnApply"})
-        EXPECT_FALSE(Offer->geometry().intersects(Find<QWidget>(Form, Other)->geometry()))
-            << Other;
+        EXPECT_FALSE(Offer->geometry().intersects(Find<QWidget>(Form, Other)->geometry())) << Other;
     if (const QString Shots = qEnvironmentVariable("KAVRILO_SCREENSHOT_DIR"); !Shots.isEmpty())
         Form.grab().save(Shots + QStringLiteral("/first-run-demo.png"));
     Offer->click();

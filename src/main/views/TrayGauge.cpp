@@ -99,7 +99,8 @@ TTrayView DrawTrayIcon(const TThreadResult& Result, const TIniPackage& Package,
     View.Icon = KeyedTransparent(DrawTrayGauge(Result, Package, Message, IconLineValue, Last),
                                  Palette::Fuchsia);
     const bool Old = Message.isEmpty() && !Result.ErrorText.isEmpty() && Last.has_value();
-    View.Tooltip = Old ? StaleTooltip(Result.ErrorText, *Last, Locale) : TrayTooltip(Result, Message, Locale);
+    View.Tooltip =
+        Old ? StaleTooltip(Result.ErrorText, *Last, Locale) : TrayTooltip(Result, Message, Locale);
     return View;
 }
 

@@ -4,6 +4,9 @@ kavrilo_test(test_outputs
   SOURCES outputs/test_metrics.cpp outputs/test_mqtt_messages.cpp
           outputs/test_output_settings.cpp outputs/OutputExample.h
   LIBS kavrilo_outputs kavrilo_keyring kavrilo_viewcompose)
+# GCC 12 sees std::regex's own std::function members as maybe uninitialised under the
+# sanitizers' -O2: a false positive in the library, not in these tests.
+target_compile_options(test_outputs PRIVATE -Wno-maybe-uninitialized)
 target_include_directories(test_outputs PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/outputs
   ${CMAKE_CURRENT_SOURCE_DIR}/desktop ${CMAKE_CURRENT_SOURCE_DIR}/params)
 
@@ -26,6 +29,7 @@ if(KAVRILO_NODE_EXPORTER AND KAVRILO_MOSQUITTO AND KAVRILO_MOSQUITTO_SUB
     KAVRILO_MOSQUITTO_SUB="${KAVRILO_MOSQUITTO_SUB}"
     KAVRILO_MOSQUITTO_PASSWD="${KAVRILO_MOSQUITTO_PASSWD}"
     KAVRILO_OPENSSL="${KAVRILO_OPENSSL}")
+  target_compile_options(test_output_peers PRIVATE -Wno-maybe-uninitialized)
   target_include_directories(test_output_peers PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/outputs)
 else()
   message(WARNING "prometheus-node-exporter, mosquitto, mosquitto-clients or openssl missing: "

@@ -19,7 +19,14 @@ TAfterCheck::TAfterCheck(QString HistoryFile, std::shared_ptr<TAnnouncementMemor
                       OutputFailed(Name, Error);
               },
               Qt::QueuedConnection);
-      }) {}
+      }) {
+    // The outputs count what the history holds: they wait for the check to be written, and
+    // a history another process holds delays them this long at most.
+    Outputs.BeforePublish = [this] {
+        constexpr std::chrono::seconds HeldHistoryWait{2};
+        History_.Writer().Finish(std::chrono::steady_clock::now() + HeldHistoryWait);
+    };
+}
 
 TAfterCheck::~TAfterCheck() = default;
 

@@ -3,7 +3,7 @@
 kavrilo_test(test_outputs
   SOURCES outputs/test_metrics.cpp outputs/test_mqtt_messages.cpp
           outputs/test_output_settings.cpp outputs/OutputExample.h
-  LIBS kavrilo_outputs kavrilo_keyring kavrilo_viewcompose)
+  LIBS kavrilo_outputs kavrilo_keyring)
 # GCC 12 sees std::regex's own std::function members as maybe uninitialised under the
 # sanitizers' -O2: a false positive in the library, not in these tests.
 target_compile_options(test_outputs PRIVATE -Wno-maybe-uninitialized)

@@ -3,8 +3,6 @@
 #include <utility>
 
 #include "CheckOutputs.h"
-#include "HistoryStore.h"
-#include "OutputFigures.h"
 
 TAccountOutputs::TAccountOutputs(TOutputSettings Settings) : Settings_(std::move(Settings)) {}
 
@@ -26,10 +24,5 @@ QString TAccountOutputs::Publish(const TCheckOutcome& Outcome) {
     const TOutputSettings Now = Settings();
     if (!OutputsWanted(Now) || Outcome.Account.isEmpty())
         return {};
-    // A connection of this thread's own. The check itself may still wait in the writer's
-    // queue; its figures come from the outcome either way.
-    History::THistoryStore Store(Outcome.HistoryFile);
-    return PublishOutputs(Now,
-                          OutputFigures(Outcome.Account, Outcome.Result, Store, Outcome.Projection,
-                                        Outcome.Tariff.Package, Outcome.Tariff.Bandwidth));
+    return PublishOutputs(Now, Outcome.Figures);
 }

@@ -7,7 +7,6 @@
 #include "DateTime.h"
 #include "HistoryAnnouncements.h"
 #include "PastMonths.h"
-#include "RunOutForecast.h"
 
 TAfterCheck::TAfterCheck(QString HistoryFile, std::shared_ptr<TAnnouncementMemory> Memory)
     : History_(std::move(HistoryFile)), Given(std::move(Memory)),
@@ -19,14 +18,7 @@ TAfterCheck::TAfterCheck(QString HistoryFile, std::shared_ptr<TAnnouncementMemor
                       OutputFailed(Name, Error);
               },
               Qt::QueuedConnection);
-      }) {
-    // The outputs count what the history holds: they wait for the check to be written, and
-    // a history another process holds delays them this long at most.
-    Outputs.BeforePublish = [this] {
-        constexpr std::chrono::seconds HeldHistoryWait{2};
-        History_.Writer().Finish(std::chrono::steady_clock::now() + HeldHistoryWait);
-    };
-}
+      }) {}
 
 TAfterCheck::~TAfterCheck() = default;
 
@@ -40,35 +32,26 @@ TCheckOutcome TAfterCheck::Run(const TCheckFacts& Facts) {
         History_.Record(Check);
     if (Facts.Log)
         WriteCheckLog(*Facts.Log, LogDescription(Facts.Account, Facts.Result));
-    TCheckOutcome Outcome{Facts.Result,
-                          Facts.Account,
-                          Facts.Portal,
-                          Facts.Tariff,
-                          Check.EndedAt,
-                          History_.FileName(),
-                          Project(Check, Facts.Tariff)};
+    TCheckOutcome Outcome{Facts.Result,        Facts.Account,        Facts.Portal,
+                          Facts.Tariff,        Facts.Settings,       Check.EndedAt,
+                          History_.FileName(), Compose(Check, Facts)};
     Outputs.Publish(Outcome);
     return Outcome;
 }
 
-// The check itself is always in its month, recorded or not, written yet or not.
-History::TProjectionOutcome TAfterCheck::Project(const History::TCheckRecord& Check,
-                                                 const TTariffChoice& Tariff) {
-    if (!Check.Success)
-        return {std::nullopt, History::TNoProjection::NoCheckThisMonth};
-    const QString Key = History::MonthKey(Check.EndedAt);
-    auto Month = History_.MonthSuccessful(Check.Account, Key);
-    const History::TStoredCheck Own{Check.EndedAt.toLocalTime(), Check.DownloadBytes,
-                                    Check.UploadBytes};
-    const bool Found = std::any_of(Month.begin(), Month.end(), [&](const History::TStoredCheck& S) {
-        return S.EndedAt.toSecsSinceEpoch() == Own.EndedAt.toSecsSinceEpoch() &&
-               S.TotalBytes() == Own.TotalBytes();
-    });
-    if (!Found)
-        Month.push_back(Own);
-    return History::ProjectMonth(
-        Month, Tariff.Package.Valid ? Tariff.Package.LimitBlock : 0,
-        History::EarlierMonthsChecks(History_.Store(), Check.Account, Key));
+// The month as the check ended, with the check in it: the reads include the checks still
+// queued, and a check kept out of the history is added the same way.
+Figures::TMonthFigures TAfterCheck::Compose(const History::TCheckRecord& Check,
+                                            const TCheckFacts& Facts) {
+    const QDateTime Now =
+        Check.EndedAt.isValid() ? Check.EndedAt.toLocalTime() : QDateTime::currentDateTime();
+    const QString Month = History::MonthKey(Now);
+    History::TAccountRows Rows =
+        History_.AccountRows(Check.Account, Month, History::ProjectionEarlierMonths);
+    if (!Facts.Record)
+        Rows = History::WithPending(std::move(Rows), {Check}, Check.Account, Month,
+                                    History::ProjectionEarlierMonths);
+    return Figures::ComposeFigures(Check.Account, Rows, Facts.Tariff, Facts.Settings, Now);
 }
 
 TAnnouncementMemory& TAfterCheck::Memory() {
@@ -79,22 +62,27 @@ TAnnouncementMemory& TAfterCheck::Memory() {
     return *Remembered;
 }
 
-std::vector<TAnnouncement> TAfterCheck::Warnings(const TCheckOutcome& Outcome, int SharePercent,
-                                                 int FailuresInRow) {
+std::vector<TAnnouncement> TAfterCheck::Warnings(const TCheckOutcome& Outcome, int FailuresInRow) {
+    const Figures::TMonthFigures& F = Outcome.Figures;
     TAnnouncementFacts Facts;
     Facts.Account = Outcome.Account;
     Facts.Result = Outcome.Result;
     Facts.Package = Outcome.Tariff.Package;
-    Facts.SharePercent = SharePercent;
+    Facts.SharePercent = Outcome.Settings.WarningShare;
     Facts.FailuresInRow = FailuresInRow;
     try {
-        if (Outcome.Result.ErrorText.isEmpty())
-            Facts.RunOut = RunOutForecast(Outcome.Projection, Outcome.Tariff.Package,
-                                          Outcome.Tariff.Bandwidth);
+        if (Outcome.Result.ErrorText.isEmpty() && F.Traffic) {
+            Facts.UsedMB = F.Traffic->TotalMB();
+            Facts.RunOut = RunOutOf(F);
+        }
         return Announce(Facts, Memory());
     } catch (...) {
         return {};
     }
+}
+
+bool TAfterCheck::FinishOutputs(std::chrono::steady_clock::time_point Deadline) {
+    return Outputs.Finish(Deadline);
 }
 
 bool TAfterCheck::Finish(std::chrono::steady_clock::time_point Deadline) {

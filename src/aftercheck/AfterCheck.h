@@ -26,8 +26,9 @@ struct TCheckFacts {
     QString Account;
     QString Portal;
     TTariffChoice Tariff;
-    bool Record = true;                // false: the check stays out of the history
-    std::optional<TCheckLogPlace> Log; // the check log, when it is kept
+    Figures::TFiguresSettings Settings; // the warning share and check interval of the moment
+    bool Record = true;                 // false: the check stays out of the history
+    std::optional<TCheckLogPlace> Log;  // the check log, when it is kept
 };
 
 class TAfterCheck {
@@ -51,16 +52,16 @@ public:
     TCheckOutcome Run(const TCheckFacts& Facts);
     // What the check gives the user to hear about, judged against what was said before.
     // Never throws: a warning is not worth losing a check over.
-    std::vector<TAnnouncement> Warnings(const TCheckOutcome& Outcome, int SharePercent,
-                                        int FailuresInRow);
+    std::vector<TAnnouncement> Warnings(const TCheckOutcome& Outcome, int FailuresInRow);
 
     // Waits until the history's writes and the outputs are done or Deadline passes; true
     // when nothing is left.
     bool Finish(std::chrono::steady_clock::time_point Deadline);
+    // The outputs alone: true when every check handed over is published by Deadline.
+    bool FinishOutputs(std::chrono::steady_clock::time_point Deadline);
 
 private:
-    History::TProjectionOutcome Project(const History::TCheckRecord& Check,
-                                        const TTariffChoice& Tariff);
+    Figures::TMonthFigures Compose(const History::TCheckRecord& Check, const TCheckFacts& Facts);
     TAnnouncementMemory& Memory();
 
     History::THistoryAccess History_;

@@ -5,24 +5,22 @@
 #include <QDateTime>
 #include <QString>
 
-#include "Projection.h"
+#include "MonthFigures.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
 
-// The line speed and package the month is priced by.
-struct TTariffChoice {
-    TIniPackage Package;
-    TIniBandwidth Bandwidth;
-};
+using Figures::TTariffChoice;
 
 struct TCheckOutcome {
     TThreadResult Result;
     QString Account; // the portal user name as entered
     QString Portal;  // the portal's base address
     TTariffChoice Tariff;
-    QDateTime At;        // when the check ended
-    QString HistoryFile; // the history it is recorded in, for outputs that read the month
-    History::TProjectionOutcome Projection; // the month with this check in it
+    Figures::TFiguresSettings Settings; // the warning share and the check interval
+    QDateTime At;                       // when the check ended
+    QString HistoryFile;                // the history it is recorded in
+    // The account's month with this check in it, written yet or not: every output formats it.
+    Figures::TMonthFigures Figures;
 };
 
 class TCheckOutput {

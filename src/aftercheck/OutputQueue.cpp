@@ -51,8 +51,6 @@ void TOutputQueue::Run() {
         const auto Pieces = Outputs; // an output added meanwhile hears of the next check
         Busy = true;
         Lock.unlock();
-        if (BeforePublish)
-            BeforePublish();
         for (const auto& Output : Pieces) {
             QString Error;
             try {

@@ -26,8 +26,6 @@ public:
 
     void Add(std::unique_ptr<TCheckOutput> Output);
     void Publish(const TCheckOutcome& Outcome);
-    // Runs on the outputs' thread before each outcome is published; set before the first.
-    std::function<void()> BeforePublish;
     // True once every outcome handed over is published, false when Deadline came first.
     bool Finish(std::chrono::steady_clock::time_point Deadline);
 

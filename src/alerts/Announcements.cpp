@@ -7,15 +7,12 @@
 
 #include "Locale.h"
 #include "NumberFormat.h"
+#include "Pricing.h"
 
 namespace {
 
 QString MB(double Value) {
     return FormatFloat(QStringLiteral("#,###,##0.00"), Value) + QStringLiteral(" MB");
-}
-
-QString Kuna(double Value) {
-    return FormatFloat(QStringLiteral("#,###,##0.00"), Value) + QStringLiteral(" kn");
 }
 
 bool Monthly(TAnnouncementKind Kind) {
@@ -35,20 +32,32 @@ TAnnouncement LimitPassed(double UsedMB, const TIniPackage& Package) {
                        .arg(MB(UsedMB), Package.Name, MB(Package.LimitBlock));
     if (Package.ExtraBlock > 0)
         Body += QStringLiteral(" Svaki dodatni blok od %1 stoji %2.")
-                    .arg(MB(Package.ExtraBlock), Kuna(Package.ExtraPrice));
+                    .arg(MB(Package.ExtraBlock), Figures::KunaText(Package.ExtraPrice));
     return {TAnnouncementKind::LimitPassed, QStringLiteral("Prekoračen uključeni promet"), Body};
 }
 
 TAnnouncement RunOut(const TRunOutForecast& Forecast) {
     QString Body = QStringLiteral("Uz dosadašnju potrošnju oko %1.")
                        .arg(KavriloLocale().toString(Forecast.Date, QStringLiteral("dd.MM.yyyy")));
-    if (Forecast.Bill && std::isfinite(*Forecast.Bill))
-        Body += QStringLiteral(" Procijenjeni račun za mjesec: %1.").arg(Kuna(*Forecast.Bill));
+    if (Forecast.Bill)
+        Body += QStringLiteral(" Procijenjeni račun za mjesec: %1.")
+                    .arg(Figures::KunaText(*Forecast.Bill));
     return {TAnnouncementKind::RunOut,
             QStringLiteral("Uključeni promet potrošit će se prije kraja mjeseca"), Body};
 }
 
 } // namespace
+
+std::optional<TRunOutForecast> RunOutOf(const Figures::TMonthFigures& F) {
+    const History::TProjection* P = F.Projected();
+    if (P == nullptr || P->LimitPassed || !P->LimitCrossing ||
+        *P->LimitCrossing >= History::NextMonthStart(P->At))
+        return std::nullopt;
+    // The warning never says more than the report: not while passing is the less likely end.
+    if (P->Range && P->Range->LimitChance && *P->Range->LimitChance < 0.5)
+        return std::nullopt;
+    return TRunOutForecast{P->LimitCrossing->toLocalTime().date(), F.MonthEndBill};
+}
 
 int YearMonthOf(TDateTime When) {
     const QDate Day = ToQDateTime(When).date();
@@ -92,9 +101,9 @@ DecideAnnouncements(const TAnnouncementFacts& Facts,
     const TIniPackage& Package = Facts.Package;
     if (!Package.Valid || Package.LimitBlock <= 0)
         return Out;
-    const double UsedMB = (R.UploadBytes + R.DownloadBytes) / BytesPerMB;
-    if (!std::isfinite(UsedMB))
+    if (!Facts.UsedMB || !std::isfinite(*Facts.UsedMB))
         return Out;
+    const double UsedMB = *Facts.UsedMB;
     if (UsedMB > Package.LimitBlock) {
         if (!WasAnnounced(TAnnouncementKind::LimitPassed))
             Out.push_back(LimitPassed(UsedMB, Package));

@@ -7,12 +7,15 @@
 #include <QDate>
 #include <QString>
 
+#include <cstdint>
+
 #include <functional>
 #include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
 
+#include "MonthFigures.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
 
@@ -48,15 +51,20 @@ private:
 };
 
 struct TRunOutForecast {
-    QDate Date;                 // the day the included traffic is used up
-    std::optional<double> Bill; // kn, the month's bill projected to its end, when it can be priced
+    QDate Date;                       // the day the included traffic is used up
+    std::optional<std::int64_t> Bill; // kn, the month's bill at its end, when it can be priced
 };
+
+// The run-out the month's record foresees: a crossing of the included traffic before the
+// month ends that is more likely than not, the traffic not yet past it.
+std::optional<TRunOutForecast> RunOutOf(const Figures::TMonthFigures& F);
 
 struct TAnnouncementFacts {
     QString Account;
     TThreadResult Result;
     TIniPackage Package;
-    int SharePercent = 80; // 0: no share warning
+    std::optional<double> UsedMB; // the month's traffic, from its record; none: not known
+    int SharePercent = 80;        // 0: no share warning
     std::optional<TRunOutForecast> RunOut;
     int FailuresInRow = 0; // other than refusals, since the last success, this check included
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "PastMonths.h"
 #include "Projection.h"
 
 namespace History {
@@ -55,6 +56,35 @@ std::vector<TMonthSummary> WithPending(std::vector<TMonthSummary> Months,
     return Months;
 }
 
+TAccountRows WithPending(TAccountRows Rows, const std::vector<TCheckRecord>& Pending,
+                         const QString& Account, const QString& Month, int EarlierMonths) {
+    const std::vector<QString> Before = MonthsBefore(Month, EarlierMonths);
+    for (const TCheckRecord& Check : Pending) {
+        if (Check.Account != Account || !Check.EndedAt.isValid())
+            continue;
+        // Queued after what the file holds: the newest of each kind.
+        Rows.LastCheck = Check;
+        if (Rows.ChecksRecorded)
+            ++*Rows.ChecksRecorded;
+        if (!Check.Success)
+            continue;
+        const TStoredCheck Stored{Check.EndedAt.toLocalTime(), Finite(Check.DownloadBytes),
+                                  Finite(Check.UploadBytes)};
+        Rows.LastSuccess = Stored;
+        const QString Of = MonthKey(Check.EndedAt);
+        if (Of == Month)
+            Rows.Month.push_back(Stored);
+        else if (std::find(Before.begin(), Before.end(), Of) != Before.end())
+            Rows.Earlier.push_back(Stored);
+    }
+    const auto ByTime = [](const TStoredCheck& A, const TStoredCheck& B) {
+        return A.EndedAt.toSecsSinceEpoch() < B.EndedAt.toSecsSinceEpoch();
+    };
+    std::stable_sort(Rows.Month.begin(), Rows.Month.end(), ByTime);
+    std::stable_sort(Rows.Earlier.begin(), Rows.Earlier.end(), ByTime);
+    return Rows;
+}
+
 THistoryAccess::THistoryAccess(QString FileName)
     : FileName_(std::move(FileName)), Writer_(FileName_) {}
 
@@ -104,6 +134,16 @@ std::vector<TMonthSummary> THistoryAccess::Months(const QString& Account) {
         Months = WithPending(Store().Months(Account), Pending, Account);
     });
     return Months;
+}
+
+TAccountRows THistoryAccess::AccountRows(const QString& Account, const QString& Month,
+                                         int EarlierMonths) {
+    TAccountRows Rows;
+    Writer_.ReadBeside([&](const std::vector<TCheckRecord>& Pending) {
+        Rows = WithPending(Store().AccountRows(Account, Month, EarlierMonths), Pending, Account,
+                           Month, EarlierMonths);
+    });
+    return Rows;
 }
 
 } // namespace History

@@ -23,6 +23,10 @@ std::vector<TMonthSummary> WithPending(std::vector<TMonthSummary> Months,
                                        const std::vector<TCheckRecord>& Pending,
                                        const QString& Account);
 
+// Rows read from the file with the queued checks of Account added.
+TAccountRows WithPending(TAccountRows Rows, const std::vector<TCheckRecord>& Pending,
+                         const QString& Account, const QString& Month, int EarlierMonths);
+
 class THistoryAccess {
 public:
     explicit THistoryAccess(QString FileName);
@@ -41,6 +45,8 @@ public:
     std::vector<TStoredCheck> LastSuccessful(const QString& Account, int Count);
     std::vector<TStoredCheck> MonthSuccessful(const QString& Account, const QString& Month);
     std::vector<TMonthSummary> Months(const QString& Account);
+    // THistoryStore::AccountRows with the queued checks in it.
+    TAccountRows AccountRows(const QString& Account, const QString& Month, int EarlierMonths);
 
 private:
     QString FileName_;

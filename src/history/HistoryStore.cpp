@@ -15,12 +15,28 @@
 #include <utility>
 
 #include "FileIo.h"
+#include "PastMonths.h"
 
 namespace History {
 
 namespace {
 
 constexpr int BusyTimeoutMs = 5000;
+
+bool IsBusy(int Code) {
+    const int Primary = Code & 0xff;
+    return Primary == SQLITE_BUSY || Primary == SQLITE_LOCKED;
+}
+
+const QString LockedText = QStringLiteral("baza je zaključana, drugi program upravo piše u nju.");
+
+// For the user: a database held by another program says so in Croatian; anything else keeps
+// SQLite's own words.
+QString Reason(const std::exception& Error) {
+    const auto* Sqlite = dynamic_cast<const ESqliteError*>(&Error);
+    return Sqlite != nullptr && IsBusy(Sqlite->Code()) ? LockedText
+                                                       : QString::fromUtf8(Error.what());
+}
 
 bool IsCorrupt(int Code) {
     const int Primary = Code & 0xff;
@@ -112,7 +128,54 @@ THistoryStore::THistoryStore(QString FileName, const std::vector<TMigration>& Mi
     } catch (const std::exception& Error) {
         Db.reset();
         Writable = false;
-        Message_ = Where(FileName_) + QString::fromUtf8(Error.what());
+        Message_ = Where(FileName_) + Reason(Error);
+    }
+}
+
+THistoryStore::THistoryStore(THistoryStore&&) noexcept = default;
+THistoryStore::~THistoryStore() = default;
+
+THistoryStore THistoryStore::Reader(QString FileName, int LockWaitMs) {
+    return THistoryStore(TReaderTag{}, std::move(FileName), LockWaitMs);
+}
+
+THistoryStore::THistoryStore(TReaderTag, QString FileName, int LockWaitMs)
+    : Migrations(HistoryMigrations()), FileName_(std::move(FileName)), ReadOnly(true) {
+    try {
+        OpenToRead(LockWaitMs);
+    } catch (const std::exception& Error) {
+        Db.reset();
+        Message_ = Where(FileName_) + Reason(Error);
+    }
+}
+
+void THistoryStore::OpenToRead(int LockWaitMs) {
+    const QFileInfo Info(FileName_);
+    if (!Info.exists())
+        return;
+    if (!Info.isFile())
+        throw std::runtime_error("to nije obična datoteka");
+    // Read-write without create: a reader may have to rebuild a missing -shm or recover a
+    // crashed writer's journal, which a read-only connection cannot.
+    Db = std::make_unique<TDatabase>(FileName_, TDatabase::TOpen::Existing);
+    sqlite3_busy_timeout(Db->Handle(), LockWaitMs);
+    // A file a writer has only just created has no tables yet: no check either.
+    const int Version = Db->UserVersion();
+    if (Version == 0) {
+        Db.reset();
+        return;
+    }
+    // From the version whose rows carry their validity on, up to this program's own.
+    constexpr int FirstReadable = 4;
+    if (Version < FirstReadable || Version > static_cast<int>(Migrations.size())) {
+        Db.reset();
+        throw std::runtime_error(
+            QStringLiteral("baza je verzije %1, a ovaj program čita verzije %2 do %3; "
+                           "provjera u programu je osvježava.")
+                .arg(Version)
+                .arg(FirstReadable)
+                .arg(Migrations.size())
+                .toStdString());
     }
 }
 
@@ -158,7 +221,7 @@ bool THistoryStore::IsDamaged() {
 // A damaged file shows itself by SQLite's error codes, on open or on any later statement; a
 // file that is busy, locked or unreadable for another reason stays where it is.
 bool THistoryStore::PutAsideIfDamaged(const ESqliteError& Error) {
-    if (!IsCorrupt(Error.Code()) || !IsDamaged())
+    if (ReadOnly || !IsCorrupt(Error.Code()) || !IsDamaged())
         return false;
     Db.reset();
     Writable = false;
@@ -181,7 +244,7 @@ auto THistoryStore::Attempt(TWork&& Work, QString* Failure) -> decltype(Work()) 
         try {
             return Work();
         } catch (const ESqliteError& Error) {
-            Why = QString::fromUtf8(Error.what());
+            Why = Reason(Error);
             try {
                 if (!PutAsideIfDamaged(Error))
                     break;
@@ -287,68 +350,182 @@ void THistoryStore::Insert(const TCheckRecord& Check) {
     Work.Commit();
 }
 
-std::vector<TStoredCheck> THistoryStore::LastSuccessful(const QString& Account, int Count) {
-    auto Checks = Attempt([&] {
-        std::vector<TStoredCheck> Newest;
-        TStatement Query = Db->Prepare(
-            "SELECT ended_unix, download_bytes, upload_bytes, substr(ended_at, 20) FROM checks "
-            "WHERE account = ?1 AND ended_unix <= ?3 AND valid AND success <> 0 "
-            "ORDER BY ended_unix DESC, id DESC LIMIT ?2");
-        Query.Bind(1, Account).Bind(2, Count).Bind(3, LatestReadable());
-        while (Query.Step())
-            Newest.push_back(StoredCheck(Query));
-        return Newest;
-    });
-    std::reverse(Checks.begin(), Checks.end());
-    return Checks;
+namespace {
+
+// The one rule of what a read takes for a check: a valid row (the generated column) that ends
+// no more than a day ahead of this computer's clock, bound as ?9.
+#define KAVRILO_READABLE " valid AND ended_unix <= ?9 "
+
+std::vector<TStoredCheck> QueryLastSuccessful(TDatabase& Db, const QString& Account, int Count) {
+    std::vector<TStoredCheck> Newest;
+    TStatement Query = Db.Prepare(
+        "SELECT ended_unix, download_bytes, upload_bytes, substr(ended_at, 20) FROM checks "
+        "WHERE account = ?1 AND" KAVRILO_READABLE "AND success <> 0 "
+        "ORDER BY ended_unix DESC, id DESC LIMIT ?2");
+    Query.Bind(1, Account).Bind(2, Count).Bind(9, LatestReadable());
+    while (Query.Step())
+        Newest.push_back(StoredCheck(Query));
+    std::reverse(Newest.begin(), Newest.end());
+    return Newest;
 }
 
-std::vector<TStoredCheck> THistoryStore::MonthSuccessful(const QString& Account,
-                                                         const QString& Month) {
-    return Attempt([&] {
-        std::vector<TStoredCheck> Checks;
-        TStatement Query = Db->Prepare(
-            "SELECT ended_unix, download_bytes, upload_bytes, substr(ended_at, 20) FROM checks "
-            "WHERE account = ?1 AND month = ?2 AND ended_unix <= ?3 AND valid AND success <> 0 "
-            "ORDER BY ended_unix, id");
-        Query.Bind(1, Account).Bind(2, Month).Bind(3, LatestReadable());
-        while (Query.Step())
-            Checks.push_back(StoredCheck(Query));
-        return Checks;
-    });
+std::vector<TStoredCheck> QueryMonth(TDatabase& Db, const QString& Account, const QString& Month) {
+    std::vector<TStoredCheck> Checks;
+    TStatement Query = Db.Prepare(
+        "SELECT ended_unix, download_bytes, upload_bytes, substr(ended_at, 20) FROM checks "
+        "WHERE account = ?1 AND month = ?2 AND" KAVRILO_READABLE "AND success <> 0 "
+        "ORDER BY ended_unix, id");
+    Query.Bind(1, Account).Bind(2, Month).Bind(9, LatestReadable());
+    while (Query.Step())
+        Checks.push_back(StoredCheck(Query));
+    return Checks;
 }
 
 // The months come from their counts; each month's last check and its rows from the future
 // are found through the index, so the cost grows with the months, not the rows.
+std::vector<TMonthSummary> QueryMonths(TDatabase& Db, const QString& Account) {
+    std::vector<TMonthSummary> Result;
+    TStatement Query = Db.Prepare(
+        "SELECT m.month, m.rows - (SELECT count(*) FROM checks c WHERE c.account = m.account "
+        "AND c.month = m.month AND c.ended_unix > ?9 AND c.valid), "
+        "(SELECT c.download_bytes + c.upload_bytes FROM checks c WHERE c.account = m.account "
+        "AND c.month = m.month AND c.ended_unix <= ?9 AND c.valid AND c.success <> 0 "
+        "ORDER BY c.ended_unix DESC, c.id DESC LIMIT 1) "
+        "FROM check_months m WHERE m.account = ?1 AND m.month <> '' ORDER BY m.month DESC");
+    Query.Bind(1, Account).Bind(9, LatestReadable());
+    while (Query.Step())
+        if (const std::int64_t Checks = Query.Integer(1); Checks > 0)
+            Result.push_back({Query.Text(0),
+                              Query.IsNull(2) ? std::nullopt : std::optional(Query.Real(2)),
+                              Checks});
+    return Result;
+}
+
+std::int64_t QuerySkippedRows(TDatabase& Db, const QString& Account) {
+    TStatement Query = Db.Prepare(
+        "SELECT (SELECT coalesce(sum(rows), 0) FROM check_months WHERE account = ?1 AND "
+        "month = '') + (SELECT count(*) FROM checks WHERE account = ?1 AND ended_unix > ?9 "
+        "AND valid)");
+    Query.Bind(1, Account).Bind(9, LatestReadable());
+    return Query.Step() ? Query.Integer(0) : std::int64_t{0};
+}
+
+std::int64_t QueryChecksRecorded(TDatabase& Db, const QString& Account) {
+    TStatement Query = Db.Prepare(
+        "SELECT (SELECT coalesce(sum(rows), 0) FROM check_months WHERE account = ?1 AND "
+        "month <> '') - (SELECT count(*) FROM checks WHERE account = ?1 AND ended_unix > ?9 "
+        "AND valid)");
+    Query.Bind(1, Account).Bind(9, LatestReadable());
+    return Query.Step() ? Query.Integer(0) : std::int64_t{0};
+}
+
+std::optional<TCheckRecord> QueryLastCheck(TDatabase& Db, const QString& Account) {
+    TStatement Query = Db.Prepare(
+        "SELECT ended_unix, download_bytes, upload_bytes, substr(ended_at, 20), success, "
+        "error_text FROM checks WHERE account = ?1 AND" KAVRILO_READABLE
+        "ORDER BY ended_unix DESC, id DESC LIMIT 1");
+    Query.Bind(1, Account).Bind(9, LatestReadable());
+    if (!Query.Step())
+        return std::nullopt;
+    const TStoredCheck Moment = StoredCheck(Query);
+    TCheckRecord Check;
+    Check.Account = Account;
+    Check.EndedAt = Moment.EndedAt;
+    Check.Success = Query.Integer(4) != 0;
+    Check.ErrorText = Query.Text(5);
+    Check.DownloadBytes = Moment.DownloadBytes;
+    Check.UploadBytes = Moment.UploadBytes;
+    return Check;
+}
+
+// A row too far ahead now is read once it ends no more than a day ahead.
+std::optional<std::int64_t> QueryNextReadable(TDatabase& Db, const QString& Account) {
+    TStatement Query = Db.Prepare("SELECT min(ended_unix) - 86400 FROM checks WHERE account = ?1 "
+                                  "AND valid AND ended_unix > ?9");
+    Query.Bind(1, Account).Bind(9, LatestReadable());
+    if (!Query.Step() || Query.IsNull(0))
+        return std::nullopt;
+    return Query.Integer(0);
+}
+
+#undef KAVRILO_READABLE
+
+std::optional<std::int64_t> QueryChanges(TDatabase& Db) {
+    TStatement Exists =
+        Db.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'check_changes'");
+    if (!Exists.Step())
+        return std::nullopt;
+    TStatement Query = Db.Prepare("SELECT n FROM check_changes WHERE id = 1");
+    return Query.Step() ? std::optional(Query.Integer(0)) : std::nullopt;
+}
+
+// A read transaction: every query inside sees one state of the file.
+class TReadSnapshot {
+public:
+    explicit TReadSnapshot(TDatabase& Db) : Db_(Db) { Db_.Exec("BEGIN"); }
+    ~TReadSnapshot() {
+        try {
+            Db_.Exec("COMMIT");
+        } catch (...) {
+            // Nothing was written; a failed end of a read changes nothing.
+        }
+    }
+    TReadSnapshot(const TReadSnapshot&) = delete;
+    TReadSnapshot& operator=(const TReadSnapshot&) = delete;
+
+private:
+    TDatabase& Db_;
+};
+
+} // namespace
+
+std::vector<TStoredCheck> THistoryStore::LastSuccessful(const QString& Account, int Count) {
+    return Attempt([&] { return QueryLastSuccessful(*Db, Account, Count); });
+}
+
+std::vector<TStoredCheck> THistoryStore::MonthSuccessful(const QString& Account,
+                                                         const QString& Month) {
+    return Attempt([&] { return QueryMonth(*Db, Account, Month); });
+}
+
 std::vector<TMonthSummary> THistoryStore::Months(const QString& Account) {
-    return Attempt([&] {
-        std::vector<TMonthSummary> Result;
-        TStatement Query = Db->Prepare(
-            "SELECT m.month, m.rows - (SELECT count(*) FROM checks c WHERE c.account = m.account "
-            "AND c.month = m.month AND c.ended_unix > ?2 AND c.valid), "
-            "(SELECT c.download_bytes + c.upload_bytes FROM checks c WHERE c.account = m.account "
-            "AND c.month = m.month AND c.ended_unix <= ?2 AND c.valid AND c.success <> 0 "
-            "ORDER BY c.ended_unix DESC, c.id DESC LIMIT 1) "
-            "FROM check_months m WHERE m.account = ?1 AND m.month <> '' ORDER BY m.month DESC");
-        Query.Bind(1, Account).Bind(2, LatestReadable());
-        while (Query.Step())
-            if (const std::int64_t Checks = Query.Integer(1); Checks > 0)
-                Result.push_back({Query.Text(0),
-                                  Query.IsNull(2) ? std::nullopt : std::optional(Query.Real(2)),
-                                  Checks});
-        return Result;
-    });
+    return Attempt([&] { return QueryMonths(*Db, Account); });
 }
 
 std::int64_t THistoryStore::SkippedRows(const QString& Account) {
-    return Attempt([&] {
-        TStatement Query = Db->Prepare(
-            "SELECT (SELECT coalesce(sum(rows), 0) FROM check_months WHERE account = ?1 AND "
-            "month = '') + (SELECT count(*) FROM checks WHERE account = ?1 AND ended_unix > ?2 "
-            "AND valid)");
-        Query.Bind(1, Account).Bind(2, LatestReadable());
-        return Query.Step() ? Query.Integer(0) : std::int64_t{0};
-    });
+    return Attempt([&] { return QuerySkippedRows(*Db, Account); });
+}
+
+std::optional<TCheckRecord> THistoryStore::LastCheck(const QString& Account) {
+    return Attempt([&] { return QueryLastCheck(*Db, Account); });
+}
+
+TAccountRows THistoryStore::AccountRows(const QString& Account, const QString& Month,
+                                        int EarlierMonths, QString* Failure) {
+    if (!Db) {
+        if (Failure != nullptr)
+            *Failure = Message_;
+        return {};
+    }
+    return Attempt(
+        [&] {
+            const TReadSnapshot Snapshot(*Db);
+            TAccountRows Rows;
+            Rows.LastCheck = QueryLastCheck(*Db, Account);
+            if (const auto Newest = QueryLastSuccessful(*Db, Account, 1); !Newest.empty())
+                Rows.LastSuccess = Newest.back();
+            Rows.Month = QueryMonth(*Db, Account, Month);
+            for (const QString& Before : MonthsBefore(Month, EarlierMonths)) {
+                const auto Checks = QueryMonth(*Db, Account, Before);
+                Rows.Earlier.insert(Rows.Earlier.end(), Checks.begin(), Checks.end());
+            }
+            Rows.ChecksRecorded = QueryChecksRecorded(*Db, Account);
+            Rows.SkippedRows = QuerySkippedRows(*Db, Account);
+            Rows.Changes = QueryChanges(*Db);
+            Rows.NextReadableUnix = QueryNextReadable(*Db, Account);
+            return Rows;
+        },
+        Failure);
 }
 
 } // namespace History

@@ -37,6 +37,20 @@ struct TStoredCheck {
     double TotalBytes() const { return DownloadBytes + UploadBytes; }
 };
 
+// What one account's figures are composed from, read in one snapshot of the file.
+struct TAccountRows {
+    std::optional<TCheckRecord> LastCheck;      // the newest check, failed or not
+    std::optional<TStoredCheck> LastSuccess;    // the newest successful check, of any month
+    std::vector<TStoredCheck> Month;            // the successful checks of the month asked for
+    std::vector<TStoredCheck> Earlier;          // ... of the months before it that were asked for
+    std::optional<std::int64_t> ChecksRecorded; // every check kept, failed too; none: unknown
+    std::int64_t SkippedRows = 0;               // rows the reads leave out
+    // The history's count of changes to its checks when read; none in a file without it.
+    std::optional<std::int64_t> Changes;
+    // When the earliest row still too far ahead becomes readable (seconds since the epoch).
+    std::optional<std::int64_t> NextReadableUnix;
+};
+
 struct TMonthSummary {
     QString Month;                      // "YYYY-MM", the local month of the checks
     std::optional<double> TrafficBytes; // the month's last successful check; none if none
@@ -63,6 +77,12 @@ public:
     // simply records and returns nothing.
     explicit THistoryStore(QString FileName,
                            const std::vector<TMigration>& Migrations = HistoryMigrations());
+    // A connection that only reads: it never creates, migrates, moves aside or writes the
+    // file, and waits at most LockWaitMs for a writer. A missing file is a history without
+    // checks (not open, no message); a file of another version is not read.
+    static THistoryStore Reader(QString FileName, int LockWaitMs);
+    THistoryStore(THistoryStore&&) noexcept;
+    ~THistoryStore();
 
     bool IsOpen() const { return Db != nullptr; }
     bool CanWrite() const { return Writable; }
@@ -86,9 +106,18 @@ public:
     std::vector<TMonthSummary> Months(const QString& Account);
     // How many of Account's rows the reads above leave out.
     std::int64_t SkippedRows(const QString& Account);
+    // Account's newest check, failed or not.
+    std::optional<TCheckRecord> LastCheck(const QString& Account);
+    // Everything Account's figures for Month ("YYYY-MM") need, with the EarlierMonths before
+    // it, in one read transaction. Failure says why when it could not be read.
+    TAccountRows AccountRows(const QString& Account, const QString& Month, int EarlierMonths,
+                             QString* Failure = nullptr);
 
 private:
+    struct TReaderTag {};
+    THistoryStore(TReaderTag, QString FileName, int LockWaitMs);
     void Open();
+    void OpenToRead(int LockWaitMs);
     void OpenDatabase();
     void Migrate();
     bool MoveAside();
@@ -102,6 +131,7 @@ private:
     QString Message_;
     std::unique_ptr<TDatabase> Db;
     bool Writable = false;
+    bool ReadOnly = false;
 };
 
 } // namespace History

@@ -92,11 +92,31 @@ void SummariseMonths(TDatabase& Db) {
         END;
     )");
 }
+// check_changes: one number that every insert, update or delete in checks moves on, by any
+// writer, so that a cache of what was composed from the checks can tell it is out of date.
+void CountChanges(TDatabase& Db) {
+    Db.Exec(R"(
+        CREATE TABLE check_changes (
+            id INTEGER PRIMARY KEY CHECK (id = 1),
+            n INTEGER NOT NULL
+        );
+        INSERT INTO check_changes (id, n) VALUES (1, 0);
+        CREATE TRIGGER checks_inserted AFTER INSERT ON checks BEGIN
+            UPDATE check_changes SET n = n + 1 WHERE id = 1;
+        END;
+        CREATE TRIGGER checks_updated AFTER UPDATE ON checks BEGIN
+            UPDATE check_changes SET n = n + 1 WHERE id = 1;
+        END;
+        CREATE TRIGGER checks_deleted AFTER DELETE ON checks BEGIN
+            UPDATE check_changes SET n = n + 1 WHERE id = 1;
+        END;
+    )");
+}
 } // namespace
 
 const std::vector<TMigration>& HistoryMigrations() {
     static const std::vector<TMigration> Steps{CreateChecks, IndexChecks, CreateAnnouncements,
-                                               SummariseMonths};
+                                               SummariseMonths, CountChanges};
     return Steps;
 }
 

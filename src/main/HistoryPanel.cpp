@@ -10,7 +10,6 @@
 #include "HistoryWindow.h"
 #include "PastMonths.h"
 #include "Projection.h"
-#include "ProjectionReport.h"
 #include "Views.h"
 
 THistoryPanel::THistoryPanel(History::THistoryAccess& Access) : Shared(Access) {}
@@ -34,31 +33,20 @@ void THistoryPanel::Restore(const QString& Account, TTrafficHistory& Samples) {
         Samples[Offset + I] = TTrafficSample{Checks[I].UploadBytes, Checks[I].DownloadBytes};
 }
 
-std::optional<Views::TLastKnown> THistoryPanel::LastKnown(const QString& Account) {
+History::TAccountRows THistoryPanel::Rows(const QString& Account, const QDateTime& Now) {
     if (Account.isEmpty())
-        return std::nullopt;
-    const auto Checks = Shared.LastSuccessful(Account, 1);
-    if (Checks.empty())
-        return std::nullopt;
-    return Views::TLastKnown{Checks.back().TotalBytes() / BytesPerMB, Checks.back().EndedAt};
-}
-
-History::TProjectionOutcome THistoryPanel::MonthProjection(const QString& Account,
-                                                           std::int32_t LimitBlock,
-                                                           const QDateTime& At) {
-    const QString Key = History::MonthKey(At);
-    return History::ProjectMonth(Shared.MonthSuccessful(Account, Key), LimitBlock,
-                                 History::EarlierMonthsChecks(Shared.Store(), Account, Key));
-}
-
-std::vector<Views::TReportRun> THistoryPanel::ProjectionRuns(const QString& Account,
-                                                             const TIniPackage& Package,
-                                                             const TIniBandwidth& Bandwidth) {
-    if (!Shared.Store().IsOpen() || Account.isEmpty())
         return {};
-    const auto Outcome = MonthProjection(Account, Package.Valid ? Package.LimitBlock : 0,
-                                         QDateTime::currentDateTime());
-    return Views::ProjectionRuns(Outcome, Package, Bandwidth);
+    History::TAccountRows Read =
+        Shared.AccountRows(Account, History::MonthKey(Now), History::ProjectionEarlierMonths);
+    SkippedNote = History::SkippedRowsText(Read.SkippedRows);
+    return Read;
+}
+
+Figures::TMonthFigures THistoryPanel::MonthFigures(const QString& Account,
+                                                   const Figures::TTariffChoice& Tariff,
+                                                   const Figures::TFiguresSettings& Settings) {
+    const QDateTime Now = QDateTime::currentDateTime();
+    return Figures::ComposeFigures(Account, Rows(Account, Now), Tariff, Settings, Now);
 }
 
 void THistoryPanel::CreateWindow() {
@@ -93,18 +81,13 @@ void THistoryPanel::DrawPage() {
         return;
     try {
         const QDateTime Now = QDateTime::currentDateTime();
-        const QString Key = History::MonthKey(Now);
-        const auto Month = Account.isEmpty() ? std::vector<History::TStoredCheck>{}
-                                             : Shared.MonthSuccessful(Account, Key);
+        const History::TAccountRows Read = Rows(Account, Now);
+        const Figures::TMonthFigures F =
+            Figures::ComposeFigures(Account, Read, {Package, Bandwidth}, {}, Now);
         const auto Months =
             Account.isEmpty() ? std::vector<History::TMonthSummary>{} : Shared.Months(Account);
-        const auto Earlier = Account.isEmpty()
-                                 ? std::vector<History::TStoredCheck>{}
-                                 : History::EarlierMonthsChecks(Shared.Store(), Account, Key);
-        if (!Account.isEmpty())
-            SkippedNote = History::SkippedRowsText(Shared.Store().SkippedRows(Account));
         Views::THistoryPageModel Model =
-            Views::ComposeHistoryPage(Month, Earlier, Months, Now, Package, Bandwidth);
+            Views::ComposeHistoryPage(F, Read.Month, Months, Now, Package, Bandwidth);
         if (!Account.isEmpty())
             Model.Accuracy = Views::PastAccuracyText(
                 History::PastYearAtDay(Shared.Store(), Account, Now), Now.date().day());

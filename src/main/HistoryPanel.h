@@ -13,14 +13,10 @@
 
 #include "HistoryAccess.h"
 #include "HistoryPage.h"
+#include "MonthFigures.h"
 #include "Projection.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
-
-namespace Views {
-struct TReportRun;
-struct TLastKnown;
-} // namespace Views
 
 class QWidget;
 class THistoryWindow;
@@ -37,14 +33,11 @@ public:
 
     // The newest successful checks of Account, oldest first, the free slots left at 0.
     void Restore(const QString& Account, TTrafficHistory& Samples);
-    // Account's newest successful check, for the views after a failed one.
-    std::optional<Views::TLastKnown> LastKnown(const QString& Account);
-    // The month of At projected from Account's successful checks in it.
-    History::TProjectionOutcome MonthProjection(const QString& Account, std::int32_t LimitBlock,
-                                                const QDateTime& At);
-    std::vector<Views::TReportRun> ProjectionRuns(const QString& Account,
-                                                  const TIniPackage& Package,
-                                                  const TIniBandwidth& Bandwidth);
+    // Account's month now, from the history with the checks still queued; without an
+    // account or a history, a month with no checks.
+    Figures::TMonthFigures MonthFigures(const QString& Account,
+                                        const Figures::TTariffChoice& Tariff,
+                                        const Figures::TFiguresSettings& Settings);
 
     // The history window, owned by Owner and closed with it: built when first shown, drawn
     // when shown and, while shown, on Update.
@@ -57,6 +50,7 @@ public:
 
 private:
     void CreateWindow();
+    History::TAccountRows Rows(const QString& Account, const QDateTime& Now);
 
     History::THistoryAccess& Shared;
     QString SkippedNote; // how many of the account's rows the reads leave out

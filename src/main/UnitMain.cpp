@@ -43,6 +43,7 @@
 #include "OutputsDialog.h"
 #include "OutputsStore.h"
 #include "ProgressText.h"
+#include "ProjectionReport.h"
 #include "TariffLocation.h"
 #include "TrayIcon.h"
 #include "UnitThreadKavrilo.h"
@@ -192,6 +193,9 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     Timer->setObjectName(QStringLiteral("TimerRefresh"));
     Timer->setInterval(900000);
     connect(Timer, &QTimer::timeout, this, &TFormMain::TimerRefreshTimer);
+    MonthTurn = new QTimer(this);
+    MonthTurn->setSingleShot(true);
+    connect(MonthTurn, &QTimer::timeout, this, [this] { ShowResult(Shown.Result, Shown.Message); });
     BuildPopupMenu();
     TrayIcon->SetMenu(Menu.get());
     connect(TrayIcon.get(), &TTrayIcon::ShowRequested, this, &TFormMain::ShowWindow);
@@ -499,6 +503,7 @@ void TFormMain::ThreadTerminated(TThread* Sender) {
                               Worker->Username,
                               PortalSettings.PortalAddress,
                               {ChosenPackage(), ChosenBandwidth()},
+                              FiguresSettings(),
                               true,
                               LogPlace()});
     } catch (const std::exception& Error) {
@@ -526,6 +531,10 @@ TIniPackage TFormMain::ChosenPackage() const {
     return Package;
 }
 
+Figures::TFiguresSettings TFormMain::FiguresSettings() const {
+    return {ParamData.WarningShare, ParamData.CheckFlag ? ParamData.CheckInterval : 0};
+}
+
 TIniBandwidth TFormMain::ChosenBandwidth() const {
     TIniBandwidth Bandwidth;
     FindIniBandwidth(ParamData.Bandwidth, IniBandwidths, Bandwidth);
@@ -534,18 +543,28 @@ TIniBandwidth TFormMain::ChosenBandwidth() const {
 
 void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message) {
     const TIniPackage Package = ChosenPackage();
-    std::optional<Views::TLastKnown> Last;
-    if (Message.isEmpty() && !Result.ErrorText.isEmpty())
-        Last = HistoryPanel->LastKnown(ParamData.Username);
+    // A message stands for the result (no data yet, a check running): no figures to read, and
+    // a program resting in the tray opens no history for it.
+    Figures::TMonthFigures Month =
+        Message.isEmpty() ? HistoryPanel->MonthFigures(
+                                ParamData.Username, {Package, ChosenBandwidth()}, FiguresSettings())
+                          : Figures::TMonthFigures{};
     try {
         const Views::TTrayView Tray = Views::DrawTrayIcon(
-            Result, Package, Message, ParamData.IconLineValue, KavriloLocale(), Last);
+            Result, Package, Message, ParamData.IconLineValue, KavriloLocale(), &Month);
         TrayIcon->Modify(IconOf(Tray.Icon), TrayTip(Tray.Tooltip, Message));
     } catch (...) {
         // The tray keeps what it showed before.
     }
     HistoryPanel->Update(ParamData.Username, Package, ChosenBandwidth());
-    Shown = TShownResult{Result, Message, Last};
+    // At the month's turn the shown figures become last month's: drawn again then.
+    if (Month.Now.isValid())
+        MonthTurn->start(static_cast<int>(
+            std::clamp<qint64>(Month.Now.msecsTo(History::NextMonthStart(Month.Now)) + 1000, 1000,
+                               std::chrono::milliseconds(std::chrono::hours(24)).count())));
+    else
+        MonthTurn->stop();
+    Shown = TShownResult{Result, Message, std::move(Month)};
     ViewsStale = true;
     if (isVisible())
         DrawViews();
@@ -567,13 +586,8 @@ void TFormMain::DrawViews() {
     } catch (...) {
         // The page keeps its previous picture.
     }
-    const bool Figures = Message.isEmpty() && Result.ErrorText.isEmpty();
-    std::vector<Views::TReportRun> Appended;
-    if (Figures)
-        Appended = HistoryPanel->ProjectionRuns(ParamData.Username, Package, Bandwidth);
-    else if (Shown.Last && Message.isEmpty())
-        Appended = Views::LastKnownRuns(*Shown.Last, QDateTime::currentDateTime());
-    Views::ShowStatusReport(Ui->RichStatus, Result, Package, Message, Appended);
+    Views::ShowStatusReport(Ui->RichStatus, Result, Package, Message,
+                            Views::FigureRuns(Result, Message, Shown.Month));
 }
 
 // The chart's past checks come from the history, read when first needed: when the window
@@ -875,14 +889,13 @@ void TFormMain::AfterCheck(const std::optional<TCheckOutcome>& Outcome) {
     if (!Outcome)
         return;
     for (const TAnnouncement& Said :
-         After->Warnings(*Outcome, ParamData.WarningShare, CheckSchedule.FailuresSinceSuccess()))
+         After->Warnings(*Outcome, CheckSchedule.FailuresSinceSuccess()))
         Notifier->Notify(Said.Summary, Said.Body, PageOf(Said.Kind));
     const bool Succeeded = CurrentResult.ErrorText.isEmpty();
     const auto Wall = std::chrono::duration_cast<std::chrono::milliseconds>(
         Options.Clock().Wall.time_since_epoch());
     if (const auto Said = StaleNotice.CheckEnded(
-            Succeeded, CheckSchedule.TimerWanted(),
-            Shown.Last ? std::optional<QDateTime>(Shown.Last->At) : std::nullopt,
+            Succeeded, CheckSchedule.TimerWanted(), Shown.Month.LastSuccess,
             QDateTime::fromMSecsSinceEpoch(Wall.count()), CurrentResult.ErrorText))
         Notifier->Notify(Said->Summary, Said->Body, PageStatus);
 }

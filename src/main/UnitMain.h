@@ -17,7 +17,7 @@
 #include "AppInfo.h"
 #include "CheckLog.h"
 #include "CheckSchedule.h"
-#include "FigureAge.h"
+#include "MonthFigures.h"
 #include "OutputSettings.h"
 #include "StaleNotice.h"
 #include "ThreadResult.h"
@@ -151,6 +151,7 @@ private:
     void RestoreHistory();
     TIniPackage ChosenPackage() const;
     TIniBandwidth ChosenBandwidth() const;
+    Figures::TFiguresSettings FiguresSettings() const;
     void ShowPasswordPlace();
     void FillSettingsPage();
     void ShowStatus(const QString& Text); // on the status bar, now or when the window is built
@@ -167,6 +168,7 @@ private:
     std::unique_ptr<THistoryPanel> HistoryPanel;
     std::unique_ptr<QMenu> Menu;
     QTimer* Timer = nullptr;
+    QTimer* MonthTurn = nullptr; // shows the result again when the month turns
     QAction* MnuRefresh = nullptr;
     bool Running = false;           // a worker runs: never a second one
     bool Pending = false;           // a check asked for while one ran starts right after it
@@ -183,11 +185,11 @@ private:
     struct TShownResult {
         TThreadResult Result;
         QString Message;
-        std::optional<Views::TLastKnown> Last; // after a failed check, from the history
-    } Shown;                      // what the pages show, drawn when the window is visible
-    bool ViewsStale = false;      // Shown has not been drawn yet
-    bool HistoryRestored = false; // the chart's samples were read from the history
-    QString StatusLine;           // the status bar's message, kept for a window not built yet
+        Figures::TMonthFigures Month; // the account's month when the result was shown
+    } Shown;                          // what the pages show, drawn when the window is visible
+    bool ViewsStale = false;          // Shown has not been drawn yet
+    bool HistoryRestored = false;     // the chart's samples were read from the history
+    QString StatusLine;               // the status bar's message, kept for a window not built yet
 };
 
 // Icon-line text: below 1024 MB "<n> MB", from 1024 on "<n div 1024> GB".

@@ -21,7 +21,7 @@ QString OutputSettingsProblem(const TOutputSettings& Settings) {
     return {};
 }
 
-QString PublishOutputs(const TOutputSettings& Settings, const TAccountFigures& Figures,
+QString PublishOutputs(const TOutputSettings& Settings, const Figures::TMonthFigures& Figures,
                        const std::function<bool()>& Cancelled,
                        std::chrono::milliseconds MqttTimeout) {
     QStringList Errors;

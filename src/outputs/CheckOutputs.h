@@ -6,7 +6,7 @@
 #include <chrono>
 #include <functional>
 
-#include "AccountFigures.h"
+#include "MonthFigures.h"
 #include "MqttPublisher.h"
 #include "OutputSettings.h"
 
@@ -19,6 +19,6 @@ QString OutputSettingsProblem(const TOutputSettings& Settings);
 // Runs each output that is set; one failing never stops the other. Blocks for up to the MQTT
 // timeout: never call it on the GUI thread. Their errors joined by "; ", empty when all went
 // well.
-QString PublishOutputs(const TOutputSettings& Settings, const TAccountFigures& Figures,
+QString PublishOutputs(const TOutputSettings& Settings, const Figures::TMonthFigures& Figures,
                        const std::function<bool()>& Cancelled = {},
                        std::chrono::milliseconds MqttTimeout = DefaultMqttTimeout);

@@ -6,7 +6,7 @@
 #include "FileIo.h"
 #include "MetricsText.h"
 
-QString TMetricsFile::Write(const TAccountFigures& Figures) const {
+QString TMetricsFile::Write(const Figures::TMonthFigures& Figures) const {
     const auto Failed = [this](const QString& Why) {
         return QStringLiteral("Datoteka metrika %1: %2").arg(FileName, Why);
     };

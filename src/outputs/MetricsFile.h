@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "AccountFigures.h"
+#include "MonthFigures.h"
 
 class TMetricsFile {
 public:
@@ -14,7 +14,7 @@ public:
     // Writes a temporary file beside it (its name does not end in .prom, so the collector never
     // reads it half-written) and renames it over the old one, mode 0644. Empty on success,
     // else why, naming the file; the old file then stays as it was.
-    QString Write(const TAccountFigures& Figures) const;
+    QString Write(const Figures::TMonthFigures& Figures) const;
 
 private:
     QString FileName;

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+
+#include "ThreadResult.h"
 #include <vector>
 
 namespace {
@@ -43,23 +45,39 @@ std::optional<double> Seconds(const std::optional<QDateTime>& Moment) {
     return static_cast<double>(Moment->toMSecsSinceEpoch()) / 1000.0;
 }
 
-std::vector<TFamily> Families(const TAccountFigures& F) {
-    const bool Figures = F.LastSuccess.has_value();
+std::optional<double> Bytes(std::optional<double> MB) {
+    return MB ? std::optional(*MB * BytesPerMB) : std::nullopt;
+}
+
+std::optional<double> Kuna(std::optional<std::int64_t> Amount) {
+    return Amount ? std::optional(static_cast<double>(*Amount)) : std::nullopt;
+}
+
+std::vector<TFamily> Families(const Figures::TMonthFigures& F) {
+    const History::TProjection* P = F.Projected();
+    const auto Month = [&F](double Figures::TTraffic::*Part) {
+        return F.Traffic ? Bytes((*F.Traffic).*Part) : std::nullopt;
+    };
     return {
         {"kavrilo_month_download_bytes", "gauge",
          "Download traffic of the month so far, at the latest successful check.",
-         Figures ? std::optional(F.DownloadBytes) : std::nullopt},
+         Month(&Figures::TTraffic::DownloadMB)},
         {"kavrilo_month_upload_bytes", "gauge",
          "Upload traffic of the month so far, at the latest successful check.",
-         Figures ? std::optional(F.UploadBytes) : std::nullopt},
+         Month(&Figures::TTraffic::UploadMB)},
+        {"kavrilo_month_start_timestamp_seconds", "gauge",
+         "Start of the present month (local midnight on the 1st), in seconds since the epoch.",
+         Seconds(F.MonthStart)},
         {"kavrilo_included_bytes", "gauge", "Traffic included in the package each month.",
-         F.IncludedBytes},
+         Bytes(F.IncludedMB)},
         {"kavrilo_projected_month_end_bytes", "gauge",
-         "Traffic projected for the end of the month.", F.MonthEndBytes},
+         "Traffic projected for the end of the month.",
+         P != nullptr ? Bytes(P->MonthEndMB) : std::nullopt},
         {"kavrilo_projected_bill_kuna", "gauge",
-         "Bill projected for the month, in kuna, priced by the tariff file.", F.MonthEndBill},
+         "Bill projected for the month, in kuna, priced by the tariff file.", Kuna(F.MonthEndBill)},
         {"kavrilo_daily_budget_bytes", "gauge",
-         "Traffic a day that keeps the month within the included traffic.", F.DailyBudgetBytes},
+         "Traffic a day that keeps the month within the included traffic.",
+         Bytes(F.DailyBudgetMB())},
         {"kavrilo_last_check_timestamp_seconds", "gauge",
          "End of the latest check, successful or not, in seconds since the epoch.",
          Seconds(F.LastCheck)},
@@ -68,15 +86,16 @@ std::vector<TFamily> Families(const TAccountFigures& F) {
         {"kavrilo_last_check_success", "gauge",
          "1 when the latest check succeeded, 0 when it failed.",
          F.LastCheck ? std::optional(F.LastCheckSuccess ? 1.0 : 0.0) : std::nullopt},
+        // Left out when it cannot be read: a missing sample is no reset of the counter.
         {"kavrilo_checks_recorded_total", "counter",
          "Checks of the account recorded in the history, failed ones included.",
-         static_cast<double>(F.ChecksRecorded)},
+         F.ChecksRecorded ? std::optional(static_cast<double>(*F.ChecksRecorded)) : std::nullopt},
     };
 }
 
 } // namespace
 
-QByteArray MetricsText(const TAccountFigures& Figures, bool AccountLabel) {
+QByteArray MetricsText(const Figures::TMonthFigures& Figures, bool AccountLabel) {
     const QByteArray Labels =
         AccountLabel ? "{account=\"" + LabelValue(Figures.Account) + "\"}" : QByteArray();
     QByteArray Text;

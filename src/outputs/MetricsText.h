@@ -4,8 +4,8 @@
 
 #include <QByteArray>
 
-#include "AccountFigures.h"
+#include "MonthFigures.h"
 
 // One family per figure with its HELP and TYPE lines; a figure that is not known is left out
 // entirely. AccountLabel adds account="<name>" to every sample.
-QByteArray MetricsText(const TAccountFigures& Figures, bool AccountLabel);
+QByteArray MetricsText(const Figures::TMonthFigures& Figures, bool AccountLabel);

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr double BytesPerMB = 1048576.0;
-
 // One Home Assistant sensor read from the state message.
 struct TSensor {
     const char* Object; // the last level but one of its discovery topic
@@ -37,10 +35,11 @@ QJsonValue OrNull(const std::optional<double>& Value) {
     return Value && std::isfinite(*Value) ? QJsonValue(*Value) : QJsonValue(QJsonValue::Null);
 }
 
-std::optional<double> MB(const std::optional<double>& Bytes) {
-    if (!Bytes)
+// To the hundredth (or with Scale 10 the tenth), as the sensors show them.
+std::optional<double> Rounded(const std::optional<double>& Value, double Scale = 100.0) {
+    if (!Value)
         return std::nullopt;
-    return std::round(*Bytes / BytesPerMB * 100.0) / 100.0;
+    return std::round(*Value * Scale) / Scale;
 }
 
 // With the UTC offset, as Home Assistant's timestamps need.
@@ -48,13 +47,6 @@ QJsonValue Moment(const std::optional<QDateTime>& At) {
     if (!At || !At->isValid())
         return QJsonValue::Null;
     return At->toOffsetFromUtc(At->offsetFromUtc()).toString(Qt::ISODate);
-}
-
-std::optional<QDateTime> MonthStartOf(const std::optional<QDateTime>& At) {
-    if (!At || !At->isValid())
-        return std::nullopt;
-    const QDate Day = At->date();
-    return QDateTime(QDate(Day.year(), Day.month(), 1), QTime(0, 0), At->timeZone());
 }
 
 QByteArray Compact(const QJsonObject& Object) {
@@ -113,31 +105,35 @@ QByteArray MqttAvailabilityTopic(const QString& Account) {
     return "kavrilo/" + MqttAccountId(Account).toLatin1() + "/availability";
 }
 
-QJsonObject MqttStateJson(const TAccountFigures& F) {
-    const bool Figures = F.LastSuccess.has_value();
-    const auto Known = [Figures](double Bytes) {
-        return Figures ? std::optional(Bytes) : std::nullopt;
+QJsonObject MqttStateJson(const Figures::TMonthFigures& F) {
+    const auto Month = [&F](double Figures::TTraffic::*Part) {
+        return F.Traffic ? std::optional((*F.Traffic).*Part) : std::nullopt;
     };
-    const std::optional<double> Total = Known(F.DownloadBytes + F.UploadBytes);
-    std::optional<double> Share;
-    if (Total && F.IncludedBytes && *F.IncludedBytes > 0)
-        Share = std::round(*Total / *F.IncludedBytes * 1000.0) / 10.0;
+    const auto Known = [](const auto& Value) {
+        return Value ? std::optional(static_cast<double>(*Value)) : std::nullopt;
+    };
+    const History::TProjection* P = F.Projected();
     return QJsonObject{
         {"account", F.Account},
         {"last_check", Moment(F.LastCheck)},
         {"last_check_success", F.LastCheck ? QJsonValue(F.LastCheckSuccess) : QJsonValue::Null},
         {"error", F.LastError},
         {"last_success", Moment(F.LastSuccess)},
-        {"month_start", Moment(MonthStartOf(F.LastSuccess))},
-        {"download_mb", OrNull(MB(Known(F.DownloadBytes)))},
-        {"upload_mb", OrNull(MB(Known(F.UploadBytes)))},
-        {"total_mb", OrNull(MB(Total))},
-        {"included_mb", OrNull(MB(F.IncludedBytes))},
-        {"share_percent", OrNull(Share)},
-        {"month_end_mb", OrNull(MB(F.MonthEndBytes))},
-        {"month_end_bill", OrNull(F.MonthEndBill)},
-        {"daily_budget_mb", OrNull(MB(F.DailyBudgetBytes))},
-        {"checks_recorded", static_cast<double>(F.ChecksRecorded)},
+        {"month_start", Moment(F.MonthStart)},
+        {"download_mb", OrNull(Rounded(Month(&Figures::TTraffic::DownloadMB)))},
+        {"upload_mb", OrNull(Rounded(Month(&Figures::TTraffic::UploadMB)))},
+        {"total_mb",
+         OrNull(Rounded(F.Traffic ? std::optional(F.Traffic->TotalMB()) : std::nullopt))},
+        {"included_mb", OrNull(Rounded(F.IncludedMB))},
+        {"share_percent", OrNull(Rounded(F.SharePercent, 10.0))},
+        {"month_end_mb",
+         OrNull(Rounded(P != nullptr ? std::optional(P->MonthEndMB) : std::nullopt))},
+        {"month_end_bill", OrNull(Known(F.MonthEndBill))},
+        {"daily_budget_mb", OrNull(Rounded(F.DailyBudgetMB()))},
+        {"previous_month_mb",
+         OrNull(Rounded(F.PreviousTraffic ? std::optional(F.PreviousTraffic->TotalMB())
+                                          : std::nullopt))},
+        {"checks_recorded", OrNull(Known(F.ChecksRecorded))},
     };
 }
 

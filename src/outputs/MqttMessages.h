@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "AccountFigures.h"
+#include "MonthFigures.h"
 
 struct TMqttMessage {
     QByteArray Topic;
@@ -29,7 +29,7 @@ QByteArray MqttAvailabilityTopic(const QString& Account); // kavrilo/<id>/availa
 
 // The state message for Figures: the keys the discovery configurations read (MB are the
 // program's MB of 1,048,576 bytes; absent figures are null).
-QJsonObject MqttStateJson(const TAccountFigures& Figures);
+QJsonObject MqttStateJson(const Figures::TMonthFigures& Figures);
 
 // Every discovery configuration, then "online" on the availability topic, then State on the
 // state topic: everything one publication after a check sends, in this order.

@@ -94,10 +94,7 @@ TStatus AtMoment(TStatus S, std::int64_t NowUnix, const std::string& Today) {
             S.TodayMB = 0;
     }
     S.TodayDate = Today;
-    const bool Fresh = S.AgeSeconds && *S.AgeSeconds <= S.StaleAfterSeconds;
-    const bool Judged =
-        S.Settled == TClass::Ok || S.Settled == TClass::Warning || S.Settled == TClass::Critical;
-    S.Class = Judged && !Fresh ? TClass::Stale : S.Settled;
+    S.Class = Figures::ClassAt(S.Settled, S.AgeSeconds, S.StaleAfterSeconds);
     return S;
 }
 
@@ -195,10 +192,11 @@ std::string CroatianNumber(double Value, int Decimals) {
 
 std::string StatusJson(const TStatus& S) {
     const bool Checked = S.LastCheckUnix.has_value();
-    const bool Figures = S.LastSuccessUnix.has_value();
+    const bool Figures = S.MonthFigures;
     const auto Figure = [&](double Value) { return Figures ? JsonNumber(Value) : "null"; };
     return TObject()
         .Add("Account", JsonString(S.Account))
+        .Add("Month", JsonTextOrNull(S.Month))
         .Add("Class", JsonString(ClassName(S.Class)))
         .Add("LastCheck", JsonTextOrNull(S.LastCheckAt))
         .Add("LastCheckSuccess", Checked ? (S.LastCheckSuccess ? "true" : "false") : "null")
@@ -214,6 +212,7 @@ std::string StatusJson(const TStatus& S) {
         .Add("TodayMB", Figure(S.TodayMB))
         .Add("DailyBudgetMB",
              JsonOr(S.Projection ? S.Projection->DailyBudgetMB : std::optional<double>()))
+        .Add("PreviousMonthMB", JsonOr(S.PreviousMonthMB))
         .Text();
 }
 
@@ -221,7 +220,9 @@ std::string StatusLine(const TStatus& S) {
     if (!S.LastCheckUnix)
         return "nema provjere";
     std::vector<std::string> Parts;
-    if (S.LastSuccessUnix) {
+    if (!S.MonthFigures && S.LastSuccessUnix)
+        Parts.emplace_back("ovaj mjesec još bez provjere");
+    if (S.MonthFigures) {
         Parts.push_back(CroatianNumber(S.TotalMB(), 1) + " MB");
         if (S.SharePercent)
             Parts.push_back(CroatianNumber(std::floor(*S.SharePercent), 0) + " %");
@@ -244,6 +245,16 @@ std::string WaybarJson(const TStatus& S) {
         .Add("tooltip", JsonString(Markup(Joined(S.ReportLines, "\n"))))
         .Add("class", JsonString(ClassName(S.Class)))
         .Add("percentage", std::to_string(static_cast<int>(Share)))
+        .Text();
+}
+
+std::string ErrorWaybarJson(const std::string& Why) {
+    return TObject()
+        .Add("text", JsonString("greška"))
+        .Add("alt", JsonString(ClassName(TClass::Error)))
+        .Add("tooltip", JsonString(Markup(Why)))
+        .Add("class", JsonString(ClassName(TClass::Error)))
+        .Add("percentage", "0")
         .Text();
 }
 

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "FigureClass.h"
+
 namespace Status {
 
-// Most pressing first, as the class is chosen: none, error, stale, critical, warning, ok.
-enum class TClass { Ok, Warning, Critical, Stale, Error, None };
+using Figures::TClass;
 
 // The month's projection with the names `kavrilo-check --json` gives it.
 struct TProjectionFields {
@@ -25,20 +26,24 @@ struct TProjectionFields {
 
 struct TStatus {
     std::string Account;
+    std::string Month; // "2026-12": the present month when composed
     // The newest check, failed or not; no LastCheckUnix: no check yet.
     std::optional<std::int64_t> LastCheckUnix;
     std::string LastCheckAt; // "2026-12-17T09:00:00+01:00"
     bool LastCheckSuccess = false;
     std::string LastCheckError;
-    // The newest successful check and its month's figures.
+    // The newest successful check, of any month.
     std::optional<std::int64_t> LastSuccessUnix;
     std::string LastSuccessAt;
+    // The present month's figures at its newest successful check: none before the first.
+    bool MonthFigures = false;
     double DownloadMB = 0;
     double UploadMB = 0;
     std::optional<double> IncludedMB; // the package's included traffic; none: no limit
     std::optional<double> SharePercent;
     std::optional<TProjectionFields> Projection;
-    std::string TodayDate; // "2026-12-17": the local day TodayMB was counted on
+    std::optional<double> PreviousMonthMB; // the month before, as it ended
+    std::string TodayDate;                 // "2026-12-17": the local day TodayMB was counted on
     double TodayMB = 0;
     // Decided when composed; the moment may still turn them stale.
     TClass Settled = TClass::None;
@@ -75,6 +80,9 @@ std::string StatusJson(const TStatus& S);
 std::string StatusLine(const TStatus& S);
 // waybar's custom module with return-type json: text, alt, tooltip, class, percentage.
 std::string WaybarJson(const TStatus& S);
+
+// waybar's module when the status cannot be composed: class error, Why in the tooltip.
+std::string ErrorWaybarJson(const std::string& Why);
 
 // "1.320,5": Croatian grouping and decimal comma.
 std::string CroatianNumber(double Value, int Decimals);

@@ -1,26 +1,22 @@
 #pragma once
-// The status composed from what the history holds: a pure function of the rows, the tariff,
-// the settings and the moment, and a read of those rows that never waits on a writer.
+// The status as a formatter of the month's record: the record composed from the history's
+// rows, the tariff, the settings and the moment, then written in the status's own terms; and
+// a read of those rows that never waits long on a writer and never writes.
 
 #include <QDateTime>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "HistoryStore.h"
+#include "MonthFigures.h"
 #include "Status.h"
 #include "UnitIniFile.h"
 
 namespace Status {
 
-struct TStatusRows {
-    std::optional<History::TCheckRecord> LastCheck; // the newest check, failed or not
-    // The successful checks of the newest success's month, oldest first.
-    std::vector<History::TStoredCheck> Month;
-    std::int64_t ChecksThrough = 0; // the highest check id in the file when read
-};
+using TStatusRows = History::TAccountRows;
 
 struct TStatusSettings {
     QString Account;
@@ -28,11 +24,12 @@ struct TStatusSettings {
     std::int32_t CheckIntervalMinutes = 0; // 0: no automatic checking
 };
 
-// Stale after two check intervals or 6 hours, whichever is longer.
-std::int64_t StaleAfterSeconds(std::int32_t CheckIntervalMinutes);
+// The status of the month's record F, at F.Now. AtMoment(FromFigures(F), Later) gives the
+// same as composing at Later, as long as nothing it was composed from changed and the month
+// did not turn: what a stored snapshot relies on.
+TStatus FromFigures(const Figures::TMonthFigures& F);
 
-// The status at Now. AtMoment(ComposeStatus(..., Now), Later) gives the same as composing
-// at Later, as long as no check was recorded in between: what a stored snapshot relies on.
+// FromFigures of the record composed from Rows at Now.
 TStatus ComposeStatus(const TStatusRows& Rows, const TIniPackage& Package,
                       const TIniBandwidth& Bandwidth, const TStatusSettings& Settings,
                       const QDateTime& Now);
@@ -40,10 +37,12 @@ TStatus ComposeStatus(const TStatusRows& Rows, const TIniPackage& Package,
 // AtMoment's arguments for Now.
 TStatus AtMoment(const TStatus& Composed, const QDateTime& Now);
 
-// Account's rows from the history file, read in one snapshot. Never creates, migrates or
-// writes the file, and gives up on a lock after LockWaitMs. Nothing and Error set when the
-// file cannot be read; a missing file is a history without checks.
+// Account's rows for Now's month from the history file, read in one snapshot by a connection
+// that never creates, migrates or writes the file and gives up on a lock after LockWaitMs.
+// Nothing and Error set when the file cannot be read; a missing file is a history without
+// checks.
 std::optional<TStatusRows> ReadStatusRows(const QString& FileName, const QString& Account,
-                                          QString& Error, int LockWaitMs = 150);
+                                          const QDateTime& Now, QString& Error,
+                                          int LockWaitMs = 150);
 
 } // namespace Status

@@ -3,8 +3,14 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -12,11 +18,10 @@ namespace Status {
 
 namespace {
 
-constexpr const char* Format = "kavrilo-status 1";
+constexpr const char* Format = "kavrilo-status 2";
 
-const char* CreateTable = "CREATE TABLE IF NOT EXISTS status_cache (key TEXT PRIMARY KEY, "
-                          "checks_through INTEGER NOT NULL, files TEXT NOT NULL, "
-                          "snapshot TEXT NOT NULL)";
+constexpr const char* FileFormat = "kavrilo-snapshot 1";
+constexpr const char* StatusFollows = "--";
 
 struct TFinalize {
     void operator()(sqlite3_stmt* Statement) const { sqlite3_finalize(Statement); }
@@ -27,19 +32,6 @@ TStatementPtr Prepare(sqlite3* Db, const char* Sql) {
     sqlite3_stmt* Statement = nullptr;
     sqlite3_prepare_v2(Db, Sql, -1, &Statement, nullptr);
     return TStatementPtr(Statement);
-}
-
-std::string ColumnText(sqlite3_stmt* Statement, int Column) {
-    const auto* Text = reinterpret_cast<const char*>(sqlite3_column_text(Statement, Column));
-    return Text != nullptr
-               ? std::string(Text,
-                             static_cast<std::size_t>(sqlite3_column_bytes(Statement, Column)))
-               : std::string();
-}
-
-void Bind(sqlite3_stmt* Statement, int Index, const std::string& Text) {
-    sqlite3_bind_text(Statement, Index, Text.data(), static_cast<int>(Text.size()),
-                      SQLITE_TRANSIENT);
 }
 
 // One value a line: newlines and backslashes escaped.
@@ -108,6 +100,12 @@ bool Read(TStatus& S, const std::string& Name, const std::string& Value) {
     int Flag = 0;
     if (Name == "Account")
         return Text(S.Account);
+    if (Name == "Month")
+        return Text(S.Month);
+    if (Name == "MonthFigures")
+        return Parse(Value, Flag) && (S.MonthFigures = Flag != 0, true);
+    if (Name == "PreviousMonthMB")
+        return ParseOptional(Value, S.PreviousMonthMB);
     if (Name == "LastCheckUnix")
         return ParseOptional(Value, S.LastCheckUnix);
     if (Name == "LastCheckAt")
@@ -154,16 +152,18 @@ bool Read(TStatus& S, const std::string& Name, const std::string& Value) {
 
 } // namespace
 
-std::string SnapshotKey(const std::string& Account, const std::string& TariffsFile) {
+std::string SnapshotKey(const std::string& FullTool, const std::string& Account,
+                        const std::string& TariffsFile) {
     // Each part with its length, so that no two command lines or environments meet.
     std::string Key;
     const auto Add = [&](const std::string& Part) {
         Key += std::to_string(Part.size()) + ':' + Part;
     };
+    Add(FullTool);
     Add(Account);
     Add(TariffsFile);
-    for (const char* Name :
-         {"HOME", "XDG_CONFIG_HOME", "TZ", "LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG", "LANGUAGE"}) {
+    for (const char* Name : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "TZ", "LC_ALL",
+                             "LC_NUMERIC", "LC_TIME", "LANG", "LANGUAGE"}) {
         const char* Value = std::getenv(Name);
         Add(Value != nullptr ? "=" + std::string(Value) : std::string());
     }
@@ -181,6 +181,9 @@ std::string FileStamp(const std::string& Path) {
 std::string SnapshotText(const TStatus& S) {
     TWriter W;
     W.Put("Account", S.Account);
+    W.Put("Month", S.Month);
+    W.Put("MonthFigures", std::int64_t{S.MonthFigures ? 1 : 0});
+    W.Put("PreviousMonthMB", S.PreviousMonthMB);
     W.Put("LastCheckUnix", S.LastCheckUnix);
     W.Put("LastCheckAt", S.LastCheckAt);
     W.Put("LastCheckSuccess", std::int64_t{S.LastCheckSuccess ? 1 : 0});
@@ -222,47 +225,161 @@ std::optional<TStatus> FromSnapshotText(const std::string& Text) {
     return S;
 }
 
-std::int64_t ChecksThrough(sqlite3* Db) {
-    const TStatementPtr Max = Prepare(Db, "SELECT max(id) FROM checks");
-    return Max && sqlite3_step(Max.get()) == SQLITE_ROW ? sqlite3_column_int64(Max.get(), 0) : 0;
+namespace {
+
+std::string Folder() {
+    const auto Absolute = [](const char* Name) -> std::string {
+        const char* Value = std::getenv(Name);
+        return Value != nullptr && Value[0] == '/' ? Value : "";
+    };
+    if (const std::string Runtime = Absolute("XDG_RUNTIME_DIR"); !Runtime.empty())
+        return Runtime + "/kavrilo";
+    if (const std::string Cache = Absolute("XDG_CACHE_HOME"); !Cache.empty())
+        return Cache + "/kavrilo";
+    return Absolute("HOME") + "/.cache/kavrilo";
 }
 
-void StoreSnapshot(sqlite3* Db, const TSnapshot& Snapshot) {
-    sqlite3_busy_timeout(Db, 0);
-    if (sqlite3_exec(Db, CreateTable, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return;
-    std::string Files;
-    for (const std::string& File : Snapshot.Files)
-        Files += File + '\t' + FileStamp(File) + '\n';
-    const TStatementPtr Put =
-        Prepare(Db, "INSERT OR REPLACE INTO status_cache (key, "
-                    "checks_through, files, snapshot) VALUES (?1, ?2, ?3, ?4)");
-    if (!Put)
-        return;
-    Bind(Put.get(), 1, Snapshot.Key);
-    sqlite3_bind_int64(Put.get(), 2, Snapshot.ChecksThrough);
-    Bind(Put.get(), 3, Files);
-    Bind(Put.get(), 4, SnapshotText(Snapshot.Composed));
-    sqlite3_step(Put.get());
-}
-
-std::optional<TStatus> FreshSnapshot(sqlite3* Db, const std::string& Key) {
-    const TStatementPtr Get =
-        Prepare(Db, "SELECT checks_through, files, snapshot FROM status_cache WHERE key = ?1");
-    if (!Get)
-        return std::nullopt;
-    Bind(Get.get(), 1, Key);
-    if (sqlite3_step(Get.get()) != SQLITE_ROW ||
-        sqlite3_column_int64(Get.get(), 0) != ChecksThrough(Db))
-        return std::nullopt;
-    std::istringstream Files(ColumnText(Get.get(), 1));
-    std::string Line;
-    while (std::getline(Files, Line)) {
-        const std::size_t Tab = Line.find('\t');
-        if (Tab == std::string::npos || FileStamp(Line.substr(0, Tab)) != Line.substr(Tab + 1))
-            return std::nullopt;
+// FNV-1a: a name of fixed length for a key of any length.
+std::string Hash(const std::string& Text) {
+    std::uint64_t H = 14695981039346656037ULL;
+    for (const char C : Text) {
+        H ^= static_cast<unsigned char>(C);
+        H *= 1099511628211ULL;
     }
-    return FromSnapshotText(ColumnText(Get.get(), 2));
+    char Name[17];
+    std::snprintf(Name, sizeof Name, "%016llx", static_cast<unsigned long long>(H));
+    return Name;
+}
+
+bool WriteWhole(const std::string& Path, const std::string& Text) {
+    const std::string Temporary = Path + ".tmp-" + std::to_string(::getpid());
+    const int Fd =
+        ::open(Temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (Fd < 0)
+        return false;
+    std::size_t Done = 0;
+    while (Done < Text.size()) {
+        const ssize_t Wrote = ::write(Fd, Text.data() + Done, Text.size() - Done);
+        if (Wrote <= 0)
+            break;
+        Done += static_cast<std::size_t>(Wrote);
+    }
+    const bool Written = ::close(Fd) == 0 && Done == Text.size();
+    if (Written && ::rename(Temporary.c_str(), Path.c_str()) == 0)
+        return true;
+    ::unlink(Temporary.c_str());
+    return false;
+}
+
+std::optional<std::string> ReadSmall(const std::string& Path) {
+    const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (Fd < 0)
+        return std::nullopt;
+    std::string Text;
+    char Buffer[4096];
+    ssize_t Got = 0;
+    // A snapshot is a few kilobytes; anything far larger is not one of ours.
+    while ((Got = ::read(Fd, Buffer, sizeof Buffer)) > 0 && Text.size() < (1u << 20))
+        Text.append(Buffer, static_cast<std::size_t>(Got));
+    ::close(Fd);
+    return Got == 0 ? std::optional(Text) : std::nullopt;
+}
+
+std::string ChangesText(const std::optional<std::int64_t>& Changes) {
+    return Changes ? std::to_string(*Changes) : "-";
+}
+
+} // namespace
+
+std::string SnapshotFile(const std::string& Key) {
+    return Folder() + "/status-" + Hash(Key);
+}
+
+void StoreSnapshot(const TSnapshot& Snapshot) {
+    const std::string Dir = Folder();
+    // The folders on the way, as `mkdir -p` would, each private when it is new.
+    for (std::size_t Slash = Dir.find('/', 1);; Slash = Dir.find('/', Slash + 1)) {
+        const std::string Part = Dir.substr(0, Slash);
+        if (::mkdir(Part.c_str(), 0700) != 0 && errno != EEXIST)
+            return;
+        if (Slash == std::string::npos)
+            break;
+    }
+    std::string Text = std::string(FileFormat) + '\n';
+    Text += "Key=" + Escaped(Snapshot.Key) + '\n';
+    Text += "Changes=" + ChangesText(Snapshot.Changes) + '\n';
+    Text += "Expires=" + std::to_string(Snapshot.ExpiresUnix) + '\n';
+    for (const std::string& File : Snapshot.Files)
+        Text += "File=" + Escaped(File + '\t' + FileStamp(File)) + '\n';
+    Text += std::string(StatusFollows) + '\n' + SnapshotText(Snapshot.Composed);
+    WriteWhole(SnapshotFile(Snapshot.Key), Text);
+}
+
+std::optional<TStatus> FreshSnapshot(const std::string& Key, const std::string& HistoryFile,
+                                     std::int64_t NowUnix, int LockWaitMs) {
+    const auto Text = ReadSmall(SnapshotFile(Key));
+    if (!Text)
+        return std::nullopt;
+    std::istringstream In(*Text);
+    std::string Line;
+    if (!std::getline(In, Line) || Line != FileFormat)
+        return std::nullopt;
+    std::optional<std::string> StoredChanges;
+    bool KeyMatches = false, Expired = true;
+    while (std::getline(In, Line) && Line != StatusFollows) {
+        const std::size_t Equals = Line.find('=');
+        if (Equals == std::string::npos)
+            return std::nullopt;
+        const std::string Name = Line.substr(0, Equals);
+        const std::string Value = Unescaped(Line.substr(Equals + 1));
+        std::int64_t Expires = 0;
+        if (Name == "Key") {
+            KeyMatches = Value == Key;
+        } else if (Name == "Changes") {
+            StoredChanges = Value;
+        } else if (Name == "Expires") {
+            Expired = !Parse(Value, Expires) || NowUnix >= Expires;
+        } else if (Name == "File") {
+            const std::size_t Tab = Value.find('\t');
+            if (Tab == std::string::npos ||
+                FileStamp(Value.substr(0, Tab)) != Value.substr(Tab + 1))
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!KeyMatches || Expired || !StoredChanges || Line != StatusFollows)
+        return std::nullopt;
+    bool Failed = false;
+    const auto Changes = HistoryChanges(HistoryFile, LockWaitMs, Failed);
+    if (Failed || ChangesText(Changes) != *StoredChanges)
+        return std::nullopt;
+    const std::string Rest(std::istreambuf_iterator<char>(In), {});
+    return FromSnapshotText(Rest);
+}
+
+std::optional<std::int64_t> HistoryChanges(const std::string& HistoryFile, int LockWaitMs,
+                                           bool& Failed) {
+    struct stat Info {};
+    if (::stat(HistoryFile.c_str(), &Info) != 0 && errno == ENOENT)
+        return std::nullopt;
+    sqlite3* Db = nullptr;
+    // Read-write without create, as the full tool's read: a missing -shm may need rebuilding.
+    // Nothing is written: one read of one number.
+    Failed = true;
+    if (sqlite3_open_v2(HistoryFile.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(Db);
+        return std::nullopt;
+    }
+    sqlite3_busy_timeout(Db, LockWaitMs);
+    std::optional<std::int64_t> Changes;
+    if (const TStatementPtr Get = Prepare(Db, "SELECT n FROM check_changes WHERE id = 1");
+        Get && sqlite3_step(Get.get()) == SQLITE_ROW) {
+        Changes = sqlite3_column_int64(Get.get(), 0);
+        Failed = false;
+    }
+    sqlite3_close(Db);
+    return Changes;
 }
 
 } // namespace Status

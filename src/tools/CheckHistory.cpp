@@ -8,22 +8,29 @@
 #include "DateTime.h"
 #include "HistoryStore.h"
 #include "PastMonths.h"
-#include "ProjectionReport.h"
+#include "Pricing.h"
 #include "TariffLocation.h"
-#include "ViewsCompose.h"
 
 namespace {
-
-// The program's own name beside this tool, so that an installed pair shares kavrilo.ini.
-QString ProgramPathBesideTool() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/kavrilo");
-}
 
 QJsonValue OrNull(const std::optional<double>& Value) {
     return Value ? QJsonValue(*Value) : QJsonValue(QJsonValue::Null);
 }
 
 } // namespace
+
+QString ProgramPathBesideTool() {
+    const QString Dir = QCoreApplication::applicationDirPath();
+    const QString Installed =
+        QFileInfo(Dir + QStringLiteral("/" KAVRILO_PROGRAM_FROM_LIBEXECDIR)).absoluteFilePath();
+    return QFileInfo(Installed).isFile() ? Installed : Dir + QStringLiteral("/kavrilo");
+}
+
+QString ThisTool() {
+    const QString Self = QCoreApplication::applicationFilePath();
+    const QString Resolved = QFileInfo(Self).canonicalFilePath();
+    return Resolved.isEmpty() ? Self : Resolved;
+}
 
 std::optional<TTariffChoice> LoadTariffChoice(const QString& FileName, const QString& Bandwidth,
                                               const QString& Package, QString& Error) {
@@ -45,41 +52,30 @@ std::optional<TTariffChoice> LoadTariffChoice(const QString& FileName, const QSt
     return Choice;
 }
 
-QJsonValue ProjectionJson(const History::TProjectionOutcome& Outcome, const TTariffChoice& Tariff) {
-    if (!Outcome.Projection)
+QJsonValue ProjectionJson(const Figures::TMonthFigures& F) {
+    const History::TProjection* P = F.Projected();
+    if (P == nullptr)
         return QJsonValue::Null;
-    const History::TProjection& P = *Outcome.Projection;
-    const auto Bill = [&](double MB) {
-        const auto Kuna = Views::BillOfTraffic(MB * BytesPerMB, Tariff.Package, Tariff.Bandwidth);
-        return Kuna ? QJsonValue(static_cast<double>(*Kuna)) : QJsonValue(QJsonValue::Null);
-    };
-    const auto Moment = [](const std::optional<QDateTime>& At) {
-        return At ? QJsonValue(History::EndedAtText(*At)) : QJsonValue(QJsonValue::Null);
-    };
-    QJsonObject O{{"MonthEndMB", P.MonthEndMB},
-                  {"MonthEndBill", Bill(P.MonthEndMB)},
-                  {"RateMBPerDay", P.RateMBPerDay},
-                  {"LimitCrossing", Moment(P.LimitCrossing)},
-                  {"DailyBudgetMB", OrNull(P.DailyBudgetMB)}};
     const QJsonValue Null(QJsonValue::Null);
-    const auto& R = P.Range;
-    O.insert("MonthEndMBLow", R ? QJsonValue(R->LowMB) : Null);
-    O.insert("MonthEndMBHigh", R ? QJsonValue(R->HighMB) : Null);
-    O.insert("MonthEndBillLow", R ? Bill(R->LowMB) : Null);
-    O.insert("MonthEndBillHigh", R ? Bill(R->HighMB) : Null);
-    O.insert("LimitChance", R ? OrNull(R->LimitChance) : Null);
-    O.insert("LimitCrossingFrom", R ? Moment(R->CrossingFrom) : Null);
-    O.insert("LimitCrossingTo", R ? Moment(R->CrossingTo) : Null);
-    return O;
-}
-
-QStringList ProjectionText(const History::TProjectionOutcome& Outcome,
-                           const TTariffChoice& Tariff) {
-    QStringList Lines;
-    for (const Views::TProjectionRow& Row :
-         Views::ProjectionRows(Outcome, Tariff.Package, Tariff.Bandwidth))
-        Lines << (Row.Label.isEmpty() ? Row.Value : Row.Label.leftJustified(18) + Row.Value);
-    return Lines;
+    const auto Kuna = [&Null](const std::optional<std::int64_t>& Amount) {
+        return Amount ? QJsonValue(static_cast<double>(*Amount)) : Null;
+    };
+    const auto Moment = [&Null](const std::optional<QDateTime>& At) {
+        return At ? QJsonValue(History::EndedAtText(*At)) : Null;
+    };
+    const auto& R = P->Range;
+    return QJsonObject{{"MonthEndMB", P->MonthEndMB},
+                       {"MonthEndBill", Kuna(F.MonthEndBill)},
+                       {"RateMBPerDay", P->RateMBPerDay},
+                       {"LimitCrossing", Moment(P->LimitCrossing)},
+                       {"DailyBudgetMB", OrNull(P->DailyBudgetMB)},
+                       {"MonthEndMBLow", R ? QJsonValue(R->LowMB) : Null},
+                       {"MonthEndMBHigh", R ? QJsonValue(R->HighMB) : Null},
+                       {"MonthEndBillLow", R ? Kuna(F.MonthEndBillLow) : Null},
+                       {"MonthEndBillHigh", R ? Kuna(F.MonthEndBillHigh) : Null},
+                       {"LimitChance", R ? OrNull(R->LimitChance) : Null},
+                       {"LimitCrossingFrom", R ? Moment(R->CrossingFrom) : Null},
+                       {"LimitCrossingTo", R ? Moment(R->CrossingTo) : Null}};
 }
 
 namespace {
@@ -102,7 +98,7 @@ std::vector<TMonthLine> MonthLines(const QString& Account, const TTariffChoice& 
         TMonthLine L{M.Month, std::nullopt, std::nullopt, M.Checks};
         if (M.TrafficBytes) {
             L.TrafficMB = *M.TrafficBytes / BytesPerMB;
-            L.Bill = Views::BillOfTraffic(*M.TrafficBytes, Tariff.Package, Tariff.Bandwidth);
+            L.Bill = Figures::BillOfTraffic(*M.TrafficBytes, Tariff.Package, Tariff.Bandwidth);
         }
         Lines.push_back(L);
     }
@@ -129,8 +125,8 @@ QStringList HistoryText(const QString& Account, const TTariffChoice& Tariff, QSt
     for (const TMonthLine& L : MonthLines(Account, Tariff, Warning))
         Lines << QStringLiteral("%1 %2 %3 %4")
                      .arg(L.Month, -7)
-                     .arg(L.TrafficMB ? Views::MBText(*L.TrafficMB) : QStringLiteral("-"), 18)
-                     .arg(L.Bill ? Views::KunaText(*L.Bill) : QStringLiteral("-"), 10)
+                     .arg(L.TrafficMB ? Figures::MBText(*L.TrafficMB) : QStringLiteral("-"), 18)
+                     .arg(L.Bill ? Figures::KunaText(*L.Bill) : QStringLiteral("-"), 10)
                      .arg(L.Checks, 9);
     return Lines;
 }

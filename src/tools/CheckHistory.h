@@ -11,9 +11,16 @@
 #include <optional>
 
 #include "CheckOutcome.h"
+#include "MonthFigures.h"
 #include "Projection.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
+
+// The program whose tariff file this tool shares: `kavrilo` beside it in a build tree, and
+// in the folder of programs when the tool is installed in the library-executable folder.
+QString ProgramPathBesideTool();
+// This tool's own file, with symbolic links resolved.
+QString ThisTool();
 
 // The chosen line speed and package looked up in FileName, or in the file the program
 // finds when FileName is empty (a missing file there only leaves them unknown). Nothing and
@@ -21,8 +28,8 @@
 std::optional<TTariffChoice> LoadTariffChoice(const QString& FileName, const QString& Bandwidth,
                                               const QString& Package, QString& Error);
 
-QJsonValue ProjectionJson(const History::TProjectionOutcome& Outcome, const TTariffChoice& Tariff);
-QStringList ProjectionText(const History::TProjectionOutcome& Outcome, const TTariffChoice& Tariff);
+// The month's projection with the names --json gives it; null without one.
+QJsonValue ProjectionJson(const Figures::TMonthFigures& F);
 
 // The months of Account, newest first: as JSON objects, or as lines of text.
 QJsonArray HistoryJson(const QString& Account, const TTariffChoice& Tariff, QString& Warning);

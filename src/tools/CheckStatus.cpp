@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <iostream>
 
 #include "CheckHistory.h"
 #include "HistoryStore.h"
+#include "MonthFigures.h"
+#include "PastMonths.h"
 #include "SettingsStore.h"
-#include "Sqlite.h"
 #include "StatusCompose.h"
 #include "StatusSnapshot.h"
 #include "TariffLocation.h"
@@ -19,27 +21,33 @@ namespace {
 constexpr int ExitUnreadable = 1;
 
 // Every file the status was composed from: the settings, each place a tariff file may be
-// (one appearing where none was changes the choice), and the local time zone.
+// (one appearing where none was changes the choice), the local time zone and this tool.
 std::vector<std::string> SourceFiles(const QString& TariffsFile) {
-    std::vector<std::string> Files{SettingsFileName().toStdString(), "/etc/localtime"};
+    std::vector<std::string> Files{SettingsFileName().toStdString(), "/etc/localtime",
+                                   ThisTool().toStdString()};
     const QStringList Tariffs = TariffsFile.isEmpty()
-                                    ? TariffFileCandidates(QCoreApplication::applicationDirPath() +
-                                                           QStringLiteral("/kavrilo"))
+                                    ? TariffFileCandidates(ProgramPathBesideTool())
                                     : QStringList{TariffsFile};
     for (const QString& File : Tariffs)
         Files.push_back(QFileInfo(File).absoluteFilePath().toStdString());
     return Files;
 }
 
-// For the next poll's fast path; a history that cannot take it now simply goes without.
-void KeepSnapshot(const QString& History, const Status::TSnapshot& Snapshot) {
-    if (!QFileInfo(History).isFile())
-        return;
-    try {
-        TDatabase Db(History, TDatabase::TOpen::Existing);
-        Status::StoreSnapshot(Db.Handle(), Snapshot);
-    } catch (const ESqliteError&) {
+// Composing again gives another status from the month's turn on, or once a row now too far
+// ahead is read.
+std::int64_t ExpiresUnix(const QDateTime& Now, const History::TAccountRows& Rows) {
+    const std::int64_t MonthEnds = History::NextMonthStart(Now.toLocalTime()).toSecsSinceEpoch();
+    return Rows.NextReadableUnix ? std::min(MonthEnds, *Rows.NextReadableUnix) : MonthEnds;
+}
+
+// waybar hides a module whose command fails: it gets its JSON with the reason instead.
+int Unreadable(const QString& Why, Status::TForm Form) {
+    if (Form == Status::TForm::Waybar) {
+        std::cout << Status::ErrorWaybarJson(Why.toStdString()) << '\n' << std::flush;
+        return 0;
     }
+    std::cerr << "kavrilo-check: " << Why.toStdString() << '\n';
+    return ExitUnreadable;
 }
 
 } // namespace
@@ -48,27 +56,26 @@ int PrintStatus(const QString& Account, const QString& TariffsFile, Status::TFor
     // The sources are stamped before they are read: a change while composing makes the
     // snapshot stale rather than wrong.
     const std::vector<std::string> Files = SourceFiles(TariffsFile);
+    const QDateTime Now = QDateTime::currentDateTime();
     const TParamData Params = LoadParams();
-    Status::TStatusSettings Settings;
-    Settings.Account = Account.isEmpty() ? Params.Username : Account;
-    Settings.WarningShare = Params.WarningShare;
-    Settings.CheckIntervalMinutes = Params.CheckFlag ? Params.CheckInterval : 0;
+    const QString Name = Account.isEmpty() ? Params.Username : Account;
     QString Error;
     const auto Tariff = LoadTariffChoice(TariffsFile, Params.Bandwidth, Params.Package, Error);
-    if (!Tariff) {
-        std::cerr << "kavrilo-check: " << Error.toStdString() << '\n';
-        return ExitUnreadable;
-    }
+    if (!Tariff)
+        return Unreadable(Error, Form);
     const QString History = History::DefaultHistoryFile();
-    const auto Rows = Status::ReadStatusRows(History, Settings.Account, Error);
-    if (!Rows) {
-        std::cerr << "kavrilo-check: " << Error.toStdString() << '\n';
-        return ExitUnreadable;
-    }
-    const Status::TStatus S = Status::ComposeStatus(*Rows, Tariff->Package, Tariff->Bandwidth,
-                                                    Settings, QDateTime::currentDateTime());
+    const auto Rows = Status::ReadStatusRows(History, Name, Now, Error);
+    if (!Rows)
+        return Unreadable(Error, Form);
+    const Figures::TFiguresSettings Settings{Params.WarningShare,
+                                             Params.CheckFlag ? Params.CheckInterval : 0};
+    const Status::TStatus S =
+        Status::FromFigures(Figures::ComposeFigures(Name, *Rows, *Tariff, Settings, Now));
     std::cout << Status::Written(S, Form) << '\n' << std::flush;
-    KeepSnapshot(History, {Status::SnapshotKey(Account.toStdString(), TariffsFile.toStdString()),
-                           Rows->ChecksThrough, Files, S});
+    // A history without a count of its changes cannot tell a snapshot is out of date.
+    if (Rows->Changes || !QFileInfo::exists(History))
+        Status::StoreSnapshot({Status::SnapshotKey(ThisTool().toStdString(), Account.toStdString(),
+                                                   TariffsFile.toStdString()),
+                               Rows->Changes, ExpiresUnix(Now, *Rows), Files, S});
     return Status::ExitStatus(S, Form);
 }

@@ -31,16 +31,16 @@
 #include "CoreDumps.h"
 #include "DateTime.h"
 #include "DesktopKeyring.h"
-#include "FigureAge.h"
+#include "FigureTexts.h"
 #include "FileVersion.h"
 #include "HistoryStore.h"
 #include "NumberFormat.h"
 #include "OutputsStore.h"
+#include "Pricing.h"
 #include "ProgressText.h"
 #include "UnitParams.h"
 #include "UnitThreadKavrilo.h"
 #include "VersionText.h"
-#include "ViewsCompose.h"
 
 namespace {
 
@@ -197,6 +197,10 @@ QString Iso(const QDateTime& Moment) {
 }
 
 QJsonObject ResultJson(const TThreadResult& R) {
+    // A failed check counted nothing: its totals are unknown, not 0.
+    const auto Total = [&R](double Bytes) {
+        return R.Success ? QJsonValue(Bytes) : QJsonValue(QJsonValue::Null);
+    };
     return {{"UserName", R.UserName},
             {"UserType", R.UserType},
             {"EMail", R.EMail},
@@ -206,14 +210,14 @@ QJsonObject ResultJson(const TThreadResult& R) {
             {"ErrorText", R.ErrorText},
             {"StartTime", Iso(StartMoment(R))},
             {"EndTime", Iso(EndMoment(R))},
-            {"UploadBytes", R.UploadBytes},
-            {"DownloadBytes", R.DownloadBytes},
+            {"UploadBytes", Total(R.UploadBytes)},
+            {"DownloadBytes", Total(R.DownloadBytes)},
             {"ConnectionCount", R.ConnectionCount},
             {"OnlineSeconds", R.OnlineSeconds}};
 }
 
 QString Megabytes(double Bytes) {
-    return Views::MBText(Bytes / BytesPerMB);
+    return Figures::MBText(Bytes / BytesPerMB);
 }
 
 void PrintField(const QString& Label, const QString& Value) {
@@ -239,6 +243,22 @@ void PrintSummary(const TThreadResult& R) {
                    QStringLiteral(" h"));
     PrintField(QStringLiteral("Provjereno:"),
                FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), R.EndTime));
+}
+
+// After the check's own lines: a failed check keeps the month's last known figures with their
+// age, then the projection, as the report page does.
+void PrintMonth(const Figures::TMonthFigures& Month, bool Failed) {
+    if (!Month.LastSuccess)
+        return;
+    PrintOut(QString());
+    if (!Month.Traffic) {
+        PrintOut(Figures::NoMonthCheckText(Month));
+        return;
+    }
+    if (Failed)
+        PrintOut(Figures::LastKnownText(Month));
+    for (const QString& Line : Figures::ProjectionLines(Month, 18))
+        PrintOut(Line);
 }
 
 int ParseListing(const QString& FileName, bool Json) {
@@ -522,18 +542,22 @@ int main(int argc, char** argv) {
     After.OutputFailed = [](const QString& Name, const QString& Error) {
         PrintErr(QStringLiteral("kavrilo-check: %1: %2").arg(Name, Error));
     };
+    const Figures::TFiguresSettings Settings{Stored.WarningShare,
+                                             Stored.CheckFlag ? Stored.CheckInterval : 0};
     const TCheckOutcome Outcome = After.Run({Result,
                                              Request.Username,
                                              Request.PortalAddress,
                                              *Tariff,
+                                             Settings,
                                              !Parser.isSet(NoRecordOption),
                                              {}});
-    const History::TProjectionOutcome& Projection = Outcome.Projection;
-    const bool Finished =
-        After.History().Writer().Finish(std::chrono::steady_clock::now() + HistoryWait);
-    // The outputs bound their own time: the broker's timeout, and a file is written at once.
+    const Figures::TMonthFigures& Month = Outcome.Figures;
+    // The record and the outputs wait side by side, each once: the outputs need nothing
+    // written, for the outcome carries the month's figures.
+    const auto Ended = std::chrono::steady_clock::now();
+    const bool Finished = After.History().Writer().Finish(Ended + HistoryWait);
     if (OutputsWanted(OutputSettings))
-        After.Finish(std::chrono::steady_clock::now() + DefaultMqttTimeout + HistoryWait);
+        After.FinishOutputs(Ended + DefaultMqttTimeout);
     QCoreApplication::sendPostedEvents(); // the outputs' errors
     if (const QString Warning = After.History().Message(); !Warning.isEmpty())
         PrintErr(QStringLiteral("kavrilo-check: ") + Warning);
@@ -543,22 +567,16 @@ int main(int argc, char** argv) {
                      .arg(After.History().FileName()));
     if (Json) {
         QJsonObject Out = ResultJson(Result);
-        Out.insert(QStringLiteral("Projection"), Result.Success
-                                                     ? ProjectionJson(Projection, *Tariff)
-                                                     : QJsonValue(QJsonValue::Null));
-        // How old the figures are as they are printed; a failed check has none.
+        Out.insert(QStringLiteral("Projection"), ProjectionJson(Month));
+        // How old the month's figures are as they are printed; none before its first check.
         Out.insert(QStringLiteral("AgeSeconds"),
-                   Result.Success ? QJsonValue(static_cast<qint64>(Views::AgeSeconds(
-                                        ToQDateTime(Result.EndTime), QDateTime::currentDateTime())))
-                                  : QJsonValue(QJsonValue::Null));
+                   Month.Traffic && Month.AgeSeconds
+                       ? QJsonValue(static_cast<qint64>(*Month.AgeSeconds))
+                       : QJsonValue(QJsonValue::Null));
         std::cout << QJsonDocument(Out).toJson(QJsonDocument::Compact).toStdString() << '\n';
     } else {
         PrintSummary(Result);
-        if (Result.ErrorText.isEmpty()) {
-            PrintOut(QString());
-            for (const QString& Line : ProjectionText(Projection, *Tariff))
-                PrintOut(Line);
-        }
+        PrintMonth(Month, !Result.ErrorText.isEmpty());
     }
     if (!Result.Success) {
         PrintErr(QStringLiteral("kavrilo-check: ") + Result.ErrorText);

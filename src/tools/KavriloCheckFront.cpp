@@ -1,5 +1,5 @@
 // kavrilo-check as installed: a panel polls `--status` every few seconds, so that one path
-// answers here from the status snapshot in the history, loading nothing but SQLite. Every
+// answers here from the status snapshot beside the history, loading nothing but SQLite. Every
 // other command line, and a status whose snapshot is missing or stale, goes on to the full
 // tool (kavrilo-check-full, which links Qt, the keyring and libcurl) with the same arguments.
 
@@ -79,33 +79,6 @@ std::string LocalDay(std::time_t Now) {
     return Day;
 }
 
-std::optional<Status::TStatus> Snapshot(const std::string& Key) {
-    sqlite3* Db = nullptr;
-    // Read-write without create, as the full tool's read: a missing -shm may need rebuilding.
-    if (sqlite3_open_v2(HistoryFile().c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(Db);
-        return std::nullopt;
-    }
-    sqlite3_busy_timeout(Db, LockWaitMs);
-    std::optional<Status::TStatus> Found;
-    if (sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        Found = Status::FreshSnapshot(Db, Key);
-        sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
-    }
-    sqlite3_close(Db);
-    return Found;
-}
-
-std::optional<int> AnswerFromSnapshot(const TStatusRequest& Request) {
-    const auto Composed = Snapshot(Status::SnapshotKey(Request.Account, Request.TariffsFile));
-    if (!Composed)
-        return std::nullopt;
-    const std::time_t Now = std::time(nullptr);
-    const Status::TStatus S = Status::AtMoment(*Composed, Now, LocalDay(Now));
-    std::cout << Status::Written(S, Request.Form) << '\n' << std::flush;
-    return std::cout ? Status::ExitStatus(S, Request.Form) : 1;
-}
-
 // Beside this program in a build tree; in the library-executable folder once installed.
 std::string FullTool() {
     char Self[PATH_MAX];
@@ -120,13 +93,31 @@ std::string FullTool() {
     return Dir + KAVRILO_FULL_TOOL_FROM_BINDIR;
 }
 
+// The full tool's own file, as it names itself in the snapshot's key.
+std::string Resolved(const std::string& Path) {
+    char Real[PATH_MAX];
+    return realpath(Path.c_str(), Real) != nullptr ? std::string(Real) : Path;
+}
+
+std::optional<int> AnswerFromSnapshot(const TStatusRequest& Request, const std::string& Full) {
+    const std::time_t Now = std::time(nullptr);
+    const auto Composed = Status::FreshSnapshot(
+        Status::SnapshotKey(Resolved(Full), Request.Account, Request.TariffsFile), HistoryFile(),
+        Now, LockWaitMs);
+    if (!Composed)
+        return std::nullopt;
+    const Status::TStatus S = Status::AtMoment(*Composed, Now, LocalDay(Now));
+    std::cout << Status::Written(S, Request.Form) << '\n' << std::flush;
+    return std::cout ? Status::ExitStatus(S, Request.Form) : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (const auto Request = StatusRequest(argc, argv))
-        if (const auto Exit = AnswerFromSnapshot(*Request))
-            return *Exit;
     const std::string Full = FullTool();
+    if (const auto Request = StatusRequest(argc, argv))
+        if (const auto Exit = AnswerFromSnapshot(*Request, Full))
+            return *Exit;
     execv(Full.c_str(), argv);
     std::cerr << "kavrilo-check: " << Full << ": " << std::strerror(errno) << '\n';
     return 1;

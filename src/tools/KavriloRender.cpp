@@ -306,9 +306,11 @@ QString RenderHistory(const TCase& C, const QDir& Dir) {
     const QDateTime At =
         Newest.empty() ? QDateTime::currentDateTime() : Newest.back().EndedAt.toLocalTime();
     const QString Key = History::MonthKey(At);
-    const auto Month = Store.MonthSuccessful(Account, Key);
-    const auto Earlier = History::EarlierMonthsChecks(Store, Account, Key);
-    auto Model = Views::ComposeHistoryPage(Month, Earlier, Store.Months(Account), At, C.Package,
+    const History::TAccountRows Rows =
+        Store.AccountRows(Account, Key, History::ProjectionEarlierMonths);
+    const Figures::TMonthFigures F =
+        Figures::ComposeFigures(Account, Rows, {C.Package, C.Bandwidth}, {}, At);
+    auto Model = Views::ComposeHistoryPage(F, Rows.Month, Store.Months(Account), At, C.Package,
                                            C.Bandwidth, C.Locale);
     Model.Accuracy = Views::PastAccuracyText(History::PastYearAtDay(Store, Account, At),
                                              At.date().day(), C.Locale);
@@ -316,11 +318,9 @@ QString RenderHistory(const TCase& C, const QDir& Dir) {
         !Skipped.isEmpty())
         Model.Note = Skipped + QLatin1Char(' ') + Model.Note;
     WriteImage(Dir, QStringLiteral("history.png"), Views::DrawHistoryPage(Model, 301));
-    const auto Outcome =
-        History::ProjectMonth(Month, C.Package.Valid ? C.Package.LimitBlock : 0, Earlier);
     if (!C.Message.isEmpty() || !C.Result.ErrorText.isEmpty())
         return {};
-    return ReportText(Views::ProjectionRuns(Outcome, C.Package, C.Bandwidth, C.Locale));
+    return ReportText(Views::ProjectionRuns(F, C.Locale));
 }
 
 void Render(const TCase& C, const QDir& Dir) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 #include "AfterCheck.h"
 #include "DateTime.h"
@@ -78,10 +79,12 @@ struct THeard {
 
 class TFakeOutput : public TCheckOutput {
 public:
-    TFakeOutput(QString Error, std::vector<THeard>& Heard, std::mutex& Mutex)
-        : Error(std::move(Error)), Heard(Heard), Mutex(Mutex) {}
+    TFakeOutput(QString Error, std::vector<THeard>& Heard, std::mutex& Mutex,
+                std::chrono::milliseconds Delay = {})
+        : Error(std::move(Error)), Heard(Heard), Mutex(Mutex), Delay(Delay) {}
     QString Name() const override { return QStringLiteral("proba"); }
     QString Publish(const TCheckOutcome& Outcome) override {
+        std::this_thread::sleep_for(Delay);
         const std::lock_guard Lock(Mutex);
         Heard.push_back({QThread::currentThread(), Outcome});
         return Error;
@@ -91,6 +94,7 @@ private:
     QString Error;
     std::vector<THeard>& Heard;
     std::mutex& Mutex;
+    std::chrono::milliseconds Delay;
 };
 
 class AfterCheckTest : public testing::Test {
@@ -119,17 +123,17 @@ TEST_F(AfterCheckTest, ABusyHistoryStillForeseesTheRunOutOnceAndKeepsEverything)
         TCheckFacts Failed = Day(10);
         Failed.Result.Success = false;
         Failed.Result.ErrorText = QStringLiteral("Veza nije uspostavljena.");
-        EXPECT_TRUE(After.Warnings(After.Run(Failed), 0, 1).empty());
+        EXPECT_TRUE(After.Warnings(After.Run(Failed), 1).empty());
 
         const TCheckOutcome Outcome = After.Run(Day(10));
-        ASSERT_TRUE(Outcome.Projection.Projection.has_value());
-        EXPECT_NEAR(Outcome.Projection.Projection->UsedMB, 900, 1e-9);
-        const auto Said = After.Warnings(Outcome, 0, 0);
+        ASSERT_TRUE(Outcome.Figures.Projection.Projection.has_value());
+        EXPECT_NEAR(Outcome.Figures.Projection.Projection->UsedMB, 900, 1e-9);
+        const auto Said = After.Warnings(Outcome, 0);
         ASSERT_EQ(Said.size(), 1u);
         EXPECT_EQ(Said[0].Kind, TAnnouncementKind::RunOut);
         EXPECT_TRUE(Said[0].Body.contains(QStringLiteral("11.03.2026")))
             << Said[0].Body.toStdString();
-        EXPECT_TRUE(After.Warnings(Outcome, 0, 0).empty()) << "once a month";
+        EXPECT_TRUE(After.Warnings(Outcome, 0).empty()) << "once a month";
 
         EXPECT_FALSE(After.Finish(In(200ms)));
         Holder.Release();
@@ -137,7 +141,7 @@ TEST_F(AfterCheckTest, ABusyHistoryStillForeseesTheRunOutOnceAndKeepsEverything)
     }
     TAfterCheck Restarted(File());
     EXPECT_EQ(Restarted.History().Months(Account)[0].Checks, 11);
-    EXPECT_TRUE(Restarted.Warnings(Restarted.Run(Day(10)), 0, 0).empty())
+    EXPECT_TRUE(Restarted.Warnings(Restarted.Run(Day(10)), 0).empty())
         << "remembered across a restart";
 }
 
@@ -173,12 +177,37 @@ TEST_F(AfterCheckTest, OutputsHearOfEachCheckInOrderOffTheCallersThreadAndReport
         EXPECT_TRUE(O.Result.Success);
         EXPECT_EQ(Heard[1].Outcome.At, O.At) << "every output hears of a check before the next";
         EXPECT_EQ(Heard[2].Outcome.At, QDateTime(QDate(2026, 3, 2), QTime(12, 0)));
-        ASSERT_TRUE(Heard[2].Outcome.Projection.Projection.has_value())
+        ASSERT_TRUE(Heard[2].Outcome.Figures.Projection.Projection.has_value())
             << "a check left out of the history is still projected";
-        EXPECT_NEAR(Heard[2].Outcome.Projection.Projection->UsedMB, 180, 1e-9);
+        EXPECT_NEAR(Heard[2].Outcome.Figures.Projection.Projection->UsedMB, 180, 1e-9);
     }
     EXPECT_TRUE(First.Result.Success) << "an output's error never fails the check";
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(Errors, QStringList(2, QStringLiteral("proba: broker ne odgovara")));
     EXPECT_EQ(After.History().Months(Account)[0].Checks, 1) << "only the recorded one";
+}
+
+// A slow output hears every check in order, those queued while it worked too, and each
+// outcome counts the recorded checks with itself in, however long the history is held.
+TEST_F(AfterCheckTest, ASlowOutputHearsEachCheckInOrderWithItsOwnCount) {
+    THolder Holder(File());
+    std::vector<THeard> Heard;
+    std::mutex Mutex;
+    TAfterCheck After(File());
+    After.AddOutput(std::make_unique<TFakeOutput>(QString(), Heard, Mutex, 300ms));
+    for (int Number = 1; Number <= 3; ++Number)
+        After.Run(Day(Number));
+    ASSERT_TRUE(After.FinishOutputs(In(10s)));
+    {
+        const std::lock_guard Lock(Mutex);
+        ASSERT_EQ(Heard.size(), 3u);
+        for (int I = 0; I < 3; ++I) {
+            EXPECT_EQ(Heard[I].Outcome.At.date().day(), I + 1);
+            EXPECT_EQ(Heard[I].Outcome.Figures.ChecksRecorded, I + 1);
+            ASSERT_TRUE(Heard[I].Outcome.Figures.Traffic.has_value());
+            EXPECT_DOUBLE_EQ(Heard[I].Outcome.Figures.Traffic->TotalMB(), 90.0 * (I + 1));
+        }
+    }
+    Holder.Release();
+    EXPECT_TRUE(After.Finish(In(10s)));
 }

@@ -26,6 +26,7 @@ TAnnouncementFacts Facts(double UsedMB, int Month = 12, TIniPackage Package = Pa
     F.Package = std::move(Package);
     F.Result.Success = true;
     F.Result.DownloadBytes = UsedMB * BytesPerMB;
+    F.UsedMB = UsedMB;
     F.Result.EndTime = ToTDateTime(QDateTime(QDate(2026, Month, 17), QTime(10, 0)));
     return F;
 }
@@ -56,7 +57,7 @@ TEST(AnnouncementTest, TrafficWarningsComeOncePerMonthInTheirOrder) {
     const auto Passed = Announce(Facts(1100), Memory);
     ASSERT_EQ(Kinds(Passed), KindList{K::LimitPassed});
     EXPECT_TRUE(
-        Passed[0].Body.endsWith(QStringLiteral("Svaki dodatni blok od 512,00 MB stoji 40,00 kn.")))
+        Passed[0].Body.endsWith(QStringLiteral("Svaki dodatni blok od 512,00 MB stoji 40 kn.")))
         << Passed[0].Body.toStdString();
     EXPECT_EQ(Kinds(Announce(Facts(1500), Memory)), KindList{});
     // A new month starts over.
@@ -102,11 +103,11 @@ TEST(AnnouncementTest, ShareZeroTurnsOnlyTheShareWarningOff) {
 TEST(AnnouncementTest, RunOutForecastGivesTheDateAndTheBillOnce) {
     TMemoryAnnouncements Memory;
     TAnnouncementFacts F = Facts(300);
-    F.RunOut = TRunOutForecast{QDate(2026, 12, 24), 307.5};
+    F.RunOut = TRunOutForecast{QDate(2026, 12, 24), 308};
     const auto Said = Announce(F, Memory);
     ASSERT_EQ(Kinds(Said), KindList{K::RunOut});
     EXPECT_EQ(Said[0].Body, QStringLiteral("Uz dosadašnju potrošnju oko 24.12.2026. Procijenjeni "
-                                           "račun za mjesec: 307,50 kn."));
+                                           "račun za mjesec: 308 kn."));
     EXPECT_EQ(Kinds(Announce(F, Memory)), KindList{});
     F.RunOut->Bill.reset(); // no line speed chosen: the day alone
     TMemoryAnnouncements Fresh;

@@ -86,13 +86,20 @@ TEST_F(CheckHistoryTest, EveryCheckIsRecordedUnlessToldNot) {
     Portal.SetConfig(C);
     const auto Failed = Tool(Check({"--json"}));
     EXPECT_EQ(Failed.Exit, 1);
-    EXPECT_TRUE(QJsonDocument::fromJson(Failed.Out.toUtf8()).object().value("Projection").isNull());
-    // The figures' age: a fresh check's is a few seconds at most, a failed one has none.
-    const QJsonValue Age = QJsonDocument::fromJson(Run.Out.toUtf8()).object().value("AgeSeconds");
+    // The figures' age: a fresh check's is a few seconds at most. A failed check keeps the
+    // month's figures of that check, projection and age included; its own totals are unknown.
+    const QJsonObject Good = QJsonDocument::fromJson(Run.Out.toUtf8()).object();
+    const QJsonObject Kept = QJsonDocument::fromJson(Failed.Out.toUtf8()).object();
+    const QJsonValue Age = Good.value("AgeSeconds");
     ASSERT_TRUE(Age.isDouble()) << Run.Out.toStdString();
     EXPECT_GE(Age.toInteger(), 0);
     EXPECT_LE(Age.toInteger(), 5);
-    EXPECT_TRUE(QJsonDocument::fromJson(Failed.Out.toUtf8()).object().value("AgeSeconds").isNull());
+    EXPECT_TRUE(Kept.value("AgeSeconds").isDouble()) << Failed.Out.toStdString();
+    EXPECT_GE(Kept.value("AgeSeconds").toInteger(), Age.toInteger());
+    EXPECT_EQ(Kept.value("Projection").isNull(), Good.value("Projection").isNull());
+    EXPECT_TRUE(Kept.value("DownloadBytes").isNull());
+    EXPECT_TRUE(Kept.value("UploadBytes").isNull());
+    EXPECT_FALSE(Good.value("DownloadBytes").isNull());
 
     History::THistoryStore Store(HistoryFile());
     const auto Months = Store.Months(QStringLiteral("ivan"));

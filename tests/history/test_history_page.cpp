@@ -58,7 +58,7 @@ TEST(HistoryPage, TheRangeIsABandAroundTheProjection) {
     std::vector<TStoredCheck> Checks;
     for (int Day = 1; Day <= 10; ++Day)
         Checks.push_back(At(Day + 1, 0, 100.0 * Day - (Day % 2 == 1 ? 60 : 0)));
-    const auto M = Views::ComposeHistoryPage(Checks, {}, {}, QDateTime(), TIniPackage{},
+    const auto M = Views::ComposeHistoryPage(Checks, {}, QDateTime(), TIniPackage{},
                                              TIniBandwidth{}, QLocale(QStringLiteral("hr_HR")));
     ASSERT_TRUE(M.ProjectionLowMB && M.ProjectionHighMB && M.ProjectionTo);
     EXPECT_LT(*M.ProjectionLowMB, M.ProjectionTo->y() - 100);

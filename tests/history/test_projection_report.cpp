@@ -2,6 +2,8 @@
 
 #include <QTimeZone>
 
+#include "FigureTexts.h"
+#include "Pricing.h"
 #include "ProjectionReport.h"
 #include "Views.h"
 
@@ -46,18 +48,36 @@ TProjectionOutcome WithRange(TProjectionOutcome Outcome, double Low, double High
     return Outcome;
 }
 
+// The month's record around Outcome, priced as its composition prices it.
+Figures::TMonthFigures Month(const TProjectionOutcome& Outcome, const TIniPackage& P,
+                             const TIniBandwidth& B) {
+    Figures::TMonthFigures F;
+    F.Projection = Outcome;
+    if (P.Valid && P.LimitBlock > 0)
+        F.IncludedMB = P.LimitBlock;
+    const auto Bill = [&](double MB) { return Figures::BillOfTraffic(MB * 1048576, P, B); };
+    if (const auto& Projection = Outcome.Projection) {
+        F.MonthEndBill = Bill(Projection->MonthEndMB);
+        if (Projection->Range) {
+            F.MonthEndBillLow = Bill(Projection->Range->LowMB);
+            F.MonthEndBillHigh = Bill(Projection->Range->HighMB);
+        }
+    }
+    return F;
+}
+
 QStringList Lines(const TProjectionOutcome& Outcome, const TIniPackage& P, const TIniBandwidth& B) {
     QStringList Out;
-    for (const auto& Row : Views::ProjectionRows(Outcome, P, B, Croatian))
+    for (const auto& Row : Figures::ProjectionRows(Month(Outcome, P, B), Croatian))
         Out << (Row.Label.isEmpty() ? Row.Value : Row.Label + QLatin1Char('|') + Row.Value);
     return Out;
 }
 
 TEST(ProjectionReport, BillIsTheCostPagesOwn) {
-    EXPECT_EQ(Views::BillOfTraffic(742.5 * 1048576, Package(500), Speed()), 308);
-    EXPECT_EQ(Views::BillOfTraffic(400 * 1048576.0, Package(500), Speed()), 248);
-    EXPECT_FALSE(Views::BillOfTraffic(742.5 * 1048576, Package(500), Speed(false)));
-    EXPECT_FALSE(Views::BillOfTraffic(742.5 * 1048576, Package(500, 0), Speed()));
+    EXPECT_EQ(Figures::BillOfTraffic(742.5 * 1048576, Package(500), Speed()), 308);
+    EXPECT_EQ(Figures::BillOfTraffic(400 * 1048576.0, Package(500), Speed()), 248);
+    EXPECT_FALSE(Figures::BillOfTraffic(742.5 * 1048576, Package(500), Speed(false)));
+    EXPECT_FALSE(Figures::BillOfTraffic(742.5 * 1048576, Package(500, 0), Speed()));
 }
 
 TEST(ProjectionReport, RowsTellTheMonthEndTheBillTheCrossingAndTheBudget) {
@@ -88,6 +108,17 @@ TEST(ProjectionReport, RowsTellTheMonthEndTheBillTheCrossingAndTheBudget) {
           "Račun:|308 kn (268 kn – 328 kn)", "Prekoračenje:|21.12.2026 11:31",
           "Vjerojatno između:|19.12. i 24.12.", "Izgledi prekoračenja:|65 %",
           "Dnevno smijete:|4,76 MB", "Dnevna potrošnja:|100,00 MB"}},
+        // Both ends of the crossing on one day: that day, once.
+        {"CrossingOnOneDay",
+         WithRange(Projected(400, 742.5, Crossing, 4.76), 600, 900, 0.9,
+                   QDateTime(QDate(2026, 12, 21), QTime(8, 0)),
+                   QDateTime(QDate(2026, 12, 21), QTime(20, 0))),
+         Package(500),
+         Speed(),
+         {"Procjena do kraja mjeseca:", "Promet:|742,50 MB", "Raspon (80 %):|600,00 MB – 900,00 MB",
+          "Račun:|308 kn (268 kn – 328 kn)", "Prekoračenje:|21.12.2026 11:31",
+          "Vjerojatno između:|21.12.", "Izgledi prekoračenja:|90 %", "Dnevno smijete:|4,76 MB",
+          "Dnevna potrošnja:|100,00 MB"}},
         // Both ends in the same block: one bill; a passed limit needs no chance.
         {"PassedWithRange",
          WithRange(Projected(600, 900, std::nullopt, std::nullopt, true), 880, 890, 1.0),
@@ -150,8 +181,8 @@ TEST(ProjectionReport, RowsTellTheMonthEndTheBillTheCrossingAndTheBudget) {
 }
 
 TEST(ProjectionReport, RunsFollowTheReportAfterAnEmptyLine) {
-    const auto Runs = Views::ProjectionRuns(Projected(400, 742.5, std::nullopt, 4.76), Package(500),
-                                            Speed(), Croatian);
+    const auto Runs = Views::ProjectionRuns(
+        Month(Projected(400, 742.5, std::nullopt, 4.76), Package(500), Speed()), Croatian);
     ASSERT_GE(Runs.size(), 4u);
     EXPECT_EQ(Runs[0].Text, "\r\n");
     EXPECT_EQ(Runs[1].Text, " Procjena do kraja mjeseca:\r\n");
@@ -161,6 +192,19 @@ TEST(ProjectionReport, RunsFollowTheReportAfterAnEmptyLine) {
     EXPECT_EQ(Runs[3].Text, "742,50 MB\r\n");
     for (const auto& Run : Runs)
         EXPECT_TRUE(Run.Text.endsWith('\t') || Run.Text.endsWith("\r\n")) << Run.Text.toStdString();
+}
+
+// Every label stands apart from its value, however long the label.
+TEST(ProjectionReport, LinesKeepABlankAfterEveryLabel) {
+    const auto Outcome = WithRange(
+        Projected(400, 742.5, QDateTime(QDate(2026, 12, 21), QTime(11, 31)), 4.76), 600, 900, 0.99,
+        QDateTime(QDate(2026, 12, 23), QTime(8, 0)), QDateTime(QDate(2026, 12, 26), QTime(8, 0)));
+    const auto Lines =
+        Figures::ProjectionLines(Month(Outcome, Package(500), Speed()), 18, Croatian);
+    EXPECT_NE(std::find(Lines.begin(), Lines.end(), "Vjerojatno između: 23.12. i 26.12."),
+              Lines.end());
+    EXPECT_NE(std::find(Lines.begin(), Lines.end(), "Izgledi prekoračenja: 99 %"), Lines.end());
+    EXPECT_NE(std::find(Lines.begin(), Lines.end(), "Promet:           742,50 MB"), Lines.end());
 }
 
 } // namespace

@@ -33,6 +33,10 @@ TEST(MetricsText, AKnownMonth) {
               "latest successful check.\n"
               "# TYPE kavrilo_month_upload_bytes gauge\n"
               "kavrilo_month_upload_bytes{account=\"ivan.horvat\"} 52428800\n"
+              "# HELP kavrilo_month_start_timestamp_seconds Start of the present month (local "
+              "midnight on the 1st), in seconds since the epoch.\n"
+              "# TYPE kavrilo_month_start_timestamp_seconds gauge\n"
+              "kavrilo_month_start_timestamp_seconds{account=\"ivan.horvat\"} 1796079600\n"
               "# HELP kavrilo_included_bytes Traffic included in the package each month.\n"
               "# TYPE kavrilo_included_bytes gauge\n"
               "kavrilo_included_bytes{account=\"ivan.horvat\"} 1073741824\n"
@@ -67,8 +71,11 @@ TEST(MetricsText, AKnownMonth) {
 }
 
 TEST(MetricsText, UnknownFiguresAreLeftOutAndTheLabelCanBeOff) {
-    TAccountFigures None;
+    Figures::TMonthFigures None;
     None.Account = QStringLiteral("ivan.horvat");
+    // A count that cannot be read is left out: a missing sample, never a counter reset.
+    EXPECT_EQ(MetricsText(None, false).toStdString(), "");
+    None.ChecksRecorded = 0;
     EXPECT_EQ(MetricsText(None, false).toStdString(),
               "# HELP kavrilo_checks_recorded_total Checks of the account recorded in the "
               "history, failed ones included.\n"
@@ -76,10 +83,11 @@ TEST(MetricsText, UnknownFiguresAreLeftOutAndTheLabelCanBeOff) {
               "kavrilo_checks_recorded_total 0\n");
     // Without a package limit, a projection or a success: no included bytes, no budget and
     // no month's figures, rather than zeros that read as real.
-    TAccountFigures Failed = ExampleFigures();
+    Figures::TMonthFigures Failed = ExampleFigures();
     Failed.LastSuccess.reset();
-    Failed.IncludedBytes.reset();
-    Failed.DailyBudgetBytes.reset();
+    Failed.Traffic.reset();
+    Failed.IncludedMB.reset();
+    Failed.Projection.Projection->DailyBudgetMB.reset();
     const QByteArray Text = MetricsText(Failed, false);
     for (const char* Gone :
          {"kavrilo_month_download_bytes", "kavrilo_month_upload_bytes", "kavrilo_included_bytes",
@@ -89,8 +97,9 @@ TEST(MetricsText, UnknownFiguresAreLeftOutAndTheLabelCanBeOff) {
 }
 
 TEST(MetricsText, TheAccountLabelIsEscaped) {
-    TAccountFigures Odd;
+    Figures::TMonthFigures Odd;
     Odd.Account = QStringLiteral("a\"b\\c\nd š");
+    Odd.ChecksRecorded = 0;
     EXPECT_TRUE(MetricsText(Odd, true).contains(
         "kavrilo_checks_recorded_total{account=\"a\\\"b\\\\c\\nd \xc5\xa1\"} 0\n"));
 }
@@ -105,7 +114,7 @@ protected:
 TEST_F(MetricsFileTest, ReplacedWholeAndReadableByTheCollector) {
     const mode_t Old = umask(077); // a private umask must not hide the figures from the collector
     const TMetricsFile File(Name(), true);
-    TAccountFigures First = ExampleFigures();
+    Figures::TMonthFigures First = ExampleFigures();
     First.ChecksRecorded = 1;
     EXPECT_EQ(File.Write(First), QString());
     EXPECT_EQ(File.Write(ExampleFigures()), QString());
@@ -121,7 +130,7 @@ TEST_F(MetricsFileTest, AFailedWriteLeavesTheOldFile) {
     const TMetricsFile File(Name(), false);
     ASSERT_EQ(File.Write(ExampleFigures()), QString());
     const QByteArray Before = ReadAll(Name());
-    TAccountFigures Later = ExampleFigures();
+    Figures::TMonthFigures Later = ExampleFigures();
     Later.ChecksRecorded = 43;
     InjectWriteFault(TWriteStep::Write, ENOSPC);
     const QString Error = File.Write(Later);

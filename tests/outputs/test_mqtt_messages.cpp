@@ -76,12 +76,12 @@ TEST(MqttStateJson, AKnownMonth) {
               R"("last_check":"2026-12-15T08:00:00+01:00","last_check_success":false,)"
               R"("last_success":"2026-12-15T07:00:00+01:00","month_end_bill":199,)"
               R"("month_end_mb":609,"month_start":"2026-12-01T00:00:00+01:00",)"
-              R"("share_percent":29.3,"total_mb":300,"upload_mb":50})");
-    TAccountFigures None;
+              R"("previous_month_mb":null,"share_percent":29.3,"total_mb":300,"upload_mb":50})");
+    Figures::TMonthFigures None;
     None.Account = QStringLiteral("ivan.horvat");
     const QJsonObject Empty = MqttStateJson(None);
     for (const char* Key : {"last_check", "last_success", "total_mb", "share_percent",
-                            "month_end_mb", "month_end_bill", "daily_budget_mb"})
+                            "month_end_mb", "month_end_bill", "daily_budget_mb", "checks_recorded"})
         EXPECT_TRUE(Empty.value(QLatin1String(Key)).isNull()) << Key;
 }
 

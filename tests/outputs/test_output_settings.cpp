@@ -9,7 +9,6 @@
 #include "CheckOutputs.h"
 #include "ConfigHome.h"
 #include "FakeVault.h"
-#include "OutputFigures.h"
 #include "OutputsStore.h"
 #include "SettingsStore.h"
 #include "UnitParams.h"
@@ -123,38 +122,4 @@ TEST(OutputSettingsProblem, WhatTheDialogRefuses) {
     EXPECT_TRUE(OutputSettingsProblem(S).startsWith(QStringLiteral("MQTT:")));
     S.MqttAddress = QStringLiteral("mqtt://broker.lan");
     EXPECT_EQ(OutputSettingsProblem(S), QString());
-}
-
-TEST(OutputFigures, AFailedCheckReportsTheLatestSuccessFromTheHistory) {
-    QTemporaryDir Dir;
-    History::THistoryStore Store(Dir.filePath(QStringLiteral("history.sqlite3")));
-    const QDateTime Earlier = QDateTime::currentDateTime().addSecs(-3600);
-    History::TCheckRecord Good;
-    Good.Account = QStringLiteral("ivan.horvat");
-    Good.StartedAt = Good.EndedAt = Earlier;
-    Good.Success = true;
-    Good.DownloadBytes = 2000;
-    Good.UploadBytes = 100;
-    ASSERT_TRUE(Store.Record(Good));
-    TThreadResult Failed;
-    Failed.EndTime = Now();
-    Failed.ErrorText = QStringLiteral("Nema veze.");
-    History::TCheckRecord Bad = Good;
-    Bad.Success = false;
-    ASSERT_TRUE(Store.Record(Bad));
-    TIniPackage Package;
-    Package.Valid = true;
-    Package.LimitBlock = 1024;
-
-    const TAccountFigures F =
-        OutputFigures(Good.Account, Failed, Store, {}, Package, TIniBandwidth{});
-    EXPECT_FALSE(F.LastCheckSuccess);
-    EXPECT_EQ(F.LastError, QStringLiteral("Nema veze."));
-    ASSERT_TRUE(F.LastSuccess.has_value());
-    EXPECT_EQ(F.LastSuccess->toSecsSinceEpoch(), Earlier.toSecsSinceEpoch());
-    EXPECT_EQ(F.DownloadBytes, 2000);
-    EXPECT_EQ(F.UploadBytes, 100);
-    EXPECT_EQ(F.IncludedBytes, 1024 * 1048576.0);
-    EXPECT_FALSE(F.MonthEndBytes.has_value());
-    EXPECT_EQ(F.ChecksRecorded, 2);
 }

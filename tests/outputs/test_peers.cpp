@@ -161,7 +161,7 @@ protected:
 
 TEST_F(MqttBrokerTest, PlainAndTlsLeaveTheRetainedStateAndDiscovery) {
     for (const bool Tls : {false, true}) {
-        TAccountFigures Figures = ExampleFigures();
+        Figures::TMonthFigures Figures = ExampleFigures();
         Figures.ChecksRecorded = Tls ? 2 : 1;
         const QJsonObject State = MqttStateJson(Figures);
         EXPECT_EQ(TMqttPublisher(Settings(Tls)).Publish(Figures.Account, State), QString());

@@ -41,6 +41,7 @@ Status::TStatusRows Month(double PerDayMB, int LastDay = 17) {
     Last.EndedAt = Zagreb(LastDay);
     Last.Success = true;
     Rows.LastCheck = Last;
+    Rows.LastSuccess = Rows.Month.back();
     return Rows;
 }
 
@@ -143,7 +144,9 @@ TEST(StatusJson, HoldsTheMonthUnderItsDocumentedNames) {
     EXPECT_TRUE(P["LimitCrossing"].isNull());
     EXPECT_DOUBLE_EQ(P["DailyBudgetMB"].toDouble(), (1024 - 408) / 14.625);
     EXPECT_DOUBLE_EQ(J["DailyBudgetMB"].toDouble(), P["DailyBudgetMB"].toDouble());
-    EXPECT_EQ(J.keys().size(), 15);
+    EXPECT_EQ(J["Month"].toString(), "2026-12");
+    EXPECT_TRUE(J["PreviousMonthMB"].isNull());
+    EXPECT_EQ(J.keys().size(), 17);
 }
 
 TEST(StatusJson, WithoutFiguresTheyAreNull) {

@@ -84,13 +84,14 @@ protected:
 
     Status::TStatusRows Read(const char* Account = "ivan") {
         QString Error;
-        const auto Rows = Status::ReadStatusRows(File, QString::fromLatin1(Account), Error);
+        const auto Rows =
+            Status::ReadStatusRows(File, QString::fromLatin1(Account), At(12, 3, 12), Error);
         EXPECT_TRUE(Rows.has_value()) << Error.toStdString();
         return Rows.value_or(Status::TStatusRows{});
     }
 };
 
-TEST_F(StatusReadTest, TheNewestCheckAndTheMonthOfTheNewestSuccess) {
+TEST_F(StatusReadTest, TheNewestCheckAndThePresentMonth) {
     Record({Check("ivan", At(11, 30, 9), 900), Check("ivan", At(12, 2, 9), 40),
             Check("ivan", At(12, 3, 9), 60), Check("ana", At(12, 3, 10), 5000),
             Check("ivan", At(12, 3, 11), 0, false)});
@@ -149,7 +150,8 @@ TEST_F(StatusReadTest, AnExclusiveLockIsReportedNotWaitedFor) {
     Writer.Run("PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE; INSERT INTO checks (account, "
                "ended_at, success) VALUES ('ivan', '2026-12-03T09:00:00+01:00', 1);");
     QString Error;
-    EXPECT_FALSE(Status::ReadStatusRows(File, QStringLiteral("ivan"), Error, 50).has_value());
+    EXPECT_FALSE(
+        Status::ReadStatusRows(File, QStringLiteral("ivan"), At(12, 3, 12), Error, 50).has_value());
     EXPECT_TRUE(Error.contains(QStringLiteral("zaključana"))) << Error.toStdString();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -50,7 +51,7 @@ TEST(StatusSnapshot, ReadsBackTheSameStatus) {
 TEST(StatusSnapshot, AnythingElseIsNoSnapshot) {
     const std::string Good = Status::SnapshotText(Sample());
     for (const std::string& Bad :
-         {std::string(), std::string("kavrilo-status 2\n"), Good + "Unknown=1\n",
+         {std::string(), std::string("kavrilo-status 1\n"), Good + "Unknown=1\n",
           Good + "DownloadMB=abc\n", Good + "Settled=9\n", Good + "no equals sign\n"})
         EXPECT_FALSE(Status::FromSnapshotText(Bad).has_value()) << Bad;
 }
@@ -60,10 +61,16 @@ protected:
     QTemporaryDir Dir;
     QString File = Dir.filePath(QStringLiteral("history.sqlite3"));
     QString Source = Dir.filePath(QStringLiteral("kavrilo.ini"));
+    QByteArray Runtime = qgetenv("XDG_RUNTIME_DIR");
+    static constexpr std::int64_t Now = 1797501600;
 
     void SetUp() override {
+        qputenv("XDG_RUNTIME_DIR", Dir.filePath(QStringLiteral("run")).toUtf8());
         Write(Source, "[Paket 1]\n");
         Record();
+    }
+    void TearDown() override {
+        Runtime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", Runtime);
     }
     static void Write(const QString& Name, const QByteArray& Text) {
         QFile F(Name);
@@ -77,24 +84,39 @@ protected:
         C.EndedAt = QDateTime::currentDateTime();
         ASSERT_TRUE(Store.Record(C));
     }
-    void Store(const std::string& Key) {
+    void Change(const char* Sql) {
         TDatabase Db(File, TDatabase::TOpen::Existing);
-        Status::StoreSnapshot(
-            Db.Handle(),
-            {Key, Status::ChecksThrough(Db.Handle()), {Source.toStdString()}, Sample()});
+        Db.Exec(Sql);
     }
-    bool Fresh(const std::string& Key) {
-        TDatabase Db(File, TDatabase::TOpen::Existing);
-        return Status::FreshSnapshot(Db.Handle(), Key).has_value();
+    std::optional<std::int64_t> Changes() {
+        bool Failed = false;
+        const auto Count = Status::HistoryChanges(File.toStdString(), 100, Failed);
+        EXPECT_FALSE(Failed);
+        return Count;
+    }
+    void Store(const std::string& Key, std::int64_t Expires = Now + 3600) {
+        Status::StoreSnapshot({Key, Changes(), Expires, {Source.toStdString()}, Sample()});
+    }
+    bool Fresh(const std::string& Key, std::int64_t At = Now) {
+        return Status::FreshSnapshot(Key, File.toStdString(), At, 100).has_value();
     }
 };
 
-TEST_F(SnapshotStoreTest, FreshUntilACheckOrASourceChanges) {
-    EXPECT_FALSE(Fresh("k")); // no table yet
+// Any change to the checks counts, whoever makes it: a new row, an edited one, a deleted one
+// whose id a new row then takes again.
+TEST_F(SnapshotStoreTest, FreshUntilAnyChangeToTheChecksOrASource) {
+    EXPECT_FALSE(Fresh("k")); // none stored yet
     Store("k");
     EXPECT_TRUE(Fresh("k"));
     EXPECT_FALSE(Fresh("other"));
     Record();
+    EXPECT_FALSE(Fresh("k"));
+    Store("k");
+    Change("UPDATE checks SET download_bytes = 1e16");
+    EXPECT_FALSE(Fresh("k"));
+    Store("k");
+    Change("DELETE FROM checks WHERE id = (SELECT max(id) FROM checks)");
+    Record(); // the same id again
     EXPECT_FALSE(Fresh("k"));
     Store("k");
     EXPECT_TRUE(Fresh("k"));
@@ -105,24 +127,38 @@ TEST_F(SnapshotStoreTest, FreshUntilACheckOrASourceChanges) {
     EXPECT_FALSE(Fresh("k"));
 }
 
-TEST_F(SnapshotStoreTest, AWriterHoldingTheFileCostsOnlyTheSnapshot) {
-    TDatabase Writer(File, TDatabase::TOpen::Existing);
-    Writer.Exec("BEGIN IMMEDIATE");
-    Store("k"); // neither waits nor throws
-    Writer.Exec("ROLLBACK");
+TEST_F(SnapshotStoreTest, ExpiresWhenComposingAgainWouldDiffer) {
+    Store("k", Now + 60);
+    EXPECT_TRUE(Fresh("k", Now + 59));
+    EXPECT_FALSE(Fresh("k", Now + 60));
+}
+
+// The snapshot lives beside the history, never in it, and only its owner can read it.
+TEST_F(SnapshotStoreTest, KeptPrivateOutsideTheHistory) {
+    const auto Before = Changes();
+    Store("k");
+    EXPECT_EQ(Changes(), Before);
+    const QFileInfo Kept(QString::fromStdString(Status::SnapshotFile("k")));
+    ASSERT_TRUE(Kept.isFile());
+    EXPECT_TRUE(Kept.absolutePath().startsWith(Dir.filePath(QStringLiteral("run"))));
+    EXPECT_EQ(Kept.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+    // A snapshot file that is damaged or someone else's is no snapshot.
+    Write(Kept.filePath(), "kavrilo-snapshot 1\nKey=k\nChanges=x\n");
     EXPECT_FALSE(Fresh("k"));
 }
 
 TEST(StatusSnapshotKey, HoldsTheCommandLineAndTheEnvironmentItReads) {
-    const std::string Key = Status::SnapshotKey("ivan", "");
-    EXPECT_NE(Key, Status::SnapshotKey("ana", ""));
-    EXPECT_NE(Key, Status::SnapshotKey("ivan", "t.ini"));
-    EXPECT_NE(Status::SnapshotKey("a\x1f", ""), Status::SnapshotKey("a", "\x1f"));
+    const std::string Key = Status::SnapshotKey("/bin/t", "ivan", "");
+    EXPECT_NE(Key, Status::SnapshotKey("/bin/t", "ana", ""));
+    EXPECT_NE(Key, Status::SnapshotKey("/bin/t", "ivan", "t.ini"));
+    EXPECT_NE(Key, Status::SnapshotKey("/opt/t", "ivan", ""));
+    EXPECT_NE(Status::SnapshotKey("", "a\x1f", ""), Status::SnapshotKey("", "a", "\x1f"));
     const QByteArray Zone = qgetenv("TZ");
     qputenv("TZ", "America/New_York");
-    EXPECT_NE(Key, Status::SnapshotKey("ivan", ""));
+    EXPECT_NE(Key, Status::SnapshotKey("/bin/t", "ivan", ""));
     Zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", Zone);
-    EXPECT_EQ(Key, Status::SnapshotKey("ivan", ""));
+    EXPECT_EQ(Key, Status::SnapshotKey("/bin/t", "ivan", ""));
 }
 
 } // namespace

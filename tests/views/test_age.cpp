@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "FigureAge.h"
+#include "FigureTexts.h"
 #include "Views.h"
 #include "ViewsTestUtil.h"
 
@@ -19,6 +20,17 @@ TThreadResult FailedCheck() {
     return R;
 }
 
+// The month's record as the window composes it after a failed check: UsedMB known from At,
+// Now an age later.
+Figures::TMonthFigures Known(double UsedMB, std::int64_t AgeSeconds) {
+    Figures::TMonthFigures F;
+    F.Now = At.addSecs(AgeSeconds);
+    F.LastSuccess = At;
+    F.AgeSeconds = AgeSeconds;
+    F.Traffic = Figures::TTraffic{UsedMB, 0};
+    return F;
+}
+
 std::vector<std::string> Picture(const QImage& Image) {
     std::vector<std::string> Rows;
     for (int Y = 0; Y < Image.height(); ++Y)
@@ -29,24 +41,20 @@ std::vector<std::string> Picture(const QImage& Image) {
 
 TEST(FigureAge, AgeInItsLargestWholeUnit) {
     const std::pair<std::int64_t, const char*> Cases[] = {
-        {0, "upravo"},
-        {59, "upravo"},
-        {60, "prije 1 min"},
-        {3599, "prije 59 min"},
-        {3 * 3600 + 59, "prije 3 h"},
-        {86399, "prije 23 h"},
-        {2 * 86400, "prije 2 d"},
+        {0, "upravo"},          {59, "upravo"},       {60, "prije 1 min"},
+        {3599, "prije 59 min"}, {3600, "prije 1 h"},  {3 * 3600 + 59, "prije 3 h"},
+        {86399, "prije 23 h"},  {86400, "prije 1 d"}, {2 * 86400, "prije 2 d"},
     };
     for (const auto& [Seconds, Text] : Cases)
-        EXPECT_EQ(AgeText(Seconds), QString::fromUtf8(Text)) << Seconds;
-    EXPECT_EQ(AgeSeconds(At, At.addSecs(-600)), 0); // a clock set back gives no negative age
-    EXPECT_EQ(AgeSeconds(At, At.addSecs(3 * 3600 + 10)), 3 * 3600 + 10);
+        EXPECT_EQ(Figures::AgeText(Seconds), QString::fromUtf8(Text)) << Seconds;
+    // a clock set back gives no negative age
+    EXPECT_EQ(Figures::AgeSeconds(At, At.addSecs(-600)), 0);
+    EXPECT_EQ(Figures::AgeSeconds(At, At.addSecs(3 * 3600 + 10)), 3 * 3600 + 10);
 }
 
 TEST(FigureAge, ReportKeepsTheErrorAndAddsTheLastKnownFigure) {
-    const TLastKnown Last{280.11, At};
     auto Runs = StatusReportRuns(FailedCheck(), Package(2048, 512), QString());
-    const auto Added = LastKnownRuns(Last, At.addSecs(3 * 3600 + 100), Hr);
+    const auto Added = LastKnownRuns(Known(280.11, 3 * 3600 + 100), Hr);
     Runs.insert(Runs.end(), Added.begin(), Added.end());
     QString Text;
     for (const TReportRun& Run : Runs)
@@ -62,15 +70,16 @@ TEST(FigureAge, ReportKeepsTheErrorAndAddsTheLastKnownFigure) {
 
 TEST(FigureAge, TooltipAfterAFailureKeepsTheErrorAndNamesTheFiguresMoment) {
     std::int32_t Line = 512;
-    const auto Old = DrawTrayIcon(FailedCheck(), Package(2048, 512), QString(), Line, Hr,
-                                  TLastKnown{280.11, At});
+    const Figures::TMonthFigures Month = Known(280.11, 3 * 3600);
+    const auto Old = DrawTrayIcon(FailedCheck(), Package(2048, 512), QString(), Line, Hr, &Month);
+    // The error shortened at a word, marked as shortened; the figure and its moment whole.
     EXPECT_EQ(Old.Tooltip.toStdString(),
-              "Greška: Poslužitelj portala\r\nStanje od 17.12. 14:05: 280,11 MB");
+              "Greška: Poslužitelj portala…\r\nStanje od 17.12. 14:05: 280,11 MB");
     // The largest figure the gauge can meet still fits the tray's 63 characters whole.
     const QString Huge = StaleTooltip(FailedCheck().ErrorText, TLastKnown{9999999.99, At}, Hr);
     EXPECT_LE(Huge.size(), 63);
     EXPECT_TRUE(Huge.endsWith(QStringLiteral("9.999.999,99 MB"))) << Huge.toStdString();
-    EXPECT_TRUE(Huge.startsWith(QStringLiteral("Greška: Posl"))) << Huge.toStdString();
+    EXPECT_TRUE(Huge.startsWith(QStringLiteral("Greška:"))) << Huge.toStdString();
     // Without a known figure, the failure's own tooltip as before: the time of the check.
     const auto None = DrawTrayIcon(FailedCheck(), Package(2048, 512), QString(), Line);
     EXPECT_TRUE(None.Tooltip.contains(QStringLiteral("\r\nProvjera: ")))

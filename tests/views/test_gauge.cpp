@@ -175,7 +175,7 @@ TEST(Tooltip, TextsAndCuts) {
     TThreadResult Failed = Checked(0);
     Failed.ErrorText = QStringLiteral("Portal je vratio neočekivanu stranicu nakon prijave.");
     EXPECT_EQ(TrayTooltip(Failed, QString(), Hr),
-              QStringLiteral("Greška: Portal je vratio neočeki") + Time);
+              QStringLiteral("Greška: Portal je vratio…") + Time); // at a word, marked
 
     const QString Long = QString(70, QLatin1Char('x'));
     EXPECT_EQ(TrayTooltip(Failed, Long, Hr), QString(63, QLatin1Char('x')));

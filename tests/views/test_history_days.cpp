@@ -26,7 +26,7 @@ std::vector<History::TStoredCheck> TenDays() {
 
 Views::THistoryPageModel Compose(const std::vector<History::TStoredCheck>& Checks,
                                  const QDateTime& Now) {
-    return Views::ComposeHistoryPage(Checks, {}, {}, Now, TIniPackage{}, TIniBandwidth{}, Hr);
+    return Views::ComposeHistoryPage(Checks, {}, Now, TIniPackage{}, TIniBandwidth{}, Hr);
 }
 
 TEST(HistoryDays, OneRowPerDayUpToTodayWithItsTrafficTotalAndChecks) {

@@ -2,63 +2,49 @@
 
 #include <gtest/gtest.h>
 
-#include "RunOutForecast.h"
+#include "Announcements.h"
 
 namespace {
 
-TIniPackage Package1GB() {
-    TIniPackage Package;
-    Package.Name = QStringLiteral("Mali 1 GB");
-    Package.LimitBlock = 1024;
-    Package.LimitPrice = 39;
-    Package.ExtraBlock = 512;
-    Package.ExtraPrice = 19;
-    Package.Valid = true;
-    return Package;
-}
-
-TIniBandwidth Line2048() {
-    TIniBandwidth Line;
-    Line.Name = QStringLiteral("ADSL 2048/384");
-    Line.Price = 99;
-    Line.Valid = true;
-    return Line;
-}
-
-History::TProjectionOutcome Crossing(const QDateTime& At, std::optional<QDateTime> When,
-                                     bool Passed = false) {
+// The month's record with a projection that reaches 1536 MB of a 1024 MB package, priced at
+// Bill.
+Figures::TMonthFigures Crossing(const QDateTime& At, std::optional<QDateTime> When,
+                                bool Passed = false, std::optional<std::int64_t> Bill = 157,
+                                std::optional<double> Chance = std::nullopt) {
     History::TProjection P;
     P.At = At;
     P.UsedMB = 600;
     P.MonthEndMB = 1536;
     P.LimitCrossing = std::move(When);
     P.LimitPassed = Passed;
-    return {P, History::TNoProjection::None};
+    if (Chance)
+        P.Range = History::TProjectionRange{1200, 1800, Chance, std::nullopt, std::nullopt};
+    Figures::TMonthFigures F;
+    F.Projection = {P, History::TNoProjection::None};
+    F.MonthEndBill = Bill;
+    return F;
 }
 
 } // namespace
 
 TEST(RunOutForecastTest, TheDayWithinTheMonthAndItsBillOrNothing) {
-    const TIniPackage Package = Package1GB();
-    const TIniBandwidth Line = Line2048();
     const QDateTime At(QDate(2026, 12, 10), QTime(12, 0));
+    const QDateTime Day24(QDate(2026, 12, 24), QTime(3, 0));
 
-    const auto Forecast =
-        RunOutForecast(Crossing(At, QDateTime(QDate(2026, 12, 24), QTime(3, 0))), Package, Line);
+    const auto Forecast = RunOutOf(Crossing(At, Day24));
     ASSERT_TRUE(Forecast.has_value());
     EXPECT_EQ(Forecast->Date, QDate(2026, 12, 24));
-    ASSERT_TRUE(Forecast->Bill.has_value());
-    EXPECT_EQ(*Forecast->Bill, 99 + 39 + 19.0) << "one block of 512 MB over the 1024 included";
+    EXPECT_EQ(Forecast->Bill, 157) << "the record's own bill";
 
-    const auto Unpriced = RunOutForecast(Crossing(At, QDateTime(QDate(2026, 12, 24), QTime(3, 0))),
-                                         Package, TIniBandwidth{});
+    const auto Unpriced = RunOutOf(Crossing(At, Day24, false, std::nullopt));
     ASSERT_TRUE(Unpriced.has_value());
     EXPECT_FALSE(Unpriced->Bill.has_value());
 
-    EXPECT_FALSE(RunOutForecast(Crossing(At, std::nullopt), Package, Line)) << "no crossing";
-    EXPECT_FALSE(
-        RunOutForecast(Crossing(At, QDateTime(QDate(2027, 1, 2), QTime(1, 0))), Package, Line))
-        << "next month";
-    EXPECT_FALSE(RunOutForecast(Crossing(At, std::nullopt, true), Package, Line)) << "passed";
-    EXPECT_FALSE(RunOutForecast({std::nullopt, History::TNoProjection::FirstDay}, Package, Line));
+    EXPECT_FALSE(RunOutOf(Crossing(At, std::nullopt))) << "no crossing";
+    EXPECT_FALSE(RunOutOf(Crossing(At, QDateTime(QDate(2027, 1, 2), QTime(1, 0))))) << "next month";
+    EXPECT_FALSE(RunOutOf(Crossing(At, std::nullopt, true))) << "passed";
+    EXPECT_FALSE(RunOutOf(Figures::TMonthFigures{})) << "no projection";
+    // The warning never says more than the report's chance: not while passing is unlikely.
+    EXPECT_FALSE(RunOutOf(Crossing(At, Day24, false, 157, 0.4)));
+    EXPECT_TRUE(RunOutOf(Crossing(At, Day24, false, 157, 0.5)));
 }

@@ -1,30 +1,30 @@
 #include "FigureAge.h"
 
-#include "ViewsCompose.h"
+#include <algorithm>
+
+#include "Pricing.h"
 
 namespace Views {
 
-std::int64_t AgeSeconds(const QDateTime& At, const QDateTime& Now) {
-    if (!At.isValid() || !Now.isValid())
-        return 0;
-    return std::max<std::int64_t>(0, At.secsTo(Now));
+std::optional<TLastKnown> LastKnownOf(const Figures::TMonthFigures& F) {
+    if (!F.Traffic || !F.LastSuccess)
+        return std::nullopt;
+    return TLastKnown{F.Traffic->TotalMB(), *F.LastSuccess};
 }
 
-QString AgeText(std::int64_t Seconds) {
-    constexpr std::int64_t Minute = 60, Hour = 3600, Day = 86400;
-    if (Seconds < Minute)
-        return QStringLiteral("upravo");
-    if (Seconds < Hour)
-        return QStringLiteral("prije %1 min").arg(Seconds / Minute);
-    if (Seconds < Day)
-        return QStringLiteral("prije %1 h").arg(Seconds / Hour);
-    return QStringLiteral("prije %1 d").arg(Seconds / Day);
-}
-
-QString LastKnownText(const TLastKnown& Last, const QDateTime& Now, const QLocale& Locale) {
-    return QStringLiteral("Zadnje poznato stanje: %1, %2 (%3)")
-        .arg(MBText(Last.MB, Locale), Locale.toString(Last.At, QStringLiteral("dd.MM.yyyy. HH:mm")),
-             AgeText(AgeSeconds(Last.At, Now)));
+QString ShortenedAtWord(const QString& Text, qsizetype Width) {
+    const QString Whole = Text.trimmed();
+    if (Whole.size() <= Width)
+        return Whole;
+    const QChar Ellipsis(0x2026);
+    QString Cut = Whole.left(std::max<qsizetype>(Width - 1, 0));
+    // A word the cut splits goes, unless that leaves too little of the text to say anything.
+    const bool SplitsAWord = !Whole.at(Cut.size()).isSpace();
+    if (const qsizetype Blank = Cut.lastIndexOf(QLatin1Char(' ')); SplitsAWord && Blank > Width / 2)
+        Cut.truncate(Blank);
+    while (!Cut.isEmpty() && !Cut.back().isLetterOrNumber())
+        Cut.chop(1);
+    return Cut + Ellipsis;
 }
 
 QString StaleTooltip(const QString& ErrorText, const TLastKnown& Last, const QLocale& Locale) {
@@ -32,11 +32,19 @@ QString StaleTooltip(const QString& ErrorText, const TLastKnown& Last, const QLo
     // the error gets what is left of the 63, as the failure's own tooltip cuts it too.
     const QString Figure =
         QStringLiteral("Stanje od %1: %2")
-            .arg(Locale.toString(Last.At, QStringLiteral("dd.MM. HH:mm")), MBText(Last.MB, Locale))
+            .arg(Locale.toString(Last.At.toLocalTime(), QStringLiteral("dd.MM. HH:mm")),
+                 Figures::MBText(Last.MB, Locale))
             .left(63 - 2 - 8);
-    const QString Error =
-        (QStringLiteral("Greška: ") + ErrorText).left(63 - 2 - Figure.size()).trimmed();
-    return Error + QStringLiteral("\r\n") + Figure;
+    return ShortenedAtWord(QStringLiteral("Greška: ") + ErrorText, 63 - 2 - Figure.size()) +
+           QStringLiteral("\r\n") + Figure;
+}
+
+QString NewMonthTooltip(const Figures::TMonthFigures& F, const QLocale& Locale) {
+    QString Tip = QStringLiteral("U ovom mjesecu još nema provjere.");
+    if (F.PreviousTraffic)
+        Tip += QStringLiteral("\r\nProšli mjesec: ") +
+               Figures::MBText(F.PreviousTraffic->TotalMB(), Locale);
+    return Tip.left(63);
 }
 
 } // namespace Views

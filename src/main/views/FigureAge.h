@@ -1,36 +1,38 @@
 #pragma once
-// How old the shown figures are. After a failed check the views fall back on the last
-// successful check in the history and say when it was made, so an old figure never passes
-// for a fresh one.
+// How old the shown figures are. After a failed check the views fall back on the month's
+// newest successful check, as the month's record gives it, and say when it was made, so an
+// old figure never passes for a fresh one; once the month has turned, no past month's figure
+// passes for this one's.
 
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
 
-#include <cstdint>
 #include <optional>
 
 #include "Locale.h"
+#include "MonthFigures.h"
 
 namespace Views {
 
-// The last successful check: the month's total and when it ended.
+// A figure older than the result shown: the month's total and when it was checked.
 struct TLastKnown {
     double MB = 0;
     QDateTime At;
 };
 
-// Whole seconds from At to Now; 0 when At lies ahead (a clock set back).
-std::int64_t AgeSeconds(const QDateTime& At, const QDateTime& Now);
-// "upravo", "prije 12 min", "prije 3 h", "prije 2 d": the largest whole unit.
-QString AgeText(std::int64_t Seconds);
-// "Zadnje poznato stanje: 280,11 MB, 17.12.2026. 14:05 (prije 3 h)"
-QString LastKnownText(const TLastKnown& Last, const QDateTime& Now,
-                      const QLocale& Locale = KavriloLocale());
+// The present month's newest successful check, or nothing without one.
+std::optional<TLastKnown> LastKnownOf(const Figures::TMonthFigures& F);
+
+// Text at most Width characters long: cut at a word and ended with "…" when it is longer.
+QString ShortenedAtWord(const QString& Text, qsizetype Width);
+
 // The tray tooltip after a failed check with a last known figure, at most 63 characters:
 // the error, cut to fit, over the figure with its date and time (a tooltip is not redrawn as
 // time passes, so it names the moment rather than an age).
 QString StaleTooltip(const QString& ErrorText, const TLastKnown& Last,
                      const QLocale& Locale = KavriloLocale());
+// The tray tooltip of a month without a check yet, at most 63 characters.
+QString NewMonthTooltip(const Figures::TMonthFigures& F, const QLocale& Locale = KavriloLocale());
 
 } // namespace Views

@@ -15,6 +15,7 @@
 #include "Backtest.h"
 #include "HistoryStore.h"
 #include "Locale.h"
+#include "MonthFigures.h"
 #include "Projection.h"
 #include "UnitIniFile.h"
 
@@ -62,9 +63,9 @@ THistoryPageModel ComposeHistoryPage(const std::vector<History::TStoredCheck>& M
                                      const QDateTime& Now, const TIniPackage& Package,
                                      const TIniBandwidth& Bandwidth,
                                      const QLocale& Locale = KavriloLocale());
-// EarlierChecks: the successful checks of the months before, for the projection's range.
-THistoryPageModel ComposeHistoryPage(const std::vector<History::TStoredCheck>& MonthChecks,
-                                     const std::vector<History::TStoredCheck>& EarlierChecks,
+// F: the present month's record, whose projection the page draws.
+THistoryPageModel ComposeHistoryPage(const Figures::TMonthFigures& F,
+                                     const std::vector<History::TStoredCheck>& MonthChecks,
                                      const std::vector<History::TMonthSummary>& Months,
                                      const QDateTime& Now, const TIniPackage& Package,
                                      const TIniBandwidth& Bandwidth,

@@ -3,8 +3,7 @@
 
 #include "HistoryPage.h"
 
-#include "FigureAge.h"
-#include "ProjectionReport.h"
+#include "FigureTexts.h"
 #include "ViewsCompose.h"
 
 namespace Views {
@@ -39,11 +38,18 @@ THistoryPageModel ComposeHistoryPage(const std::vector<History::TStoredCheck>& M
                                      const std::vector<History::TMonthSummary>& Months,
                                      const QDateTime& Now, const TIniPackage& Package,
                                      const TIniBandwidth& Bandwidth, const QLocale& Locale) {
-    return ComposeHistoryPage(MonthChecks, {}, Months, Now, Package, Bandwidth, Locale);
+    History::TAccountRows Rows;
+    Rows.Month = MonthChecks;
+    // A past month is composed as it stood at its last check.
+    const bool Present = MonthChecks.empty() ||
+                         History::MonthKey(MonthChecks.back().EndedAt) == History::MonthKey(Now);
+    const Figures::TMonthFigures F = Figures::ComposeFigures(
+        {}, Rows, {Package, Bandwidth}, {}, Present ? Now : MonthChecks.back().EndedAt);
+    return ComposeHistoryPage(F, MonthChecks, Months, Now, Package, Bandwidth, Locale);
 }
 
-THistoryPageModel ComposeHistoryPage(const std::vector<History::TStoredCheck>& MonthChecks,
-                                     const std::vector<History::TStoredCheck>& EarlierChecks,
+THistoryPageModel ComposeHistoryPage(const Figures::TMonthFigures& F,
+                                     const std::vector<History::TStoredCheck>& MonthChecks,
                                      const std::vector<History::TMonthSummary>& Months,
                                      const QDateTime& Now, const TIniPackage& Package,
                                      const TIniBandwidth& Bandwidth, const QLocale& Locale) {
@@ -67,16 +73,15 @@ THistoryPageModel ComposeHistoryPage(const std::vector<History::TStoredCheck>& M
         M.Total.emplace_back(DayOf(Check.EndedAt), Check.TotalBytes() / BytesPerMB);
         Highest = std::max(Highest, M.Total.back().y());
     }
-    const auto Outcome =
-        History::ProjectMonth(MonthChecks, static_cast<std::int32_t>(M.LimitMB), EarlierChecks);
+    const History::TProjectionOutcome& Outcome = F.Projection;
     if (Outcome.Projection) {
         const History::TProjection& P = *Outcome.Projection;
         M.ProjectionFrom = QPointF(DayOf(P.At), P.UsedMB);
         M.ProjectionTo = QPointF(M.Days, P.MonthEndMB);
         Highest = std::max(Highest, P.MonthEndMB);
         M.Note = QStringLiteral("Procjena za kraj mjeseca: ") + MBText(P.MonthEndMB, Locale);
-        if (const auto Bill = BillOfTraffic(P.MonthEndMB * BytesPerMB, Package, Bandwidth))
-            M.Note += QStringLiteral(", ") + KunaText(*Bill);
+        if (F.MonthEndBill)
+            M.Note += QStringLiteral(", ") + KunaText(*F.MonthEndBill);
         if (P.Range) {
             M.ProjectionLowMB = P.Range->LowMB;
             M.ProjectionHighMB = P.Range->HighMB;
@@ -96,7 +101,7 @@ THistoryPageModel ComposeHistoryPage(const std::vector<History::TStoredCheck>& M
         const QDateTime& Last = MonthChecks.back().EndedAt;
         M.Age = QStringLiteral("Stanje od %1 (%2).")
                     .arg(Locale.toString(Last, QStringLiteral("dd.MM.yyyy. HH:mm")),
-                         AgeText(AgeSeconds(Last, Now)));
+                         Figures::AgeText(Figures::AgeSeconds(Last, Now)));
     }
     // The table's days: up to today in the current month, to the last check in a past one.
     const int LastDay = M.Today ? Now.date().day() : Reference.date().day();

@@ -5,7 +5,9 @@
 #include <QTextEdit>
 
 #include "DateTime.h"
+#include "FigureTexts.h"
 #include "NumberFormat.h"
+#include "ProjectionReport.h"
 
 namespace Views {
 
@@ -83,12 +85,28 @@ std::vector<TReportRun> StatusReportRuns(const TThreadResult& Result, const TIni
     return L.Runs;
 }
 
-std::vector<TReportRun> LastKnownRuns(const TLastKnown& Last, const QDateTime& Now,
-                                      const QLocale& Locale) {
+std::vector<TReportRun> LastKnownRuns(const Figures::TMonthFigures& F, const QLocale& Locale) {
+    const QString Text =
+        F.Traffic ? Figures::LastKnownText(F, Locale) : Figures::NoMonthCheckText(F, Locale);
     TRunList L;
     L.Plain(QStringLiteral("\r\n\r\n"));
-    L.Bold(LastKnownText(Last, Now, Locale) + L.Crlf, Palette::Black, true);
+    L.Bold(Text + L.Crlf, Palette::Black, true);
     return L.Runs;
+}
+
+std::vector<TReportRun> FigureRuns(const TThreadResult& Result, const QString& Message,
+                                   const Figures::TMonthFigures& F, const QLocale& Locale) {
+    if (!Message.isEmpty() || !F.LastSuccess)
+        return {};
+    if (!F.Traffic)
+        return LastKnownRuns(F, Locale);
+    if (Result.ErrorText.isEmpty())
+        return ProjectionRuns(F, Locale);
+    // A failed check keeps the month's last known figures, its projection included.
+    std::vector<TReportRun> Runs = LastKnownRuns(F, Locale);
+    const std::vector<TReportRun> Projection = ProjectionRuns(F, Locale);
+    Runs.insert(Runs.end(), Projection.begin(), Projection.end());
+    return Runs;
 }
 
 void ShowStatusReport(QTextEdit* RichStatus, const TThreadResult& Result,

@@ -34,20 +34,9 @@ void DrawQuestionMark(TCanvas& Canvas, QColor Color) {
                                 MarkTop + static_cast<int>(Row), Color);
 }
 
-} // namespace
+enum class TLook { Fresh, Old, Unknown };
 
-QImage DrawTrayGauge(const TThreadResult& Result, const TIniPackage& Package,
-                     const QString& Message, std::int32_t& IconLineValue,
-                     const std::optional<TLastKnown>& Last) {
-    if (IconLineValue <= 0)
-        IconLineValue = 512;
-    const bool Failed = !Message.isEmpty() || !Result.ErrorText.isEmpty();
-    const bool Old = Failed && Message.isEmpty() && Last.has_value();
-    TThreadResult Shown;
-    if (Old)
-        Shown.DownloadBytes = Last->MB * BytesPerMB;
-    const TGaugeRows Rows = GaugeRows(Old ? Shown : Result, Package.LimitBlock, IconLineValue);
-
+QImage DrawGauge(const TGaugeRows& Rows, TLook Look) {
     TCanvas Canvas({16, 16}, Palette::Fuchsia);
     Canvas.SetPen(Palette::White);
     Canvas.SetBrush(Palette::Black);
@@ -65,7 +54,7 @@ QImage DrawTrayGauge(const TThreadResult& Result, const TIniPackage& Package,
             Canvas.SetPixel(X, 14 - I, Color);
     }
 
-    if (Old) {
+    if (Look == TLook::Old) {
         // Grey for the level a fresh check draws lime (red past the limit stays red: that
         // still holds), and a yellow frame that marks even an empty gauge as old. Both stay
         // apart from a fresh gauge and from the "?" when the 16 pixels are shown as blocks.
@@ -80,7 +69,7 @@ QImage DrawTrayGauge(const TThreadResult& Result, const TIniPackage& Package,
         Canvas.LineTo(13, 15);
         Canvas.LineTo(1, 15);
         Canvas.LineTo(1, 0);
-    } else if (Failed) {
+    } else if (Look == TLook::Unknown) {
         DrawQuestionMark(Canvas, Palette::Yellow);
     } else if (Rows.UsedTop > 0) {
         for (int I = 0; I <= Rows.UsedTop; ++I) {
@@ -92,15 +81,47 @@ QImage DrawTrayGauge(const TThreadResult& Result, const TIniPackage& Package,
     return Canvas.Bitmap();
 }
 
+TGaugeRows OldRows(double MB, const TIniPackage& Package, std::int32_t IconLineValue) {
+    TThreadResult Shown;
+    Shown.DownloadBytes = MB * BytesPerMB;
+    return GaugeRows(Shown, Package.LimitBlock, IconLineValue);
+}
+
+} // namespace
+
+QImage DrawTrayGauge(const TThreadResult& Result, const TIniPackage& Package,
+                     const QString& Message, std::int32_t& IconLineValue,
+                     const std::optional<TLastKnown>& Last) {
+    if (IconLineValue <= 0)
+        IconLineValue = 512;
+    const bool Failed = !Message.isEmpty() || !Result.ErrorText.isEmpty();
+    if (Failed && Message.isEmpty() && Last)
+        return DrawGauge(OldRows(Last->MB, Package, IconLineValue), TLook::Old);
+    return DrawGauge(GaugeRows(Result, Package.LimitBlock, IconLineValue),
+                     Failed ? TLook::Unknown : TLook::Fresh);
+}
+
 TTrayView DrawTrayIcon(const TThreadResult& Result, const TIniPackage& Package,
                        const QString& Message, std::int32_t& IconLineValue, const QLocale& Locale,
-                       const std::optional<TLastKnown>& Last) {
+                       const Figures::TMonthFigures* Month) {
+    const std::optional<TLastKnown> Last = Month ? LastKnownOf(*Month) : std::nullopt;
+    const bool Failed = !Message.isEmpty() || !Result.ErrorText.isEmpty();
+    // A month without a check yet shows no figure of the month before as its own: an empty
+    // old gauge.
+    const bool Turned = !Failed && Month && Month->LastSuccess && !Month->Traffic;
     TTrayView View;
-    View.Icon = KeyedTransparent(DrawTrayGauge(Result, Package, Message, IconLineValue, Last),
-                                 Palette::Fuchsia);
-    const bool Old = Message.isEmpty() && !Result.ErrorText.isEmpty() && Last.has_value();
-    View.Tooltip =
-        Old ? StaleTooltip(Result.ErrorText, *Last, Locale) : TrayTooltip(Result, Message, Locale);
+    if (Turned) {
+        if (IconLineValue <= 0)
+            IconLineValue = 512;
+        View.Icon = DrawGauge(OldRows(0, Package, IconLineValue), TLook::Old);
+        View.Tooltip = NewMonthTooltip(*Month, Locale);
+    } else {
+        View.Icon = DrawTrayGauge(Result, Package, Message, IconLineValue, Last);
+        const bool Old = Message.isEmpty() && !Result.ErrorText.isEmpty() && Last.has_value();
+        View.Tooltip = Old ? StaleTooltip(Result.ErrorText, *Last, Locale)
+                           : TrayTooltip(Result, Message, Locale);
+    }
+    View.Icon = KeyedTransparent(View.Icon, Palette::Fuchsia);
     return View;
 }
 

@@ -34,9 +34,17 @@ struct TReportRun {
 std::vector<TReportRun> StatusReportRuns(const TThreadResult& Result, const TIniPackage& Package,
                                          const QString& Message,
                                          const QLocale& Locale = KavriloLocale());
-// After a failed check: the last successful figure and its age, to follow the error text.
-std::vector<TReportRun> LastKnownRuns(const TLastKnown& Last, const QDateTime& Now,
+// After a failed check: the month's last successful figure and its age, to follow the error
+// text; once the month has turned, that it has no check yet.
+std::vector<TReportRun> LastKnownRuns(const Figures::TMonthFigures& F,
                                       const QLocale& Locale = KavriloLocale());
+// What follows the report of Result from the month's record: the projection after a good
+// check, the month's last known figure after a failed one, or that the month has turned and
+// has no check yet; nothing without the account's history.
+std::vector<TReportRun> FigureRuns(const TThreadResult& Result, const QString& Message,
+                                   const Figures::TMonthFigures& F,
+                                   const QLocale& Locale = KavriloLocale());
+
 // Appended runs follow the report's own rows or its error text (the caller decides which).
 void ShowStatusReport(QTextEdit* RichStatus, const TThreadResult& Result,
                       const TIniPackage& Package, const QString& Message,
@@ -69,12 +77,14 @@ struct TTrayView {
     QImage Icon;
     QString Tooltip;
 };
-// Last: after a failed check, the last successful figure, drawn as an old level (grey where
-// a fresh one is lime, in a yellow frame) instead of the "?" of no figure at all.
+// Month: the account's month; after a failed check its last successful figure is drawn as an
+// old level (grey where a fresh one is lime, in a yellow frame) instead of the "?" of no
+// figure at all, and once the month has turned the gauge is empty and old until its first
+// check.
 TTrayView DrawTrayIcon(const TThreadResult& Result, const TIniPackage& Package,
                        const QString& Message, std::int32_t& IconLineValue,
                        const QLocale& Locale = KavriloLocale(),
-                       const std::optional<TLastKnown>& Last = std::nullopt);
+                       const Figures::TMonthFigures* Month = nullptr);
 // The gauge with fuchsia kept, for looking at it and for pixel checks.
 QImage DrawTrayGauge(const TThreadResult& Result, const TIniPackage& Package,
                      const QString& Message, std::int32_t& IconLineValue,

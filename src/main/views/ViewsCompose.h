@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Locale.h"
+#include "Pricing.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
 
@@ -32,40 +33,17 @@ inline const QColor Fuchsia{255, 0, 255};
 inline const QColor White{255, 255, 255};
 } // namespace Palette
 
-// "1.320,00 MB": how every view writes an amount of traffic.
-QString MBText(double MB, const QLocale& Locale = KavriloLocale());
-
-// --- Status report ---
-
-// MB left before the next additional block is charged; nothing when the row is not shown
-// (no valid package, no limit, or no block size to step by once the limit is passed).
-std::optional<double> MBToNextPackage(const TThreadResult& Result, const TIniPackage& Package);
-
-// --- Cost sheet ---
-
-struct TCostCalculation {
-    double TotalMB = 0;
-    double ExcessMB = 0;
-    std::int64_t Blocks = 0;
-    QString BlockText;
-    // Limit passed but the package names no usable block size: nothing can be priced.
-    bool MissingBlockSize = false;
-};
-TCostCalculation CalculateCost(const TThreadResult& Result, const TIniPackage& Package);
-QString BlockText(std::int64_t Blocks);
-
-struct TBillRow {
-    QString Label;
-    std::int64_t Amount = 0;
-};
-struct TBill {
-    QString Explanation;
-    std::vector<TBillRow> Rows; // line speed, package, then additional blocks if any
-    std::int64_t Sum = 0;
-};
-TBill ComposeBill(const TCostCalculation& Cost, const TIniPackage& Package,
-                  const TIniBandwidth& Bandwidth, const QLocale& Locale = KavriloLocale());
-QString KunaText(std::int64_t Amount);
+// The pricing and the texts of amounts, as the figures compose them.
+using Figures::BillOfTraffic;
+using Figures::BlockText;
+using Figures::CalculateCost;
+using Figures::ComposeBill;
+using Figures::KunaText;
+using Figures::MBText;
+using Figures::MBToNextPackage;
+using Figures::TBill;
+using Figures::TBillRow;
+using Figures::TCostCalculation;
 
 // Word wrap as the sheet does it: every returned line fits MaxWidth except a single word
 // wider than that; wrapped lines lose their trailing blanks, the last line keeps one.

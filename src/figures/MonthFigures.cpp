@@ -1,0 +1,124 @@
+#include "MonthFigures.h"
+
+#include <algorithm>
+
+#include "PastMonths.h"
+#include "Pricing.h"
+#include "ThreadResult.h"
+
+namespace Figures {
+
+namespace {
+
+std::vector<History::TStoredCheck> OfMonths(const std::vector<History::TStoredCheck>& Checks,
+                                            const std::vector<QString>& Months) {
+    std::vector<History::TStoredCheck> Kept;
+    std::copy_if(Checks.begin(), Checks.end(), std::back_inserter(Kept),
+                 [&](const History::TStoredCheck& Check) {
+                     return std::find(Months.begin(), Months.end(),
+                                      History::MonthKey(Check.EndedAt)) != Months.end();
+                 });
+    return Kept;
+}
+
+TTraffic TrafficOf(const History::TStoredCheck& Check) {
+    return {Check.DownloadBytes / BytesPerMB, Check.UploadBytes / BytesPerMB};
+}
+
+std::optional<std::int64_t> BillOfMB(double MB, const TTariffChoice& Tariff) {
+    return BillOfTraffic(MB * BytesPerMB, Tariff.Package, Tariff.Bandwidth);
+}
+
+// The traffic of Now's day: what the month's total grew by since the day began.
+double TodayOf(const std::vector<History::TStoredCheck>& Month, const QDateTime& Now) {
+    const QDate Today = Now.date();
+    if (History::LocalMoment(Month.back().EndedAt).date() != Today)
+        return 0;
+    const std::vector<double> Days = History::DailyTrafficMB(Month);
+    const auto Index = static_cast<std::size_t>(Today.day() - 1);
+    return Index < Days.size() ? Days[Index] : 0;
+}
+
+void ComposeMonth(TMonthFigures& F, const std::vector<History::TStoredCheck>& Month,
+                  const std::vector<History::TStoredCheck>& Earlier, const TTariffChoice& Tariff) {
+    const std::int32_t LimitMB = Tariff.Package.Valid ? Tariff.Package.LimitBlock : 0;
+    if (LimitMB > 0)
+        F.IncludedMB = LimitMB;
+    F.Projection = {std::nullopt, History::TNoProjection::NoCheckThisMonth};
+    if (Month.empty())
+        return;
+    const History::TStoredCheck& Latest = Month.back();
+    F.Traffic = TrafficOf(Latest);
+    if (F.IncludedMB)
+        F.SharePercent = F.Traffic->TotalMB() / *F.IncludedMB * 100.0;
+    TThreadResult AsChecked;
+    AsChecked.DownloadBytes = Latest.DownloadBytes;
+    AsChecked.UploadBytes = Latest.UploadBytes;
+    F.ToNextBlockMB = MBToNextPackage(AsChecked, Tariff.Package);
+    F.TodayMB = TodayOf(Month, F.Now);
+    F.Projection = History::ProjectMonth(Month, LimitMB, Earlier);
+    if (const History::TProjection* P = F.Projected()) {
+        F.MonthEndBill = BillOfMB(P->MonthEndMB, Tariff);
+        if (P->Range) {
+            F.MonthEndBillLow = BillOfMB(P->Range->LowMB, Tariff);
+            F.MonthEndBillHigh = BillOfMB(P->Range->HighMB, Tariff);
+        }
+    }
+}
+
+TClass SettledOf(const TMonthFigures& F, const TFiguresSettings& Settings) {
+    TClassFacts Facts;
+    Facts.Checked = F.LastCheck.has_value();
+    Facts.LastFailed = Facts.Checked && !F.LastCheckSuccess;
+    Facts.MonthFigures = F.Traffic.has_value();
+    Facts.TotalMB = F.Traffic ? F.Traffic->TotalMB() : 0;
+    Facts.IncludedMB = F.IncludedMB;
+    Facts.WarningShare = Settings.WarningShare;
+    const History::TProjection* P = F.Projected();
+    Facts.ProjectedCrossing = P != nullptr && P->LimitCrossing.has_value() &&
+                              *P->LimitCrossing < History::NextMonthStart(F.Now);
+    return SettledClass(Facts);
+}
+
+} // namespace
+
+std::int64_t AgeSeconds(const QDateTime& At, const QDateTime& Now) {
+    if (!At.isValid() || !Now.isValid())
+        return 0;
+    return std::max<std::int64_t>(0, At.secsTo(Now));
+}
+
+TMonthFigures ComposeFigures(const QString& Account, const History::TAccountRows& Rows,
+                             const TTariffChoice& Tariff, const TFiguresSettings& Settings,
+                             const QDateTime& Now) {
+    TMonthFigures F;
+    F.Account = Account;
+    F.Now = Now.toLocalTime();
+    F.Month = History::MonthKey(F.Now);
+    F.MonthStart = History::MonthStart(F.Now);
+    F.StaleAfterSeconds = StaleAfterSeconds(Settings.CheckIntervalMinutes);
+    if (Rows.LastCheck) {
+        F.LastCheck = Rows.LastCheck->EndedAt;
+        F.LastCheckSuccess = Rows.LastCheck->Success;
+        F.LastError = Rows.LastCheck->ErrorText;
+    }
+    if (Rows.LastSuccess) {
+        F.LastSuccess = Rows.LastSuccess->EndedAt;
+        F.AgeSeconds = AgeSeconds(*F.LastSuccess, F.Now);
+    }
+    const std::vector<QString> Before =
+        History::MonthsBefore(F.Month, History::ProjectionEarlierMonths);
+    ComposeMonth(F, OfMonths(Rows.Month, {F.Month}), OfMonths(Rows.Earlier, Before), Tariff);
+    if (!Before.empty()) {
+        F.PreviousMonth = Before.back();
+        if (const auto Previous = OfMonths(Rows.Earlier, {F.PreviousMonth}); !Previous.empty())
+            F.PreviousTraffic = TrafficOf(Previous.back());
+    }
+    F.Settled = SettledOf(F, Settings);
+    F.Class = ClassAt(F.Settled, F.AgeSeconds, F.StaleAfterSeconds);
+    F.ChecksRecorded = Rows.ChecksRecorded;
+    F.SkippedRows = Rows.SkippedRows;
+    return F;
+}
+
+} // namespace Figures

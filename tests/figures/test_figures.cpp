@@ -1,0 +1,216 @@
+// Every output is a formatter of one record: a table of histories, each composed once at one
+// moment and written by every output, whose figures must agree to the unit each shows.
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+#include "Announcements.h"
+#include "CheckHistory.h"
+#include "FigureTexts.h"
+#include "FiguresFixture.h"
+#include "MetricsText.h"
+#include "MqttMessages.h"
+#include "Pricing.h"
+#include "StatusCompose.h"
+#include "Views.h"
+
+using namespace FiguresFixture;
+
+namespace {
+
+QJsonObject Parsed(const QByteArray& Json) {
+    return QJsonDocument::fromJson(Json).object();
+}
+
+// The value of one sample in the metrics text, or nothing when it is left out.
+std::optional<double> Sample(const QByteArray& Metrics, const char* Name) {
+    for (const QByteArray& Line : Metrics.split('\n'))
+        if (Line.startsWith(QByteArray(Name) + ' '))
+            return Line.mid(static_cast<qsizetype>(std::strlen(Name)) + 1).toDouble();
+    return std::nullopt;
+}
+
+struct THistoryCase {
+    const char* Name;
+    TRows Rows;
+    QDateTime Now;
+};
+
+std::vector<THistoryCase> Histories() {
+    const auto Steady = [] {
+        TRows R;
+        R.Daily(2026, 9, 1, 30, 90).Daily(2026, 10, 1, 31, 90).Daily(2026, 11, 1, 30, 90);
+        return R;
+    };
+    return {
+        {"three earlier months and the present one", Steady().Daily(2026, 12, 1, 16, 60),
+         Zagreb(2026, 12, 16, 10)},
+        {"a failed last check",
+         Steady().Daily(2026, 12, 1, 16, 60).Failed(Zagreb(2026, 12, 16, 10)),
+         Zagreb(2026, 12, 16, 11)},
+        {"a burst day", Steady().Daily(2026, 12, 1, 10, 10).Check(Zagreb(2026, 12, 10, 20), 4640),
+         Zagreb(2026, 12, 10, 21)},
+        {"an empty month", TRows(), Zagreb(2026, 12, 16, 10)},
+        {"the first hours of a month",
+         Steady().Check(Zagreb(2026, 12, 1, 0, 30), 20).Check(Zagreb(2026, 12, 1, 5), 80),
+         Zagreb(2026, 12, 1, 6)},
+        {"across the clock change", TRows().Daily(2026, 10, 1, 30, 70), Zagreb(2026, 10, 30, 10)},
+    };
+}
+
+} // namespace
+
+TEST(FiguresAgree, EveryOutputSaysTheSame) {
+    for (const THistoryCase& C : Histories()) {
+        SCOPED_TRACE(C.Name);
+        const Figures::TMonthFigures F = Compose(C.Rows, C.Now);
+        const Status::TStatus S = Status::FromFigures(F);
+        const QJsonObject Json = Parsed(QByteArray::fromStdString(Status::StatusJson(S)));
+        const QByteArray Metrics = MetricsText(F, false);
+        const QJsonObject Mqtt = MqttStateJson(F);
+        const QJsonValue Check = ProjectionJson(F);
+        const QJsonObject Waybar = Parsed(QByteArray::fromStdString(Status::WaybarJson(S)));
+
+        // The month so far: MB in the status, bytes in the metrics, hundredths in MQTT.
+        ASSERT_EQ(Json["TotalMB"].isNull(), !F.Traffic.has_value());
+        if (F.Traffic) {
+            const double Total = F.Traffic->TotalMB();
+            EXPECT_DOUBLE_EQ(Json["TotalMB"].toDouble(), Total);
+            EXPECT_DOUBLE_EQ(*Sample(Metrics, "kavrilo_month_download_bytes") +
+                                 *Sample(Metrics, "kavrilo_month_upload_bytes"),
+                             Total * MB);
+            EXPECT_NEAR(Mqtt["total_mb"].toDouble(), Total, 0.005);
+            EXPECT_NEAR(Mqtt["share_percent"].toDouble(), Json["SharePercent"].toDouble(), 0.05);
+            EXPECT_EQ(Waybar["percentage"].toInt(),
+                      std::min(100, static_cast<int>(Json["SharePercent"].toDouble())));
+        } else {
+            EXPECT_FALSE(Sample(Metrics, "kavrilo_month_download_bytes"));
+            EXPECT_TRUE(Mqtt["total_mb"].isNull());
+        }
+        // The month's end, its bill and the daily budget.
+        const History::TProjection* P = F.Projected();
+        ASSERT_EQ(Json["Projection"].isNull(), P == nullptr);
+        ASSERT_EQ(Check.isNull(), P == nullptr);
+        EXPECT_EQ(Mqtt["month_end_mb"].isNull(), P == nullptr);
+        if (P != nullptr) {
+            const QJsonObject Status = Json["Projection"].toObject();
+            EXPECT_DOUBLE_EQ(Status["MonthEndMB"].toDouble(), P->MonthEndMB);
+            EXPECT_DOUBLE_EQ(Check.toObject()["MonthEndMB"].toDouble(), P->MonthEndMB);
+            EXPECT_DOUBLE_EQ(*Sample(Metrics, "kavrilo_projected_month_end_bytes"),
+                             P->MonthEndMB * MB);
+            EXPECT_NEAR(Mqtt["month_end_mb"].toDouble(), P->MonthEndMB, 0.005);
+            ASSERT_TRUE(F.MonthEndBill.has_value());
+            EXPECT_EQ(Status["MonthEndBill"].toInt(), *F.MonthEndBill);
+            EXPECT_EQ(Check.toObject()["MonthEndBill"].toInt(), *F.MonthEndBill);
+            EXPECT_EQ(*Sample(Metrics, "kavrilo_projected_bill_kuna"), *F.MonthEndBill);
+            EXPECT_EQ(Mqtt["month_end_bill"].toInt(), *F.MonthEndBill);
+            const auto Rows = Figures::ProjectionLines(F, 18);
+            const QString BillLine = QStringLiteral("Račun:") + QString(12, QLatin1Char(' ')) +
+                                     Figures::KunaText(*F.MonthEndBill);
+            EXPECT_TRUE(std::any_of(Rows.begin(), Rows.end(), [&](const QString& Line) {
+                return Line.startsWith(BillLine);
+            }));
+            if (P->DailyBudgetMB) {
+                EXPECT_DOUBLE_EQ(*Sample(Metrics, "kavrilo_daily_budget_bytes"),
+                                 *P->DailyBudgetMB * MB);
+            }
+            // The warning and the report never disagree on the run-out.
+            const auto RunOut = RunOutOf(F);
+            if (RunOut && P->Range && P->Range->LimitChance) {
+                EXPECT_GE(*P->Range->LimitChance, 0.5);
+            }
+        }
+        // The moments and the class.
+        EXPECT_EQ(Json["Class"].toString().toStdString(), Status::ClassName(F.Class));
+        EXPECT_EQ(Waybar["class"].toString().toStdString(), Status::ClassName(F.Class));
+        EXPECT_EQ(Sample(Metrics, "kavrilo_checks_recorded_total"),
+                  F.ChecksRecorded ? std::optional(static_cast<double>(*F.ChecksRecorded))
+                                   : std::nullopt);
+        EXPECT_EQ(*Sample(Metrics, "kavrilo_month_start_timestamp_seconds"),
+                  F.MonthStart.toSecsSinceEpoch());
+        EXPECT_EQ(Mqtt["month_start"].toString(), History::EndedAtText(F.MonthStart));
+    }
+}
+
+// The record itself, worked out by hand for the cases whose figures are plain.
+TEST(MonthFigures, ComposedFromThePresentMonthAlone) {
+    TRows Rows;
+    Rows.Daily(2026, 11, 1, 30, 200).Daily(2026, 12, 1, 16, 60);
+    const Figures::TMonthFigures F = Compose(Rows, Zagreb(2026, 12, 16, 10));
+    ASSERT_TRUE(F.Traffic.has_value());
+    EXPECT_DOUBLE_EQ(F.Traffic->TotalMB(), 960);
+    EXPECT_DOUBLE_EQ(*F.SharePercent, 960.0 / 1024 * 100);
+    EXPECT_DOUBLE_EQ(*F.ToNextBlockMB, 1024 - 960);
+    EXPECT_DOUBLE_EQ(*F.TodayMB, 60);
+    EXPECT_EQ(F.AgeSeconds, 3600);
+    EXPECT_EQ(F.PreviousMonth, "2026-11");
+    EXPECT_DOUBLE_EQ(F.PreviousTraffic->TotalMB(), 6000);
+    EXPECT_EQ(F.Class, Figures::TClass::Warning); // 93 % of the package, past the 80 % share
+}
+
+// Rows of the present month handed in among the earlier ones change nothing: the month is
+// never one of its own earlier months.
+TEST(MonthFigures, ThePresentMonthIsNeverItsOwnEarlierMonth) {
+    TRows Rows;
+    Rows.Daily(2026, 11, 1, 30, 50).Daily(2026, 12, 1, 10, 100);
+    const QDateTime Now = Zagreb(2026, 12, 10, 12);
+    History::TAccountRows Read = Rows.For(QStringLiteral("2026-12"));
+    const Figures::TMonthFigures Plain =
+        Figures::ComposeFigures(QStringLiteral("ivan"), Read, Tariff(), {}, Now);
+    Read.Earlier.insert(Read.Earlier.end(), Read.Month.begin(), Read.Month.end());
+    const Figures::TMonthFigures Doubled =
+        Figures::ComposeFigures(QStringLiteral("ivan"), Read, Tariff(), {}, Now);
+    ASSERT_TRUE(Plain.Projected() && Doubled.Projected());
+    EXPECT_DOUBLE_EQ(Doubled.Projected()->MonthEndMB, Plain.Projected()->MonthEndMB);
+    EXPECT_EQ(Doubled.MonthEndBillHigh, Plain.MonthEndBillHigh);
+}
+
+TEST(MonthFigures, TheClassAtTheEdges) {
+    // Late in the month, so that no projected crossing makes a warning of its own.
+    const QDateTime Now = Zagreb(2026, 12, 30, 10);
+    const auto ClassAt = [&](double TotalMB, std::int32_t Share) {
+        TRows Rows;
+        Rows.Check(Zagreb(2026, 12, 30, 9), TotalMB);
+        return Compose(Rows, Now, Share).Class;
+    };
+    using C = Figures::TClass;
+    EXPECT_EQ(ClassAt(1024, 0), C::Warning) << "exactly the included traffic";
+    EXPECT_EQ(ClassAt(1024.01, 0), C::Critical);
+    EXPECT_EQ(ClassAt(819.2, 80), C::Warning) << "exactly the warning share";
+    EXPECT_EQ(ClassAt(819.1, 80), C::Ok);
+}
+
+// A failed check keeps the month's last successful figures, projection, bill and budget too.
+TEST(MonthFigures, AFailedCheckKeepsTheMonthsLastKnownFigures) {
+    TRows Rows;
+    Rows.Daily(2026, 12, 1, 15, 30).Failed(Zagreb(2026, 12, 15, 10));
+    const Figures::TMonthFigures F = Compose(Rows, Zagreb(2026, 12, 15, 11));
+    EXPECT_FALSE(F.LastCheckSuccess);
+    ASSERT_TRUE(F.Traffic.has_value());
+    EXPECT_DOUBLE_EQ(F.Traffic->TotalMB(), 450);
+    ASSERT_NE(F.Projected(), nullptr);
+    EXPECT_TRUE(F.MonthEndBill.has_value());
+    EXPECT_TRUE(F.DailyBudgetMB().has_value());
+    EXPECT_EQ(F.AgeSeconds, 2 * 3600);
+    EXPECT_EQ(F.Class, Figures::TClass::Error);
+    const QByteArray Metrics = MetricsText(F, false);
+    for (const char* Kept : {"kavrilo_projected_month_end_bytes", "kavrilo_projected_bill_kuna",
+                             "kavrilo_daily_budget_bytes", "kavrilo_month_download_bytes"})
+        EXPECT_TRUE(Sample(Metrics, Kept).has_value()) << Kept;
+    const QJsonObject Mqtt = MqttStateJson(F);
+    for (const char* Kept : {"month_end_mb", "month_end_bill", "daily_budget_mb", "total_mb"})
+        EXPECT_FALSE(Mqtt[QLatin1String(Kept)].isNull()) << Kept;
+    EXPECT_EQ(Figures::LastKnownText(F),
+              QStringLiteral("Zadnje poznato stanje: 450,00 MB, 15.12.2026. 09:00 (prije 2 h)"));
+}
+
+// 1,550 MB of a 1,024 MB package in blocks of 512: the excess of 526 MB starts a second block.
+TEST(MonthFigures, TheBillJustPastABlockIncludesTheNextOne) {
+    EXPECT_EQ(Figures::BillOfTraffic(1550 * MB, Package1GB(), Tariff().Bandwidth),
+              99 + 39 + 2 * 19);
+    EXPECT_EQ(Figures::BillOfTraffic(1536 * MB, Package1GB(), Tariff().Bandwidth), 99 + 39 + 19);
+}

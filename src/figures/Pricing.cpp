@@ -8,19 +8,16 @@
 
 namespace Figures {
 
-namespace {
 double TotalMB(double UploadBytes, double DownloadBytes) {
     return (UploadBytes + DownloadBytes) / BytesPerMB;
 }
 
-// Truncation toward zero that stays defined for values no int64 can hold.
 std::int64_t TruncToInt64(double Value) {
     constexpr double Limit = 9.0e18;
     if (std::isnan(Value))
         return 0;
     return static_cast<std::int64_t>(std::clamp(Value, -Limit, Limit));
 }
-} // namespace
 
 std::optional<double> MBToNextPackage(const TThreadResult& Result, const TIniPackage& Package) {
     if (!Package.Valid || Package.LimitBlock < 0)

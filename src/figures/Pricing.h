@@ -15,6 +15,11 @@
 
 namespace Figures {
 
+// MB of a month's two byte totals.
+double TotalMB(double UploadBytes, double DownloadBytes);
+// Truncation toward zero that stays defined for values no int64 can hold.
+std::int64_t TruncToInt64(double Value);
+
 // "1.320,00 MB": how every view writes an amount of traffic.
 QString MBText(double MB, const QLocale& Locale = KavriloLocale());
 // "267 kn"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -30,6 +31,7 @@ protected:
     void SetUp() override {
         qputenv("XDG_CONFIG_HOME", Home.filePath(QStringLiteral("config")).toUtf8());
         qputenv("XDG_STATE_HOME", Home.filePath(QStringLiteral("state")).toUtf8());
+        qputenv("XDG_RUNTIME_DIR", Home.filePath(QStringLiteral("run")).toUtf8());
         // No Secret Service to ask: whatever asked it would fail or wait here.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kavrilo-test-bus");
         Save(QString());
@@ -138,6 +140,84 @@ TEST_F(StatusToolTest, EachPollFollowsTheHistoryAndTheSettings) {
     File.close();
     EXPECT_EQ(Poll()["IncludedMB"].toInt(), 4096);
     EXPECT_EQ(Tool({"--status", "--json", "--tariffs", OwnTariffs, "--user", "ana"}).Exit, 7);
+}
+
+// The front answers from its snapshot only while composing would give the same: after any
+// change to the checks (a new row, an edited one, a deleted one whose id comes back, a row
+// too far ahead) its answer is the full tool's.
+TEST_F(StatusToolTest, TheFrontAnswersAsTheFullToolAfterEveryChange) {
+    const QString Full = QFileInfo(QStringLiteral(KAVRILO_CHECK_PATH)).absolutePath() +
+                         QStringLiteral("/kavrilo-check-full");
+    const auto Same = [&](const char* After) {
+        for (const char* Form : {"--json", "--waybar"}) {
+            const QStringList Arguments{"--status", Form, "--tariffs", Tariffs};
+            Status({Form}); // composes, or answers from the snapshot
+            const ToolRun Front = Tool(Arguments);
+            QProcess Process;
+            Process.start(Full, Arguments);
+            ASSERT_TRUE(Process.waitForFinished(60000));
+            QJsonObject Composed =
+                QJsonDocument::fromJson(Process.readAllStandardOutput()).object();
+            QJsonObject Answered = Json(Front);
+            // A second passes between the two: the age may differ by it.
+            Composed.remove(QStringLiteral("AgeSeconds"));
+            Answered.remove(QStringLiteral("AgeSeconds"));
+            EXPECT_EQ(Answered, Composed) << After << " " << Form;
+        }
+    };
+    Record(100, true, 600);
+    Same("a check");
+    const auto Sql = [this](const char* Statement) {
+        QProcess Shell;
+        Shell.start(QStringLiteral("sqlite3"), {History::DefaultHistoryFile(), Statement});
+        ASSERT_TRUE(Shell.waitForFinished(10000));
+        ASSERT_EQ(Shell.exitCode(), 0) << Shell.readAllStandardError().toStdString();
+    };
+    Sql("UPDATE checks SET download_bytes = 314572800");
+    Same("an edited row");
+    Sql("DELETE FROM checks");
+    Record(50, true, 300); // the same id again
+    Same("a deleted row whose id came back");
+    Record(700, true, -2 * 86400);
+    Same("a row two days ahead");
+    Sql("UPDATE checks SET download_bytes = 1e16 WHERE download_bytes = 734003200");
+    Same("a row of 1e16 bytes");
+}
+
+// waybar hides a module whose command fails: it always gets its JSON.
+TEST_F(StatusToolTest, WaybarGetsItsJsonWhenNothingCanBeRead) {
+    Record(100, true, 600);
+    const ToolRun Run = Tool({"--status", "--waybar", "--tariffs", Home.filePath("missing.ini")});
+    EXPECT_EQ(Run.Exit, 0);
+    EXPECT_EQ(Json(Run)["class"].toString(), "error");
+    EXPECT_TRUE(Json(Run)["tooltip"].toString().contains(QStringLiteral("missing.ini")))
+        << Run.Out.toStdString();
+    EXPECT_EQ(Tool({"--status", "--tariffs", Home.filePath("missing.ini")}).Exit, 1);
+}
+
+// Polls beside a writer with no busy timeout at all: a poll never makes it fail.
+TEST_F(StatusToolTest, PollsNeverHoldUpAWriter) {
+    Record(100, true, 600);
+    QProcess Writer;
+    Writer.setProcessChannelMode(QProcess::MergedChannels);
+    Writer.start(QStringLiteral("sqlite3"),
+                 {QStringLiteral("-batch"), History::DefaultHistoryFile()});
+    ASSERT_TRUE(Writer.waitForStarted());
+    for (int I = 0; I < 30; ++I) {
+        Writer.write(
+            QStringLiteral("INSERT INTO checks (account, ended_at, success, download_bytes) "
+                           "VALUES ('ana', '%1', 1, %2);\n")
+                .arg(History::EndedAtText(QDateTime::currentDateTime()))
+                .arg(I)
+                .toUtf8());
+        Status({"--waybar"});
+        Status({"--json"});
+    }
+    Writer.closeWriteChannel();
+    ASSERT_TRUE(Writer.waitForFinished(30000));
+    const QString Out = QString::fromUtf8(Writer.readAll());
+    EXPECT_FALSE(Out.contains(QStringLiteral("locked"))) << Out.toStdString();
+    EXPECT_EQ(Writer.exitCode(), 0) << Out.toStdString();
 }
 
 TEST_F(StatusToolTest, MisusedOptionsAreUsageErrors) {

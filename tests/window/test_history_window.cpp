@@ -265,7 +265,10 @@ TEST_F(WindowHistoryTest, AfterAFailedCheckTheLastKnownFiguresAndTheirAgeAreShow
     const QString Figure = Views::MBText(ListingTotal / 1048576.0);
     EXPECT_TRUE(Report.contains(QStringLiteral("\n\nZadnje poznato stanje: ") + Figure + ", "))
         << Report.toStdString();
-    EXPECT_TRUE(Report.trimmed().endsWith(QStringLiteral("(upravo)"))) << Report.toStdString();
+    // The month's projection kept from that check follows its figure.
+    const qsizetype Age = Report.indexOf(QStringLiteral("(upravo)\n"));
+    EXPECT_GT(Age, 0) << Report.toStdString();
+    EXPECT_GT(Report.indexOf(QStringLiteral("Procjena"), Age), Age) << Report.toStdString();
     const QString Tip = Form->Tray().Tip();
     EXPECT_LE(Tip.size(), 63);
     EXPECT_TRUE(Tip.startsWith(QStringLiteral("Greška: "))) << Tip.toStdString();

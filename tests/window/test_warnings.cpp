@@ -116,7 +116,7 @@ TEST_F(WarningsTest, TrafficWarningsOnceEvenAfterARestartAndTheClickOpensThePage
     EXPECT_EQ(Summaries().count(Share), 1) << Summaries().join(u'|').toStdString();
     const auto Index = Summaries().indexOf(Passed);
     EXPECT_TRUE(Service->Calls[Index].Body.contains(
-        QStringLiteral("dodatni blok od 100,00 MB stoji 9,00 kn")));
+        QStringLiteral("dodatni blok od 100,00 MB stoji 9 kn")));
 
     EXPECT_FALSE(Form->isVisible());
     Service->Click(static_cast<uint>(Index) + 101); // the fake numbers its answers from 101

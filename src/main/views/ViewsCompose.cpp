@@ -11,19 +11,10 @@
 
 namespace Views {
 
+using Figures::TotalMB;
+using Figures::TruncToInt64;
+
 namespace {
-double TotalMB(double UploadBytes, double DownloadBytes) {
-    return (UploadBytes + DownloadBytes) / BytesPerMB;
-}
-
-// Truncation toward zero that stays defined for values no int64 can hold.
-std::int64_t TruncToInt64(double Value) {
-    constexpr double Limit = 9.0e18;
-    if (std::isnan(Value))
-        return 0;
-    return static_cast<std::int64_t>(std::clamp(Value, -Limit, Limit));
-}
-
 // A defined conversion for any value; the canvas clips what lies off the picture, so a
 // point far outside keeps the true slope of the line towards it.
 int ClampToInt(double Value) {

@@ -66,6 +66,21 @@ verify_units /usr/lib/systemd/user/kavrilo-check.service /usr/lib/systemd/user/k
 rc=0
 /usr/libexec/kavrilo/kavrilo-demo-portal 2>/dev/null || rc=$?
 [ "$rc" = 2 ] || { echo "package.sh: kavrilo-demo-portal gave exit code $rc" >&2; exit 1; }
+# The installed kavrilo-check (whose --status runs the full tool from the library-executable
+# folder) finds the tariff file where the README says: beside the program first.
+HOMEDIR=$(mktemp -d)
+mkdir -p "$HOMEDIR/config/Dravik"
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Dravik\\Kavrilo - Provjera prometa\\User]\r\n"Package"="Probni 1 GB"\r\n' \
+  >"$HOMEDIR/config/Dravik/Kavrilo - Provjera prometa.reg"
+printf '[Paket Probni]\nOpis=Probni 1 GB\nLimitBlok=1024\n' >/usr/bin/kavrilo.ini
+out=$(HOME=$HOMEDIR XDG_CONFIG_HOME=$HOMEDIR/config XDG_STATE_HOME=$HOMEDIR/state \
+  XDG_RUNTIME_DIR=$HOMEDIR/run /usr/bin/kavrilo-check --status --json --user ivan || true)
+rm -f /usr/bin/kavrilo.ini
+rm -rf "$HOMEDIR"
+case "$out" in
+  *'"IncludedMB":1024'*) ;;
+  *) echo "package.sh: the installed --status did not find the tariff file beside the program: $out" >&2; exit 1 ;;
+esac
 dpkg --purge kavrilo
 ! dpkg-query -W -f='${Status}' kavrilo 2>/dev/null | grep -q installed
 echo "package.sh: installed, ran and removed $DEB"

@@ -1,8 +1,13 @@
 # Build speed: most of a translation unit's time here goes to Qt's and GoogleTest's headers,
-# so they are precompiled once per target; ccache, where installed, keeps every object for
-# the next build of the same tree (CI runs the suite twice and a packager's build on top).
+# so they are precompiled once for the whole tree (one header for the program's code, one for
+# the tests, shared by every target); ccache, where installed, keeps every object for the next
+# build of the same tree (CI runs the suite twice and a packager's build on top).
 
 option(KAVRILO_PCH "Precompile the Qt and GoogleTest headers" ON)
+# The fuzzing build is clang's, with sanitizers of its own in every library: no shared header.
+if(KAVRILO_FUZZ)
+  set(KAVRILO_PCH OFF)
+endif()
 
 find_program(KAVRILO_CCACHE ccache)
 if(KAVRILO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
@@ -13,13 +18,31 @@ if(KAVRILO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
       CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} ${KAVRILO_CCACHE})
 endif()
 
-set(KAVRILO_PCH_QT <QtCore/QString> <QtCore/QStringList> <QtCore/QDateTime> <QtCore/QObject>
+set(KAVRILO_PCH_HEADERS <vector> <string> <optional> <memory> <functional> <map> <chrono>
+    <QtCore/QString> <QtCore/QStringList> <QtCore/QDateTime> <QtCore/QObject>
     <QtCore/QLocale> <QtCore/QByteArray> <QtCore/QFile>)
-set(KAVRILO_PCH_STD <vector> <string> <optional> <memory> <functional> <map> <chrono>)
 
-# kavrilo_pch(TARGET [HEADER...]): the standard library's and Qt Core's headers, and HEADERs.
+# kavrilo_pch(TARGET [TESTS]): TARGET compiles with the shared precompiled header, the tests'
+# one (GoogleTest's headers too) with TESTS. The macros that differ between targets (a Qt
+# module's, a setting's) appear in none of these headers, so one header serves them all.
 function(kavrilo_pch Target)
-  if(KAVRILO_PCH)
-    target_precompile_headers(${Target} PRIVATE ${KAVRILO_PCH_STD} ${KAVRILO_PCH_QT} ${ARGN})
+  if(NOT KAVRILO_PCH)
+    return()
   endif()
+  cmake_parse_arguments(P "TESTS" "" "" ${ARGN})
+  set(Shared kavrilo_pch_core)
+  set(Headers ${KAVRILO_PCH_HEADERS})
+  set(Libraries Qt6::Core)
+  if(P_TESTS)
+    set(Shared kavrilo_pch_tests)
+    list(APPEND Headers <gtest/gtest.h> <gmock/gmock.h>)
+    list(APPEND Libraries GTest::gtest GTest::gmock)
+  endif()
+  if(NOT TARGET ${Shared})
+    add_library(${Shared} OBJECT ${PROJECT_SOURCE_DIR}/cmake/Precompiled.cpp)
+    target_link_libraries(${Shared} PRIVATE ${Libraries})
+    target_precompile_headers(${Shared} PRIVATE ${Headers})
+    set_target_properties(${Shared} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  endif()
+  target_precompile_headers(${Target} REUSE_FROM ${Shared})
 endfunction()

@@ -7,8 +7,10 @@ scripts/deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build}
 SANITIZE=${SANITIZE:-0}
+# The sanitizers' build runs the tests only: the benchmarks are built by the plain one.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DKAVRILO_WERROR=ON \
-  -DKAVRILO_SANITIZE=$([ "$SANITIZE" = 1 ] && echo ON || echo OFF)
+  -DKAVRILO_SANITIZE=$([ "$SANITIZE" = 1 ] && echo ON || echo OFF) \
+  -DKAVRILO_BENCH=$([ "$SANITIZE" = 1 ] && echo OFF || echo ON)
 cmake --build "$BUILD_DIR" -j"$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}

@@ -42,6 +42,7 @@
 #include "NumberFormat.h"
 #include "OutputsDialog.h"
 #include "OutputsStore.h"
+#include "PanelSignal.h"
 #include "ProgressText.h"
 #include "TariffLocation.h"
 #include "TrayIcon.h"
@@ -373,6 +374,10 @@ void TFormMain::FormCreate() {
     LoadTariffs();
     ParamData = LoadAccountParams(Options.Vault.get(), PasswordKept, TAutostartSync::BringInLine);
     OutputSettings = LoadOutputs(Options.Vault.get(), OutputPasswordKept);
+    // The panels first: a slow broker must not hold them up.
+    auto Signal = std::make_unique<TPanelSignal>(OutputSettings);
+    PanelSignal_ = Signal.get();
+    After->AddOutput(std::move(Signal));
     auto Piece = std::make_unique<TAccountOutputs>(OutputSettings);
     Outputs_ = Piece.get();
     After->AddOutput(std::move(Piece));
@@ -747,6 +752,7 @@ void TFormMain::BtnOutputsClick() {
         if (ErrorText.isEmpty()) {
             OutputSettings = New;
             Outputs_->SetSettings(New);
+            PanelSignal_->SetSettings(New);
         }
         return ErrorText;
     };

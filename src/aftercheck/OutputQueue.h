@@ -34,8 +34,9 @@ public:
     // output still publishing StopGrace before Deadline is asked to stop (StopRequested() on
     // its thread), so that a slow peer costs no more than the caller's time.
     bool Finish(std::chrono::steady_clock::time_point Deadline);
-    // What an output asked to stop needs to return: a broker's client looks every 50 ms.
-    static constexpr std::chrono::milliseconds StopGrace{300};
+    // What an output asked to stop needs to return (a broker's client looks every 50 ms),
+    // with time left for the caller to end after it.
+    static constexpr std::chrono::milliseconds StopGrace{400};
 
 private:
     void Run();

@@ -17,7 +17,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   curl
   dpkg-dev appstream desktop-file-utils lintian
-  systemd
+  systemd i3blocks
 )
 
 missing=()

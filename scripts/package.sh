@@ -35,16 +35,26 @@ dpkg-deb -x "$DEB" "$STAGE"
 appstreamcli validate --no-net "$STAGE"/usr/share/metainfo/*.metainfo.xml
 desktop-file-validate "$STAGE/usr/share/applications/kavrilo.desktop"
 lintian --fail-on error --info "$DEB"
-# The user units as systemd reads them, pointed at the staged program. verify needs a
-# runtime folder even offline; the manual page is looked up only once installed.
+# The user units as systemd reads them, pointed at the staged program, with the example
+# drop-in's lines in force. verify needs a runtime folder even offline; the manual page is
+# looked up only once installed.
 UNITS="$STAGE/units"
-mkdir -p "$UNITS" "$STAGE/runtime"
+mkdir -p "$UNITS/kavrilo-check.service.d" "$STAGE/runtime"
 chmod 700 "$STAGE/runtime"
 sed "s|^ExecStart=/usr/bin/|ExecStart=$STAGE/usr/bin/|" \
   "$STAGE/usr/lib/systemd/user/kavrilo-check.service" >"$UNITS/kavrilo-check.service"
 cp "$STAGE/usr/lib/systemd/user/kavrilo-check.timer" "$UNITS/"
+sed -e "s|^#ExecStart=$|ExecStart=|" -e "s|^#ExecStart=/usr/bin/|ExecStart=$STAGE/usr/bin/|" \
+  "$STAGE/usr/share/doc/kavrilo/examples/kavrilo-check-mqtt-password.conf" \
+  >"$UNITS/kavrilo-check.service.d/mqtt-password.conf"
+# A key this systemd does not know is only a warning to verify: any word from it fails.
 verify_units() {
-  XDG_RUNTIME_DIR="$STAGE/runtime" systemd-analyze --user verify --man=no "$@"
+  local said rc=0
+  said=$(XDG_RUNTIME_DIR="$STAGE/runtime" systemd-analyze --user verify --man=no "$@" 2>&1) || rc=$?
+  [ "$rc" = 0 ] && [ -z "$said" ] && return
+  echo "$said" >&2
+  echo "package.sh: systemd-analyze verify failed or warned" >&2
+  exit 1
 }
 verify_units "$UNITS/kavrilo-check.service" "$UNITS/kavrilo-check.timer"
 echo "package.sh: $DEB"

@@ -15,7 +15,8 @@ add_dependencies(test_desktop kavrilo kavrilo-check)
 
 # The password store: with a keyring in memory, and three times for real (keyring_session.sh):
 # beside gnome-keyring-daemon on a private bus, with no bus, with a service that never answers.
-kavrilo_test(test_accountstore SOURCES desktop/test_accountstore.cpp LIBS kavrilo_keyring)
+kavrilo_test(test_accountstore SOURCES desktop/test_accountstore.cpp desktop/test_secretfile.cpp
+  LIBS kavrilo_keyring)
 find_package(Qt6 REQUIRED COMPONENTS DBus)
 add_executable(silent_secret_service desktop/silent_secret_service.cpp)
 target_link_libraries(silent_secret_service PRIVATE Qt6::DBus)

@@ -21,9 +21,12 @@ if(KAVRILO_NODE_EXPORTER AND KAVRILO_MOSQUITTO AND KAVRILO_MOSQUITTO_SUB
    AND KAVRILO_MOSQUITTO_PASSWD AND KAVRILO_OPENSSL)
   kavrilo_test(test_output_peers
     SOURCES outputs/test_peers.cpp outputs/Peers.cpp outputs/Peers.h
-    LIBS kavrilo_outputs CURL::libcurl Qt6::Core
+    LIBS kavrilo_outputs kavrilo_testportal CURL::libcurl Qt6::Core
     OWN_MAIN)
+  # kavrilo-check as the timer runs it, with the broker's password from a file or a credential.
+  add_dependencies(test_output_peers kavrilo-check)
   target_compile_definitions(test_output_peers PRIVATE
+    KAVRILO_CHECK_PATH="$<TARGET_FILE:kavrilo-check>"
     KAVRILO_NODE_EXPORTER="${KAVRILO_NODE_EXPORTER}"
     KAVRILO_MOSQUITTO="${KAVRILO_MOSQUITTO}"
     KAVRILO_MOSQUITTO_SUB="${KAVRILO_MOSQUITTO_SUB}"

@@ -6,10 +6,11 @@ kavrilo_test(test_window
           window/test_check.cpp window/test_support.cpp window/test_layout.cpp
           window/test_history_window.cpp window/test_settings_files.cpp window/test_warnings.cpp
           window/test_runout.cpp window/test_outputs.cpp window/test_demo_window.cpp
-          alerts/FakeNotifications.h
-  LIBS kavrilo_window kavrilo_testportal Qt6::Test Qt6::DBus
+          alerts/FakeNotifications.h outputs/Peers.cpp
+  LIBS kavrilo_window kavrilo_testportal Qt6::Test Qt6::DBus CURL::libcurl
   OWN_MAIN)
-target_include_directories(test_window PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/alerts)
+target_include_directories(test_window PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/alerts
+  ${CMAKE_CURRENT_SOURCE_DIR}/outputs)
 
 # The files the programs create, whatever their paths hold.
 kavrilo_test(test_private_files SOURCES window/test_private_files.cpp LIBS kavrilo_window)

@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "ThreadStop.h"
+
 TCheckOutput::~TCheckOutput() = default;
 
 TOutputQueue::TOutputQueue(std::function<void(const QString& Name, const QString& Error)> Failed)
@@ -12,6 +14,7 @@ TOutputQueue::~TOutputQueue() {
     {
         const std::lock_guard Lock(Mutex);
         Stopping = true;
+        Stop.request_stop();
     }
     Wake.notify_all();
     if (Thread.joinable())
@@ -37,7 +40,11 @@ void TOutputQueue::Publish(const TCheckOutcome& Outcome) {
 
 bool TOutputQueue::Finish(std::chrono::steady_clock::time_point Deadline) {
     std::unique_lock Lock(Mutex);
-    return Idle.wait_until(Lock, Deadline, [this] { return Queue.empty() && !Busy; });
+    const auto Done = [this] { return Queue.empty() && !Busy; };
+    if (Idle.wait_until(Lock, Deadline - StopGrace, Done))
+        return true;
+    Stop.request_stop();
+    return Idle.wait_until(Lock, Deadline, Done);
 }
 
 void TOutputQueue::Run() {
@@ -50,6 +57,8 @@ void TOutputQueue::Run() {
         Queue.pop_front();
         const auto Pieces = Outputs; // an output added meanwhile hears of the next check
         Busy = true;
+        Stop = {};
+        const TStopScope Scope(Stop.get_token());
         Lock.unlock();
         for (const auto& Output : Pieces) {
             QString Error;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -19,15 +20,21 @@ class TOutputQueue {
 public:
     // Failed is called on the output thread with the output's name and its error.
     explicit TOutputQueue(std::function<void(const QString& Name, const QString& Error)> Failed);
-    // Waits for the output being published and drops the rest: call Finish first.
+    // Asks the output being published to stop, waits for it and drops the rest: call Finish
+    // first.
     ~TOutputQueue();
     TOutputQueue(const TOutputQueue&) = delete;
     TOutputQueue& operator=(const TOutputQueue&) = delete;
 
     void Add(std::unique_ptr<TCheckOutput> Output);
     void Publish(const TCheckOutcome& Outcome);
-    // True once every outcome handed over is published, false when Deadline came first.
+    // True once every outcome handed over is published, false when Deadline came first. An
+    // output still publishing StopGrace before Deadline is asked to stop (StopRequested() on
+    // its thread), so that a slow peer costs no more than the caller's time.
     bool Finish(std::chrono::steady_clock::time_point Deadline);
+    // What an output asked to stop needs to return (a broker's client looks every 50 ms),
+    // with time left for the caller to end after it.
+    static constexpr std::chrono::milliseconds StopGrace{400};
 
 private:
     void Run();
@@ -40,5 +47,6 @@ private:
     std::deque<TCheckOutcome> Queue;
     bool Busy = false; // an outcome is being published
     bool Stopping = false;
-    std::thread Thread; // started by the first outcome
+    std::stop_source Stop; // of the outcome being published
+    std::thread Thread;    // started by the first outcome
 };

@@ -29,6 +29,10 @@ TOutputSettings LoadOutputs(TPasswordVault* Vault, TPasswordState& State) {
 
 void SaveOutputs(const TOutputSettings& Settings, const TOutputSettings& Previous,
                  TPasswordVault* Vault, QString& ErrorText, TPasswordState& State) {
+    // Checked before the keyring is written: a refused password is stored nowhere.
+    ErrorText = MqttPasswordProblem(Settings.MqttPassword);
+    if (!ErrorText.isEmpty())
+        return;
     const QString Name = MqttKeyringName(Settings);
     const bool ForKeyring =
         Vault != nullptr && !Settings.MqttUser.isEmpty() && !Settings.MqttPassword.isEmpty();

@@ -17,6 +17,7 @@ TOutputSettings LoadOutputs(TPasswordVault* Vault, TPasswordState& State);
 
 // Saves Settings, the password into the keyring when it takes it, else scrambled into the
 // file; Previous's entry goes when the user or the broker changed, or the password moved into
-// the file. ErrorText empty on success; State changes on success only.
+// the file. ErrorText empty on success; State changes on success only. A password
+// MqttPasswordProblem refuses is stored nowhere.
 void SaveOutputs(const TOutputSettings& Settings, const TOutputSettings& Previous,
                  TPasswordVault* Vault, QString& ErrorText, TPasswordState& State);

@@ -7,7 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <csignal>
 
 #include "CheckOutputs.h"
 
@@ -65,6 +68,25 @@ TOutputsDialog::TOutputsDialog(const TOutputSettings& Settings, const QString& P
     Place->setVisible(!PasswordPlace.isEmpty());
     MqttForm->addRow(Place);
 
+    auto* Panels = new QGroupBox(QStringLiteral(" Ploča (waybar, i3blocks) "), this);
+    auto* PanelsForm = new QFormLayout(Panels);
+    SpinPanelSignal = new QSpinBox(Panels);
+    SpinPanelSignal->setObjectName(QStringLiteral("SpinPanelSignal"));
+    SpinPanelSignal->setRange(0, SIGRTMAX - SIGRTMIN);
+    SpinPanelSignal->setPrefix(QStringLiteral("SIGRTMIN+"));
+    SpinPanelSignal->setSpecialValueText(QStringLiteral("bez signala"));
+    SpinPanelSignal->setValue(Settings.PanelSignal);
+    SpinPanelSignal->setToolTip(
+        QStringLiteral("Nakon svake provjere ploča se osvježi odmah: isti broj kao \"signal\" "
+                       "modula u waybaru ili bloka u i3blocksu."));
+    EditPanelProcesses =
+        Edit(Panels, "EditPanelProcesses", Settings.PanelProcesses, DefaultPanelProcesses);
+    EditPanelProcesses->setToolTip(
+        QStringLiteral("Imena procesa ploča, odvojena razmakom. Signal dobivaju samo ti procesi "
+                       "ovog korisnika, i samo ako ga primaju."));
+    PanelsForm->addRow(QStringLiteral("&Signal:"), SpinPanelSignal);
+    PanelsForm->addRow(QStringLiteral("P&rocesi:"), EditPanelProcesses);
+
     LabelError = new QLabel(this);
     LabelError->setObjectName(QStringLiteral("LabelOutputsError"));
     LabelError->setWordWrap(true);
@@ -80,6 +102,7 @@ TOutputsDialog::TOutputsDialog(const TOutputSettings& Settings, const QString& P
     auto* Layout = new QVBoxLayout(this);
     Layout->addWidget(Metrics);
     Layout->addWidget(Mqtt);
+    Layout->addWidget(Panels);
     Layout->addWidget(LabelError);
     Layout->addWidget(Buttons);
     Layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -93,6 +116,8 @@ TOutputSettings TOutputsDialog::Settings() const {
     S.MqttUser = EditMqttUser->text().trimmed();
     S.MqttPassword = EditMqttPassword->text();
     S.MqttCAFile = EditMqttCAFile->text().trimmed();
+    S.PanelSignal = SpinPanelSignal->value();
+    S.PanelProcesses = EditPanelProcesses->text().simplified();
     return S;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The outputs' settings in a small dialog opened from the settings page: the metrics file for
-// Prometheus and the MQTT broker for Home Assistant. It stores them itself on OK.
+// Prometheus, the MQTT broker for Home Assistant and the panels' signal. It stores them itself
+// on OK.
 
 #include <QDialog>
 
@@ -11,6 +12,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 
 class TOutputsDialog : public QDialog {
     Q_OBJECT
@@ -32,5 +34,7 @@ private:
     QLineEdit* EditMqttUser = nullptr;
     QLineEdit* EditMqttPassword = nullptr;
     QLineEdit* EditMqttCAFile = nullptr;
+    QSpinBox* SpinPanelSignal = nullptr;
+    QLineEdit* EditPanelProcesses = nullptr;
     QLabel* LabelError = nullptr;
 };

@@ -42,6 +42,7 @@
 #include "NumberFormat.h"
 #include "OutputsDialog.h"
 #include "OutputsStore.h"
+#include "PanelSignal.h"
 #include "ProgressText.h"
 #include "ProjectionReport.h"
 #include "TariffLocation.h"
@@ -377,6 +378,10 @@ void TFormMain::FormCreate() {
     LoadTariffs();
     ParamData = LoadAccountParams(Options.Vault.get(), PasswordKept, TAutostartSync::BringInLine);
     OutputSettings = LoadOutputs(Options.Vault.get(), OutputPasswordKept);
+    // The panels first: a slow broker must not hold them up.
+    auto Signal = std::make_unique<TPanelSignal>(OutputSettings);
+    PanelSignal_ = Signal.get();
+    After->AddOutput(std::move(Signal));
     auto Piece = std::make_unique<TAccountOutputs>(OutputSettings);
     Outputs_ = Piece.get();
     After->AddOutput(std::move(Piece));
@@ -761,6 +766,7 @@ void TFormMain::BtnOutputsClick() {
         if (ErrorText.isEmpty()) {
             OutputSettings = New;
             Outputs_->SetSettings(New);
+            PanelSignal_->SetSettings(New);
         }
         return ErrorText;
     };

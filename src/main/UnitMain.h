@@ -34,6 +34,7 @@ class TTrayIcon;
 class THistoryPanel;
 class TNotifier;
 class TAccountOutputs;
+class TPanelSignal;
 
 namespace Ui {
 class FormMain;
@@ -180,8 +181,9 @@ private:
     TNotifier* Notifier = nullptr;
     TStaleNotice StaleNotice;
     TOutputSettings OutputSettings;
-    TPasswordState OutputPasswordKept;   // where the broker's password is kept
-    TAccountOutputs* Outputs_ = nullptr; // owned by the after-check unit
+    TPasswordState OutputPasswordKept;    // where the broker's password is kept
+    TAccountOutputs* Outputs_ = nullptr;  // owned by the after-check unit
+    TPanelSignal* PanelSignal_ = nullptr; // owned by the after-check unit
     struct TShownResult {
         TThreadResult Result;
         QString Message;

@@ -10,13 +10,15 @@
 #include "MosquittoApi.h"
 #include "MqttAddress.h"
 #include "MqttMessages.h"
+#include "ThreadStop.h"
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
 constexpr int KeepAliveSeconds = 60;
 constexpr int QosAtLeastOnce = 1;
-constexpr std::chrono::milliseconds LongestWait{100}; // between looks at Cancelled
+// Between looks at Cancelled and StopRequested: a program's end waits for no more.
+constexpr std::chrono::milliseconds LongestWait{50};
 
 // What the library's callbacks tell, on the publishing thread itself.
 struct TSession {
@@ -57,7 +59,7 @@ public:
     QString Step() {
         const auto Left =
             std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now());
-        if (Cancelled && Cancelled())
+        if ((Cancelled && Cancelled()) || StopRequested())
             return Failed(QStringLiteral("objava prekinuta"));
         if (Left.count() <= 0)
             return Failed(QStringLiteral("posrednik nije odgovorio u %1 s")

@@ -25,8 +25,8 @@ public:
 
     // Connects, publishes MqttMessages(Account, State) at QoS 1, waits until the broker has
     // taken each one and disconnects, all within the timeout. Blocks its caller: never call
-    // it on the GUI thread. Empty on success, else why (never the password). Cancelled, asked
-    // between steps, ends it early.
+    // it on the GUI thread. Empty on success, else why (never the password). Cancelled or a
+    // stop asked of this thread (ThreadStop.h), looked at between steps, ends it early.
     QString Publish(const QString& Account, const QJsonObject& State,
                     const std::function<bool()>& Cancelled = {}) const;
 

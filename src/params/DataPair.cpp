@@ -7,7 +7,6 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <optional>
 
 const QByteArray ScrambleKey = QByteArrayLiteral(KAVRILO_SCRAMBLE_KEY);
 const std::uint8_t ScrambleMask = KAVRILO_SCRAMBLE_MASK;
@@ -22,6 +21,11 @@ constexpr char Digits[] = "0123456789ABCDEF";
 // i counts from 1, as the stored form is defined.
 int KeyByte(qsizetype i) {
     return static_cast<uchar>(ScrambleKey[(i - 1) % ScrambleKey.size()]);
+}
+
+// What the I-th byte is mixed with under Key.
+int MixByte(qsizetype i, int Key) {
+    return KeyByte(i) ^ ScrambleMask ^ static_cast<int>(i) ^ Key;
 }
 
 std::optional<int> HexPair(QChar High, QChar Low) {
@@ -52,7 +56,7 @@ TDataPair EncodeDataPair(const TDataPair& Plain, std::uint8_t Key, std::uint8_t 
     for (qsizetype i = 1; i <= 2 * L; ++i) {
         const QByteArray& Source = i % 2 ? A : B;
         const int T = static_cast<uchar>(Source[(i - 1) / 2]);
-        const int E = T ^ KeyByte(i) ^ ScrambleMask ^ static_cast<int>(i) ^ Key;
+        const int E = T ^ MixByte(i, Key);
         H.append(Digits[E >> 4]);
         H.append(Digits[E & 15]);
     }
@@ -85,8 +89,7 @@ TDataPair DecodeDataPair(const TDataPair& Stored) {
         const auto E = HexPair(Body[2 * i - 2], Body[2 * i - 1]);
         if (!E)
             return {};
-        T.append(static_cast<char>((*E ^ *Key ^ static_cast<int>(i) ^ ScrambleMask ^ KeyByte(i)) &
-                                   0xFF));
+        T.append(static_cast<char>((*E ^ MixByte(i, *Key)) & 0xFF));
     }
     QByteArray A, B;
     for (qsizetype j = 0; j + 1 < T.size(); j += 2) {
@@ -94,4 +97,40 @@ TDataPair DecodeDataPair(const TDataPair& Stored) {
         B.append(T[j + 1]);
     }
     return {FromCp1250(TrimControls(A)), FromCp1250(TrimControls(B))};
+}
+
+QString EncodeScrambledText(const QString& Plain, std::uint8_t Key) {
+    if (Plain.isEmpty())
+        return {};
+    QByteArray Mixed = Plain.toUtf8();
+    for (qsizetype i = 1; i <= Mixed.size(); ++i)
+        Mixed[i - 1] =
+            static_cast<char>((static_cast<uchar>(Mixed[i - 1]) ^ MixByte(i, Key)) & 0xFF);
+    return ScrambledTextMarker +
+           QString::fromLatin1((static_cast<char>(Key) + Mixed).toHex().toUpper());
+}
+
+QString EncodeScrambledText(const QString& Plain) {
+    return EncodeScrambledText(
+        Plain, static_cast<std::uint8_t>(QRandomGenerator::global()->bounded(1, 255)));
+}
+
+std::optional<QString> DecodeScrambledText(const QString& Stored) {
+    if (!Stored.startsWith(ScrambledTextMarker))
+        return std::nullopt;
+    const QStringView Hex = QStringView(Stored).sliced(1);
+    if (Hex.size() < 4 || Hex.size() % 2 != 0)
+        return QString();
+    QByteArray Plain;
+    std::optional<int> Key;
+    for (qsizetype j = 0; j < Hex.size(); j += 2) {
+        const auto Byte = HexPair(Hex[j], Hex[j + 1]);
+        if (!Byte)
+            return QString();
+        if (!Key)
+            Key = *Byte;
+        else
+            Plain.append(static_cast<char>((*Byte ^ MixByte(Plain.size() + 1, *Key)) & 0xFF));
+    }
+    return QString::fromUtf8(Plain);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 struct TDataPair {
     QString First;  // user name, or the first half of the stored form
@@ -30,3 +31,12 @@ TDataPair EncodeDataPair(const TDataPair& Plain, std::uint8_t Key, std::uint8_t 
                          std::uint8_t FillSecond);
 // Two empty texts when the stored form does not decode.
 TDataPair DecodeDataPair(const TDataPair& Stored);
+
+// One text with no partner (the broker's password), of any characters and length: its UTF-8
+// bytes mixed as a pair's are, after a random key byte, in one hex value that starts with
+// ScrambledTextMarker, which no half of a stored pair does. Empty for an empty text.
+inline constexpr QChar ScrambledTextMarker = u'*';
+QString EncodeScrambledText(const QString& Plain);
+QString EncodeScrambledText(const QString& Plain, std::uint8_t Key);
+// Nothing when Stored is not of that form; empty when it is and does not decode.
+std::optional<QString> DecodeScrambledText(const QString& Stored);

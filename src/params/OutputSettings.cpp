@@ -1,5 +1,7 @@
 #include "OutputSettings.h"
 
+#include <csignal>
+
 #include "DataPair.h"
 #include "SettingsStore.h"
 
@@ -7,17 +9,17 @@ namespace {
 
 const QString Application = QStringLiteral("Application");
 
-// The password scrambled as the account's is, its two halves side by side in one value.
-QString Scrambled(const QString& Password) {
-    if (Password.isEmpty())
-        return {};
-    const TDataPair Stored = EncodeDataPair({Password, {}});
-    return Stored.First + Stored.Second;
-}
-
+// Older builds kept the password as a pair's halves side by side, which holds Windows-1250
+// only, 127 bytes at most and no spaces around: such a value still reads as it did.
 QString Unscrambled(const QString& Stored) {
+    if (const auto Text = DecodeScrambledText(Stored))
+        return *Text;
     const qsizetype Half = Stored.size() / 2;
     return DecodeDataPair({Stored.left(Half), Stored.mid(Half)}).First;
+}
+
+bool PanelSignalInRange(int N) {
+    return N >= 0 && N <= SIGRTMAX - SIGRTMIN;
 }
 
 void Read(const TRegistryFile& Reg, TOutputSettings& S) {
@@ -39,6 +41,13 @@ void Read(const TRegistryFile& Reg, TOutputSettings& S) {
     S.MqttUser = Text("MqttUser", S.MqttUser);
     S.MqttPassword = Unscrambled(Text("MqttPassword", {}));
     S.MqttCAFile = Text("MqttCAFile", S.MqttCAFile);
+    try {
+        const int N = ReadIniInteger(Reg, Application, QStringLiteral("PanelSignal"), 0);
+        S.PanelSignal = PanelSignalInRange(N) ? N : 0;
+    } catch (const TRegistryError&) {
+        // Stays off.
+    }
+    S.PanelProcesses = Text("PanelProcesses", S.PanelProcesses);
 }
 
 } // namespace
@@ -55,6 +64,8 @@ TOutputSettings LoadOutputSettings() {
 }
 
 QString SaveOutputSettings(const TOutputSettings& S) {
+    if (QString Problem = MqttPasswordProblem(S.MqttPassword); !Problem.isEmpty())
+        return Problem;
     try {
         TRegistryFile Reg(SettingsFileName());
         Reg.CreateKey(SettingsKeyPath());
@@ -63,10 +74,22 @@ QString SaveOutputSettings(const TOutputSettings& S) {
                      S.MetricsAccountLabel);
         WriteIniString(Reg, Application, QStringLiteral("MqttAddress"), S.MqttAddress);
         WriteIniString(Reg, Application, QStringLiteral("MqttUser"), S.MqttUser);
-        WriteIniString(Reg, Application, QStringLiteral("MqttPassword"), Scrambled(S.MqttPassword));
+        WriteIniString(Reg, Application, QStringLiteral("MqttPassword"),
+                       EncodeScrambledText(S.MqttPassword));
         WriteIniString(Reg, Application, QStringLiteral("MqttCAFile"), S.MqttCAFile);
+        WriteIniInteger(Reg, Application, QStringLiteral("PanelSignal"),
+                        PanelSignalInRange(S.PanelSignal) ? S.PanelSignal : 0);
+        WriteIniString(Reg, Application, QStringLiteral("PanelProcesses"), S.PanelProcesses);
         return Reg.Save();
     } catch (const TRegistryError& Error) {
         return Error.Text;
     }
+}
+
+QString MqttPasswordProblem(const QString& Password) {
+    // A NUL would end it on the way to the broker; half a surrogate pair has no UTF-8 form.
+    if (Password.contains(QChar::Null) || !QStringView(Password).isValidUtf16())
+        return QStringLiteral("Lozinka posrednika sadrži znak koji se ne može spremiti ni "
+                              "poslati posredniku (znak NUL ili nepotpun znak).");
+    return {};
 }

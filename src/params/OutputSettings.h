@@ -1,9 +1,11 @@
 #pragma once
-// Where the outputs go after a check: the metrics file and the MQTT broker, in the settings
-// file's Application subkey. The MQTT password is kept by the caller (src/keyring): here it
-// is only the scrambled fallback of the file.
+// Where the outputs go after a check: the metrics file, the MQTT broker and the panels' signal,
+// in the settings file's Application subkey. The MQTT password is kept by the caller
+// (src/keyring): here it is only the scrambled fallback of the file.
 
 #include <QString>
+
+inline const QString DefaultPanelProcesses = QStringLiteral("waybar i3blocks");
 
 struct TOutputSettings {
     QString MetricsFile;             // MetricsFile: full path; empty, no metrics file
@@ -12,10 +14,16 @@ struct TOutputSettings {
     QString MqttUser;                // MqttUser
     QString MqttPassword;            // MqttPassword, scrambled; empty when kept elsewhere
     QString MqttCAFile;              // MqttCAFile: the broker's CA for mqtts
+    int PanelSignal = 0;             // PanelSignal: N of SIGRTMIN+N; 0, no signal
+    QString PanelProcesses = DefaultPanelProcesses; // PanelProcesses: names, by spaces
     bool operator==(const TOutputSettings&) const = default;
 };
 
-// A value of the wrong type reads as its default.
+// A value of the wrong type, and a signal out of range, reads as its default.
 TOutputSettings LoadOutputSettings();
-// Writes these values only, the rest of the file stays; empty on success, else why.
+// Writes these values only, the rest of the file stays; empty on success, else why. A password
+// MqttPasswordProblem refuses is written nowhere.
 QString SaveOutputSettings(const TOutputSettings& Settings);
+
+// Why the broker's password cannot be kept and sent as typed, or empty.
+QString MqttPasswordProblem(const QString& Password);

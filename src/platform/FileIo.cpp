@@ -115,6 +115,7 @@ TFileRead ReadRegularFile(const QString& FileName, qint64 MaxSize) {
         Result.Error = QStringLiteral("it is not a regular file");
         return Result;
     }
+    Result.Mode = Status.st_mode & 07777;
     QByteArray Bytes;
     Bytes.reserve(static_cast<qsizetype>(std::min<qint64>(Status.st_size, MaxSize) + 1));
     char Buffer[65536];

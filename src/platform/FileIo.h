@@ -14,6 +14,7 @@ struct TFileRead {
     QString Error;         // empty on success: the system's reason, or why the file is refused
     bool Missing = false;  // there is no such file
     bool TooLarge = false; // a regular file of more than the cap
+    unsigned Mode = 0;     // a regular file's permission bits (07777), as the open file has them
 };
 
 // The whole of a regular file of at most MaxSize bytes. A FIFO, a device or a folder (also

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -34,10 +35,13 @@
 #include "FigureTexts.h"
 #include "FileVersion.h"
 #include "HistoryStore.h"
+#include "MqttAddress.h"
 #include "NumberFormat.h"
 #include "OutputsStore.h"
+#include "PanelSignal.h"
 #include "Pricing.h"
 #include "ProgressText.h"
+#include "SecretFile.h"
 #include "UnitParams.h"
 #include "UnitThreadKavrilo.h"
 #include "VersionText.h"
@@ -51,12 +55,15 @@ constexpr std::chrono::seconds HistoryWait{5};
 
 const char* const Usage = "Usage: kavrilo-check [--user NAME] [--portal URL] [--cacert FILE] "
                           "[--tariffs FILE] [--no-record] [--json] [--metrics FILE] [--mqtt URL] "
-                          "[--mqtt-user NAME] [--mqtt-cacert FILE] | kavrilo-check --history "
+                          "[--mqtt-user NAME] [--mqtt-cacert FILE] [--mqtt-password-file FILE] "
+                          "[--panel-signal N] | kavrilo-check --history "
                           "[--backtest] [--user NAME] [--tariffs FILE] [--json] | "
                           "kavrilo-check --status [--user NAME] [--tariffs FILE] "
                           "[--json | --waybar] | "
                           "kavrilo-check --parse FILE [--json] | "
-                          "kavrilo-check --store-account NAME";
+                          "kavrilo-check --store-account NAME | "
+                          "kavrilo-check --store-mqtt-password [--mqtt URL] [--mqtt-user NAME] "
+                          "[--mqtt-cacert FILE]";
 
 const char* const Help =
     "\n"
@@ -75,6 +82,12 @@ const char* const Help =
     "  --mqtt-user NAME, --mqtt-cacert FILE\n"
     "                  the broker's user and CA file (default: the stored ones); the\n"
     "                  password is the one stored for that user and broker\n"
+    "  --mqtt-password-file FILE\n"
+    "                  the broker's password from the first line of FILE (mode 600);\n"
+    "                  without it, systemd's credential kavrilo.mqtt-password, when given\n"
+    "  --panel-signal N\n"
+    "                  after the check, send SIGRTMIN+N to the user's panels (waybar,\n"
+    "                  i3blocks; default: the stored setting; 0: none)\n"
     "  --history       list the months of the history\n"
     "  --backtest      with --history: how far the projection was off on the complete months\n"
     "  --status        the account's present state from the history, for a panel:\n"
@@ -85,6 +98,9 @@ const char* const Help =
     "  --store-account NAME\n"
     "                  store NAME and the password from standard input as the program's\n"
     "                  account: in the desktop's keyring, or scrambled in the settings file\n"
+    "  --store-mqtt-password\n"
+    "                  store the password from standard input for the broker and user of\n"
+    "                  --mqtt and --mqtt-user (default: the stored ones), and those with it\n"
     "  --help          this text\n"
     "  --version       the program's version\n"
     "\n"
@@ -323,6 +339,22 @@ std::unique_ptr<TPasswordVault> DesktopKeyring() {
     return MakeDesktopKeyring(ApplicationTitle, DesktopKeyringTimeout);
 }
 
+// Where a stored password went, on standard error: the exit status of a store.
+int ReportStored(const QString& ErrorText, const TPasswordState& State) {
+    if (!ErrorText.isEmpty()) {
+        PrintErr(QStringLiteral("kavrilo-check: ") + ErrorText);
+        return ExitFailed;
+    }
+    if (State.Place == TPasswordPlace::Keyring) {
+        PrintErr(QStringLiteral("kavrilo-check: the password is in the desktop's keyring"));
+    } else {
+        PrintErr(QStringLiteral("kavrilo-check: the password is scrambled in the settings file "
+                                "(keyring: %1)")
+                     .arg(State.KeyringError));
+    }
+    return 0;
+}
+
 // The program's account saved as its settings page would, so that a machine without a
 // window can be set up; the other settings stay as they are.
 int StoreAccount(const QString& Name) {
@@ -339,18 +371,7 @@ int StoreAccount(const QString& Name) {
     const auto Vault = DesktopKeyring();
     QString ErrorText;
     SaveAccountParams(Params, Previous, Vault.get(), ErrorText, State, TAutostartSync::Leave);
-    if (!ErrorText.isEmpty()) {
-        PrintErr(QStringLiteral("kavrilo-check: ") + ErrorText);
-        return ExitFailed;
-    }
-    if (State.Place == TPasswordPlace::Keyring) {
-        PrintErr(QStringLiteral("kavrilo-check: the password is in the desktop's keyring"));
-    } else {
-        PrintErr(QStringLiteral("kavrilo-check: the password is scrambled in the settings file "
-                                "(keyring: %1)")
-                     .arg(State.KeyringError));
-    }
-    return 0;
+    return ReportStored(ErrorText, State);
 }
 
 struct TOutputOptions {
@@ -358,12 +379,17 @@ struct TOutputOptions {
     QCommandLineOption Mqtt{QStringLiteral("mqtt"), {}, QStringLiteral("URL")};
     QCommandLineOption MqttUser{QStringLiteral("mqtt-user"), {}, QStringLiteral("NAME")};
     QCommandLineOption MqttCAFile{QStringLiteral("mqtt-cacert"), {}, QStringLiteral("FILE")};
-    QList<QCommandLineOption> All() const { return {Metrics, Mqtt, MqttUser, MqttCAFile}; }
+    QCommandLineOption MqttPasswordFile{
+        QStringLiteral("mqtt-password-file"), {}, QStringLiteral("FILE")};
+    QCommandLineOption PanelSignal{QStringLiteral("panel-signal"), {}, QStringLiteral("N")};
+    QList<QCommandLineOption> All() const {
+        return {Metrics, Mqtt, MqttUser, MqttCAFile, MqttPasswordFile, PanelSignal};
+    }
 };
 
-// The stored outputs with this run's flags over them. The broker's password is the one kept
-// for the user and broker named in the end, so a flag never needs a password of its own.
-TOutputSettings OutputSettingsFor(const QCommandLineParser& Parser, const TOutputOptions& O) {
+// The stored broker settings with this run's --mqtt, --mqtt-user and --mqtt-cacert over them;
+// a password kept for another user or broker is dropped.
+TOutputSettings BrokerSettingsFor(const QCommandLineParser& Parser, const TOutputOptions& O) {
     TOutputSettings S = LoadOutputSettings();
     const TOutputSettings Stored = S;
     const auto Override = [&Parser](const QCommandLineOption& Option, QString& Value) {
@@ -376,11 +402,66 @@ TOutputSettings OutputSettingsFor(const QCommandLineParser& Parser, const TOutpu
     Override(O.MqttCAFile, S.MqttCAFile);
     if (MqttKeyringName(S) != MqttKeyringName(Stored))
         S.MqttPassword.clear();
-    if (!S.MqttAddress.isEmpty() && S.MqttPassword.isEmpty() && !S.MqttUser.isEmpty()) {
+    return S;
+}
+
+// The broker's password when a user is named: the file's, else systemd's credential, else the
+// one kept for that user and broker, so that no password is ever an argument.
+bool FetchBrokerPassword(const QCommandLineParser& Parser, const TOutputOptions& O,
+                         TOutputSettings& S, QString& Error) {
+    const bool FromFile = Parser.isSet(O.MqttPasswordFile);
+    if (S.MqttAddress.isEmpty() || S.MqttUser.isEmpty()) {
+        if (FromFile)
+            Error = QStringLiteral("--mqtt-password-file needs a broker and its user");
+        return !FromFile;
+    }
+    const auto Password = FromFile ? ReadPasswordFile(Parser.value(O.MqttPasswordFile), Error)
+                                   : ReadCredential(QLatin1String(MqttPasswordCredential), Error);
+    if (Password)
+        S.MqttPassword = *Password;
+    else if (Error.isEmpty() && S.MqttPassword.isEmpty()) {
         TPasswordState State;
         FetchMqttPassword(S, DesktopKeyring().get(), State);
     }
+    return Error.isEmpty();
+}
+
+// The stored outputs with this run's flags over them; nothing, and why, for a flag or a
+// password file that cannot be used.
+std::optional<TOutputSettings> OutputSettingsFor(const QCommandLineParser& Parser,
+                                                 const TOutputOptions& O, QString& Error) {
+    TOutputSettings S = BrokerSettingsFor(Parser, O);
+    if (Parser.isSet(O.PanelSignal)) {
+        bool Number = false;
+        S.PanelSignal = Parser.value(O.PanelSignal).toInt(&Number);
+        if (!Number || S.PanelSignal < 0 || S.PanelSignal > SIGRTMAX - SIGRTMIN) {
+            Error = QStringLiteral("--panel-signal takes 0 to %1").arg(SIGRTMAX - SIGRTMIN);
+            return std::nullopt;
+        }
+    }
+    if (!FetchBrokerPassword(Parser, O, S, Error))
+        return std::nullopt;
     return S;
+}
+
+// The broker's password from standard input, kept as the window's dialog keeps it, with the
+// broker and user it is for, so that the timer's kavrilo-check finds them all.
+int StoreMqttPassword(const QCommandLineParser& Parser, const TOutputOptions& O) {
+    const TOutputSettings Stored = LoadOutputSettings();
+    TOutputSettings S = BrokerSettingsFor(Parser, O);
+    QString Error;
+    if (S.MqttAddress.isEmpty() || S.MqttUser.isEmpty())
+        return UsageError(QStringLiteral("--store-mqtt-password needs a broker and its user "
+                                         "(--mqtt, --mqtt-user, or stored ones)"));
+    if (!ParseMqttAddress(S.MqttAddress, Error))
+        return UsageError(QStringLiteral("--mqtt: ") + Error);
+    const auto Password = ReadPassword();
+    if (!Password || Password->isEmpty())
+        return UsageError(QStringLiteral("no password on standard input"));
+    S.MqttPassword = *Password;
+    TPasswordState State;
+    SaveOutputs(S, Stored, DesktopKeyring().get(), Error, State);
+    return ReportStored(Error, State);
 }
 
 struct TCheckRequest {
@@ -426,12 +507,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption VersionOption(QStringLiteral("version"));
     const QCommandLineOption StoreOption(QStringLiteral("store-account"), {},
                                          QStringLiteral("NAME"));
+    const QCommandLineOption StoreMqttOption(QStringLiteral("store-mqtt-password"));
     const QCommandLineOption StatusOption(QStringLiteral("status"));
     const QCommandLineOption WaybarOption(QStringLiteral("waybar"));
     const TOutputOptions Outputs;
     Parser.addOptions({UserOption, PortalOption, CAOption, JsonOption, ParseOption, HelpOption,
                        TariffsOption, NoRecordOption, HistoryOption, BacktestOption, VersionOption,
-                       StoreOption, StatusOption, WaybarOption});
+                       StoreOption, StoreMqttOption, StatusOption, WaybarOption});
     Parser.addOptions(Outputs.All());
     if (!Parser.parse(App.arguments()))
         return UsageError(Parser.errorText());
@@ -454,7 +536,7 @@ int main(int argc, char** argv) {
     if (Parser.isSet(StatusOption)) {
         for (const QCommandLineOption* Other :
              {&PortalOption, &CAOption, &ParseOption, &NoRecordOption, &HistoryOption,
-              &BacktestOption, &StoreOption})
+              &BacktestOption, &StoreOption, &StoreMqttOption})
             if (Parser.isSet(*Other))
                 return UsageError(QStringLiteral("--status takes no portal, listing or history"));
         if (Json && Parser.isSet(WaybarOption))
@@ -467,15 +549,24 @@ int main(int argc, char** argv) {
     const auto OutputOptions = Outputs.All();
     const bool OutputFlags = std::any_of(OutputOptions.begin(), OutputOptions.end(),
                                          [&Parser](const auto& O) { return Parser.isSet(O); });
+    const std::initializer_list<const QCommandLineOption*> CheckOptions{
+        &UserOption,    &PortalOption,   &CAOption,      &JsonOption,     &ParseOption,
+        &TariffsOption, &NoRecordOption, &HistoryOption, &BacktestOption, &StatusOption};
+    const auto AnySet = [&Parser](std::initializer_list<const QCommandLineOption*> Options) {
+        return std::any_of(Options.begin(), Options.end(),
+                           [&Parser](const QCommandLineOption* O) { return Parser.isSet(*O); });
+    };
     if (Parser.isSet(StoreOption)) {
-        for (const QCommandLineOption* Other :
-             {&UserOption, &PortalOption, &CAOption, &JsonOption, &ParseOption, &TariffsOption,
-              &NoRecordOption, &HistoryOption, &BacktestOption, &StatusOption})
-            if (Parser.isSet(*Other))
-                return UsageError(QStringLiteral("--store-account takes no other option"));
-        if (OutputFlags)
+        if (AnySet(CheckOptions) || OutputFlags || Parser.isSet(StoreMqttOption))
             return UsageError(QStringLiteral("--store-account takes no other option"));
         return StoreAccount(Parser.value(StoreOption));
+    }
+    if (Parser.isSet(StoreMqttOption)) {
+        if (AnySet(CheckOptions) ||
+            AnySet({&Outputs.Metrics, &Outputs.MqttPasswordFile, &Outputs.PanelSignal}))
+            return UsageError(QStringLiteral("--store-mqtt-password takes only --mqtt, "
+                                             "--mqtt-user and --mqtt-cacert"));
+        return StoreMqttPassword(Parser, Outputs);
     }
     if (OutputFlags && (Parser.isSet(ParseOption) || Parser.isSet(HistoryOption)))
         return UsageError(QStringLiteral("the outputs follow a check only"));
@@ -515,6 +606,11 @@ int main(int argc, char** argv) {
                 QStringLiteral("no account: give --user or store one in the program"));
         return PrintHistory(Account, *Tariff, Json, Parser.isSet(BacktestOption));
     }
+    // Before the check: a password file that cannot be used is said at once.
+    QString OutputsError;
+    const auto OutputSettings = OutputSettingsFor(Parser, Outputs, OutputsError);
+    if (!OutputSettings)
+        return UsageError(OutputsError);
     const TPortalSettings Portal = LoadPortalSettings();
     TCheckRequest Request;
     Request.Username = Parser.isSet(UserOption) ? Parser.value(UserOption) : Stored.Username;
@@ -537,8 +633,12 @@ int main(int argc, char** argv) {
 
     const TThreadResult Result = RunCheck(App, Request);
     TAfterCheck After(History::DefaultHistoryFile());
-    const TOutputSettings OutputSettings = OutputSettingsFor(Parser, Outputs);
-    After.AddOutput(std::make_unique<TAccountOutputs>(OutputSettings));
+    // First, for the broker may take its time; a check left out of the history changes no
+    // panel.
+    const bool Record = !Parser.isSet(NoRecordOption);
+    if (Record)
+        After.AddOutput(std::make_unique<TPanelSignal>(*OutputSettings));
+    After.AddOutput(std::make_unique<TAccountOutputs>(*OutputSettings));
     After.OutputFailed = [](const QString& Name, const QString& Error) {
         PrintErr(QStringLiteral("kavrilo-check: %1: %2").arg(Name, Error));
     };
@@ -549,14 +649,14 @@ int main(int argc, char** argv) {
                                              Request.PortalAddress,
                                              *Tariff,
                                              Settings,
-                                             !Parser.isSet(NoRecordOption),
+                                             Record,
                                              {}});
     const Figures::TMonthFigures& Month = Outcome.Figures;
     // The record and the outputs wait side by side, each once: the outputs need nothing
     // written, for the outcome carries the month's figures.
     const auto Ended = std::chrono::steady_clock::now();
     const bool Finished = After.History().Writer().Finish(Ended + HistoryWait);
-    if (OutputsWanted(OutputSettings))
+    if (OutputsWanted(*OutputSettings) || (Record && OutputSettings->PanelSignal != 0))
         After.FinishOutputs(Ended + DefaultMqttTimeout);
     QCoreApplication::sendPostedEvents(); // the outputs' errors
     if (const QString Warning = After.History().Message(); !Warning.isEmpty())

@@ -1,5 +1,6 @@
 // The outputs' settings: their place in the settings file, the MQTT password in the keyring or
-// scrambled in the file, the dialog's check of them, and the figures a check hands them.
+// scrambled in the file (any password the dialog takes, and the older builds' form), the
+// dialog's check of them, and the figures a check hands them.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "CheckOutputs.h"
 #include "ConfigHome.h"
+#include "DataPair.h"
 #include "FakeVault.h"
 #include "OutputsStore.h"
 #include "SettingsStore.h"
@@ -25,9 +27,18 @@ protected:
         S.MqttUser = QStringLiteral("kuca");
         S.MqttPassword = QStringLiteral("MqttTajna-42");
         S.MqttCAFile = QStringLiteral("/etc/kavrilo/broker-ca.pem");
+        S.PanelSignal = 8;
+        S.PanelProcesses = QStringLiteral("waybar");
         return S;
     }
     static QByteArray SettingsBytes() { return ReadAll(SettingsFileName()); }
+    static void WriteApplicationValue(const char* Name, const QString& Text) {
+        TRegistryFile Reg(SettingsFileName());
+        Reg.CreateKey(SettingsKeyPath());
+        Reg.WriteString(SettingsKeyPath() + QStringLiteral("\\Application"), QLatin1String(Name),
+                        Text);
+        ASSERT_EQ(Reg.Save(), QString());
+    }
 };
 
 } // namespace
@@ -99,6 +110,57 @@ TEST_F(OutputSettingsTest, AKeyringThatRefusesLeavesThePasswordInTheFile) {
     EXPECT_EQ(Unavailable.Reads, 0); // the file's password needs no keyring
 }
 
+TEST_F(OutputSettingsTest, WithoutAKeyringEveryPasswordTheDialogTakesComesBackAsTyped) {
+    const QString Passwords[] = {
+        QStringLiteral("  razmaci okolo  "),
+        QStringLiteral("Пароль123"),
+        QStringLiteral("pass→word"),
+        QString(128, QLatin1Char('x')),
+        QString(5000, QChar(0x017E)), // ž, 10,000 bytes of UTF-8
+        QStringLiteral("🔑 ključ\tpo \"navodnicima\" i \\ kosim"),
+    };
+    for (const QString& Password : Passwords) {
+        TOutputSettings S = Example();
+        S.MqttPassword = Password;
+        TPasswordState State;
+        QString Error;
+        SaveOutputs(S, {}, nullptr, Error, State);
+        ASSERT_EQ(Error, QString()) << Password.toStdString();
+        EXPECT_EQ(LoadOutputs(nullptr, State).MqttPassword, Password) << Password.toStdString();
+        EXPECT_FALSE(QString::fromUtf8(SettingsBytes()).contains(Password.trimmed()))
+            << Password.toStdString();
+    }
+}
+
+TEST_F(OutputSettingsTest, APasswordThatCannotBeSentIsRefusedAndStoredNowhere) {
+    for (const QString& Password :
+         {QStringLiteral("prije") + QChar(QChar::Null) + QStringLiteral("poslije"),
+          QStringLiteral("pola ") + QChar(0xD83D)}) {
+        TFakeVault Vault;
+        TOutputSettings S = Example();
+        S.MqttPassword = Password;
+        TPasswordState State;
+        QString Error;
+        SaveOutputs(S, {}, &Vault, Error, State);
+        EXPECT_TRUE(Error.startsWith(QStringLiteral("Lozinka posrednika sadrži znak")))
+            << Error.toStdString();
+        EXPECT_TRUE(Vault.Entries.empty());
+        EXPECT_EQ(LoadOutputSettings(), TOutputSettings{});
+    }
+}
+
+// An older build kept the password as a pair's two halves; its files read as they did, and it
+// reads a newer file's password as none rather than as something else.
+TEST_F(OutputSettingsTest, TheOlderFormStillReadsAndTheNewerIsNoneToAnOlderBuild) {
+    const TDataPair Halves = EncodeDataPair({QStringLiteral("Stara-Tajna"), {}}, 0x5A, 3, 11);
+    WriteApplicationValue("MqttPassword", Halves.First + Halves.Second);
+    EXPECT_EQ(LoadOutputSettings().MqttPassword, QStringLiteral("Stara-Tajna"));
+
+    const QString Newer = EncodeScrambledText(QStringLiteral("Nova-Tajna"));
+    const qsizetype Half = Newer.size() / 2;
+    EXPECT_EQ(DecodeDataPair({Newer.left(Half), Newer.mid(Half)}), TDataPair{});
+}
+
 TEST_F(OutputSettingsTest, AValueOfTheWrongTypeReadsAsItsDefault) {
     TRegistryFile Reg(SettingsFileName());
     Reg.CreateKey(SettingsKeyPath());
@@ -106,10 +168,13 @@ TEST_F(OutputSettingsTest, AValueOfTheWrongTypeReadsAsItsDefault) {
                      QStringLiteral("MetricsFile"), 7);
     Reg.WriteString(SettingsKeyPath() + QStringLiteral("\\Application"),
                     QStringLiteral("MqttAddress"), QStringLiteral("mqtt://broker.lan"));
+    Reg.WriteInteger(SettingsKeyPath() + QStringLiteral("\\Application"),
+                     QStringLiteral("PanelSignal"), 99); // past SIGRTMAX
     ASSERT_EQ(Reg.Save(), QString());
     const TOutputSettings S = LoadOutputSettings();
     EXPECT_EQ(S.MetricsFile, QString());
     EXPECT_EQ(S.MqttAddress, QStringLiteral("mqtt://broker.lan"));
+    EXPECT_EQ(S.PanelSignal, 0);
 }
 
 TEST(OutputSettingsProblem, WhatTheDialogRefuses) {

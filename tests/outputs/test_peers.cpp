@@ -1,7 +1,8 @@
 // Both outputs against the real programs: node_exporter's textfile collector reads the metrics
 // file, and mosquitto (plain, and TLS with the test's own CA, behind a password file) keeps the
 // retained messages a subscriber then reads back. A broker that refuses the password and one
-// that never answers each give their error within the timeout.
+// that never answers each give their error within the timeout. kavrilo-check takes the broker's
+// password from a file, from systemd's credential or from its own store.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <pwd.h>
@@ -23,6 +25,7 @@
 #include "MqttPublisher.h"
 #include "OutputExample.h"
 #include "Peers.h"
+#include "TestPortal.h"
 
 namespace {
 
@@ -201,6 +204,94 @@ TEST_F(MqttBrokerTest, ABrokerThatRefusesOrNeverAnswersGivesItsErrorWithinTheTim
         EXPECT_TRUE(Error.contains(Expected)) << Error.toStdString();
         EXPECT_FALSE(Error.contains(Settings.Password)) << Error.toStdString();
     }
+}
+
+// As the timer's service runs it: no keyring, the portal's password on standard input.
+TEST_F(MqttBrokerTest, KavriloCheckTakesTheBrokersPasswordFromAFileACredentialOrItsStore) {
+    const TTestPortal Portal;
+    QTemporaryDir Home;
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Home.filePath(QStringLiteral("config")));
+    Environment.insert(QStringLiteral("XDG_STATE_HOME"), Home.filePath(QStringLiteral("state")));
+    Environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    Environment.remove(QStringLiteral("CREDENTIALS_DIRECTORY"));
+    const QStringList Account{"--user",   "ivan.horvat",
+                              "--portal", QString::fromStdString(Portal.BaseAddress()),
+                              "--cacert", QString::fromStdString(Portal.CAFile())};
+    const QStringList Broker{"--mqtt", Settings(false).Address, "--mqtt-user", User};
+    struct TRun {
+        int Exit;
+        QString Err;
+    };
+    const auto Run = [&](const QStringList& Arguments, const QByteArray& Input,
+                         const QProcessEnvironment& With) {
+        QProcess Tool;
+        Tool.setProcessEnvironment(With);
+        Tool.start(QStringLiteral(KAVRILO_CHECK_PATH), Arguments);
+        Tool.write(Input);
+        Tool.closeWriteChannel();
+        EXPECT_TRUE(Tool.waitForFinished(60000));
+        const TRun Done{Tool.exitCode(), QString::fromUtf8(Tool.readAllStandardError())};
+        const QByteArray Out = Tool.readAllStandardOutput();
+        for (const char* Secret : {Password, "kriva-lozinka"})
+            EXPECT_FALSE(Done.Err.contains(QLatin1String(Secret)) || Out.contains(Secret));
+        return Done;
+    };
+    const auto PasswordFile = [&](const QByteArray& Text, QFile::Permissions Mode) {
+        const QString Path = Home.filePath(QStringLiteral("mqtt-password"));
+        QFile File(Path);
+        EXPECT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        File.write(Text);
+        File.close();
+        File.setPermissions(Mode);
+        return Path;
+    };
+    const QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+    const QString File = PasswordFile(QByteArray(Password) + "\n", OwnerOnly);
+    TRun Done =
+        Run(Account + Broker + QStringList{"--mqtt-password-file", File}, "tajna\n", Environment);
+    EXPECT_EQ(Done.Exit, 0) << Done.Err.toStdString();
+    EXPECT_FALSE(Done.Err.contains(QStringLiteral("MQTT"))) << Done.Err.toStdString();
+    EXPECT_EQ(Retained(false, 8).size(), 8u);
+
+    // Read by others, the file is refused before any check; a wrong one reaches the broker.
+    const auto RequestsBefore = Portal.Requests().size();
+    PasswordFile(QByteArray(Password) + "\n", OwnerOnly | QFile::ReadOther);
+    Done =
+        Run(Account + Broker + QStringList{"--mqtt-password-file", File}, "tajna\n", Environment);
+    EXPECT_EQ(Done.Exit, 2);
+    EXPECT_TRUE(Done.Err.contains(File + QStringLiteral(": its permissions 0604 are too open")))
+        << Done.Err.toStdString();
+    EXPECT_EQ(Portal.Requests().size(), RequestsBefore);
+    PasswordFile("kriva-lozinka\n", OwnerOnly);
+    Done =
+        Run(Account + Broker + QStringList{"--mqtt-password-file", File}, "tajna\n", Environment);
+    EXPECT_EQ(Done.Exit, 0);
+    EXPECT_TRUE(Done.Err.contains(QStringLiteral("posrednik je odbio vezu")))
+        << Done.Err.toStdString();
+
+    // systemd's credential, as LoadCredential= leaves it.
+    QTemporaryDir Credentials;
+    QFile Credential(Credentials.filePath(QStringLiteral("kavrilo.mqtt-password")));
+    ASSERT_TRUE(Credential.open(QIODevice::WriteOnly));
+    Credential.write(QByteArray(Password) + "\n");
+    Credential.close();
+    QProcessEnvironment Service = Environment;
+    Service.insert(QStringLiteral("CREDENTIALS_DIRECTORY"), Credentials.path());
+    Done = Run(Account + Broker, "tajna\n", Service);
+    EXPECT_EQ(Done.Exit, 0);
+    EXPECT_FALSE(Done.Err.contains(QStringLiteral("MQTT"))) << Done.Err.toStdString();
+
+    // Stored from standard input with its broker and user: the next check needs no flag.
+    Done = Run(QStringList{"--store-mqtt-password"} + Broker, QByteArray(Password) + "\n",
+               Environment);
+    EXPECT_EQ(Done.Exit, 0) << Done.Err.toStdString();
+    EXPECT_TRUE(Done.Err.contains(QStringLiteral("scrambled in the settings file")))
+        << Done.Err.toStdString();
+    Done = Run(Account, "tajna\n", Environment);
+    EXPECT_EQ(Done.Exit, 0);
+    EXPECT_FALSE(Done.Err.contains(QStringLiteral("MQTT"))) << Done.Err.toStdString();
 }
 
 int main(int argc, char** argv) {

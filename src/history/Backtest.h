@@ -25,9 +25,10 @@ struct TBacktestRow {
 
 // Months: the successful checks of one account grouped by month, oldest month first (months
 // without a check may be left out). A month counts as complete when it ended before Now and
-// its last check came in its last 48 hours, so that its end is known. Each projection also
-// sees the three months before its own, as the program's does. With OnlyDay, one projection
-// a month: the one made with the checks up to the end of that day of the month.
+// its last check came in its last 48 hours, so that its end is known. Each projection is for
+// the moment of that last check, which its figure is set beside, and sees the three months
+// before its own, as the program's does. With OnlyDay, one projection a month: the one made
+// with the checks up to the end of that day of the month.
 std::vector<TBacktestRow> Backtest(const std::vector<std::vector<TStoredCheck>>& Months,
                                    const QDateTime& Now, std::optional<int> OnlyDay = {});
 

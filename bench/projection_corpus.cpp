@@ -427,14 +427,15 @@ int main(int argc, char** argv) {
 
     struct TCorpus {
         const char* Name;
+        const char* Who;
         const char* What;
         int Users, Months;
         TMonths (*Make)(TRandom&, int, const QTimeZone&);
         std::uint64_t SeedLift;
     };
     const std::array<TCorpus, 2> Corpora{
-        {{"steady", "users x months, each user at one level", 60, 6, SteadyUser, 0},
-         {"changing", "households x months, spells of light, middle and heavy use", 60, 12,
+        {{"steady", "users", "each at one level", 60, 6, SteadyUser, 0},
+         {"changing", "households", "in spells of light, middle and heavy use", 60, 12,
           ChangingHousehold, 1}}};
     std::vector<TSummary> Summaries;
     for (const TCorpus& C : Corpora) {
@@ -445,9 +446,8 @@ int main(int argc, char** argv) {
         Summaries.push_back(Summarize(ByDay));
         if (Brief)
             continue;
-        std::printf("Corpus \"%s\": %d %s x %d months (%s), hourly checks, seed %llu\n\n", C.Name,
-                    C.Users, C.Name[0] == 's' ? "users" : "households", C.Months, C.What,
-                    static_cast<unsigned long long>(Seed));
+        std::printf("Corpus \"%s\": %d %s x %d months, %s; hourly checks; seed %llu\n\n", C.Name,
+                    C.Users, C.Who, C.Months, C.What, static_cast<unsigned long long>(Seed));
         PrintTable(ByDay);
         std::printf("\n");
     }
@@ -459,7 +459,7 @@ int main(int argc, char** argv) {
         PrintSummary(Corpora[I].Name, Seed, Summaries[I]);
     if (!Brief) {
         std::printf("\nA changing household, each month projected on its 10th and its 20th "
-                    "(error against the month's end):\n\n");
+                    "(the error against the month's last check):\n\n");
         PrintHouseholdBacktest(Seed, Zone);
     }
     return 0;

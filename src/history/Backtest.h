@@ -13,10 +13,10 @@
 namespace History {
 
 struct TBacktestRow {
-    QString Month; // "YYYY-MM"
-    int Day = 0;   // of the month, the day of the last check used
-    QDateTime At;  // that check
-    double MonthEndMB = 0;
+    QString Month;                       // "YYYY-MM"
+    int Day = 0;                         // of the month, the day of the last check used
+    QDateTime At;                        // that check
+    double MonthEndMB = 0;               // projected for the moment of the month's last check
     std::optional<double> LowMB, HighMB; // the range, when the projection had one
     double ActualMB = 0;                 // the month's last successful check
     double ErrorPercent() const;         // |projected - actual| / actual

@@ -46,7 +46,8 @@ std::vector<TBacktestRow> Backtest(const std::vector<std::vector<TStoredCheck>>&
                               LocalMoment(Month[K + 1].EndedAt).date().day() > *OnlyDay));
             if (!LastOfDay || !Wanted)
                 continue;
-            const auto Outcome = ProjectMonth(SoFar, 0, Earlier);
+            // Set beside the month's last check, the projection is for that moment.
+            const auto Outcome = ProjectMonthUntil(SoFar, Earlier, Last);
             if (!Outcome.Projection)
                 continue;
             const TProjection& P = *Outcome.Projection;

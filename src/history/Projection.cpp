@@ -4,23 +4,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <span>
 
 namespace History {
 
 namespace {
 
 constexpr double SecondsPerDay = 86400.0;
-// A day counts towards the pace up to this many times the history's third quartile of days,
-// above a weekend's or a busy week's usual lift.
+// A day counts towards the pace up to this many times the third quartile of the days it is
+// judged with, above a weekend's or a busy week's usual lift.
 constexpr double DayCapQuartiles = 3;
-// The earlier months weigh as much as this many days of the month.
+// From this many whole days on, the month's own days set its cap, unless they are mostly
+// nothing.
+constexpr std::size_t OwnCapDays = 3;
+// The month's last days, today included, set beside its earlier ones.
+constexpr double RecentDays = 7;
+// The earlier months weigh at most as much as this many days of the month.
 constexpr double EarlierWeightDays = 14;
-// Fewer whole days than this in the history say too little of its spread for a range.
-constexpr std::size_t RangeMinimumDays = 3;
-// The range's half-width in standard deviations (on the log scale): 1.28 for a true 80 %
-// interval, widened because a heavy day is seldom alone; set on bench_projection_corpus so
-// that 8 months in 10 end inside.
+// How far a pace strays from the one before it without a change of habit (log scale).
+constexpr double HabitDrift = 0.3;
+// How far the pace may still move before the month ends (relative).
+constexpr double PaceDrift = 0.5;
+// A typical household's day, its variance relative to its month's pace, and how many
+// observations' worth that guess counts as.
+constexpr double TypicalVariance = 0.5;
+constexpr double TypicalFreedom = 3;
+// Checks this many days apart or more make an observation.
+constexpr double ObservationMinimumDays = 0.75;
+// Observations beyond each month's first that a range needs.
+constexpr double RangeMinimumFreedom = 2;
+// The range's half-width in standard deviations (on the log scale) from many observations:
+// 1.28 for a true 80 % interval, widened because heavy days come in runs.
 constexpr double RangeDeviations = 1.6;
 
 QDateTime Midnight(QDate Day, const QDateTime& Like) {
@@ -67,14 +83,49 @@ QString MonthKey(const QDateTime& Moment) {
 
 namespace {
 
-// Earlier months' whole days, month by month.
-std::vector<double> EarlierDaysMB(const std::vector<TStoredCheck>& EarlierChecks) {
+// A stretch between two checks: what the history observed, as opposed to the days read off
+// the straight line between them.
+struct TSpan {
+    double MB = 0, Days = 0;
+};
+
+// What one month of the history shows: its whole days and its observed stretches.
+struct TMonthSeen {
     std::vector<double> Days;
+    std::vector<TSpan> Spans;
+};
+
+// The month's stretches from its start (0 MB) from check to check, each at least most of a
+// day long; a total that went down counts as no traffic.
+std::vector<TSpan> ObservedSpans(const std::vector<TStoredCheck>& MonthChecks) {
+    if (MonthChecks.empty())
+        return {};
+    QDateTime From = MonthStart(LocalMoment(MonthChecks.back().EndedAt));
+    double FromMB = 0;
+    std::vector<TSpan> Spans;
+    for (const TStoredCheck& Check : MonthChecks) {
+        const double Days = Seconds(From, Check.EndedAt) / SecondsPerDay;
+        if (Days < ObservationMinimumDays)
+            continue;
+        Spans.push_back({std::max(0.0, MB(Check) - FromMB), Days});
+        From = Check.EndedAt;
+        FromMB = MB(Check);
+    }
+    return Spans;
+}
+
+TMonthSeen Seen(const std::vector<TStoredCheck>& MonthChecks) {
+    return {WholeDaysMB(MonthChecks), ObservedSpans(MonthChecks)};
+}
+
+// The earlier months, month by month.
+std::vector<TMonthSeen> EarlierMonths(const std::vector<TStoredCheck>& EarlierChecks) {
+    std::vector<TMonthSeen> Months;
     std::vector<TStoredCheck> Month;
     QDateTime MonthEnd;
     const auto Flush = [&] {
-        const auto Whole = WholeDaysMB(Month);
-        Days.insert(Days.end(), Whole.begin(), Whole.end());
+        if (!Month.empty())
+            Months.push_back(Seen(Month));
         Month.clear();
     };
     for (const TStoredCheck& Check : EarlierChecks) {
@@ -85,7 +136,7 @@ std::vector<double> EarlierDaysMB(const std::vector<TStoredCheck>& EarlierChecks
         Month.push_back(Check);
     }
     Flush();
-    return Days;
+    return Months;
 }
 
 double Quantile(std::vector<double> Values, double Q) {
@@ -96,68 +147,181 @@ double Quantile(std::vector<double> Values, double Q) {
     return Values[K];
 }
 
-double Mean(const std::vector<double>& Values) {
-    return Values.empty() ? 0
-                          : std::accumulate(Values.begin(), Values.end(), 0.0) /
-                                static_cast<double>(Values.size());
-}
-
-double Variance(const std::vector<double>& Values) {
-    if (Values.size() < 2)
-        return 0;
-    const double Mu = Mean(Values);
-    double Sum = 0;
-    for (const double V : Values)
-        Sum += (V - Mu) * (V - Mu);
-    return Sum / static_cast<double>(Values.size() - 1);
-}
-
-double CappedMean(const std::vector<double>& Values, double Cap) {
+double CappedSum(std::span<const double> Values, double Cap) {
     double Sum = 0;
     for (const double V : Values)
         Sum += std::min(V, Cap);
-    return Values.empty() ? 0 : Sum / static_cast<double>(Values.size());
+    return Sum;
+}
+
+// A day counts towards a pace up to a few times the third quartile of the days it is judged
+// with; days mostly of nothing cap nothing.
+double DayCap(const std::vector<double>& Days) {
+    const double Cap = DayCapQuartiles * Quantile(Days, 0.75);
+    return Cap > 0 ? Cap : std::numeric_limits<double>::infinity();
+}
+
+// The day-to-day spread relative to each month's own pace, pooled over the months: a stretch
+// of k days with T MB, in a month of m MB a day, adds (T / m - k)^2 / k, and each month's
+// observations beyond the first are its degrees of freedom. A typical household's spread counts
+// as a few observations more, so that a spread read off few observations leans on it and the
+// range from them is wider for the doubt, never narrower.
+struct TSpread {
+    double Variance = 0;
+    double Observed = 0; // the degrees of freedom the observations give
+    double Freedom() const { return Observed + TypicalFreedom; }
+};
+
+TSpread RelativeSpread(const std::vector<const std::vector<TSpan>*>& Months) {
+    double Squares = 0, Observed = 0;
+    for (const auto* Spans : Months) {
+        double MB = 0, Days = 0;
+        for (const TSpan& S : *Spans) {
+            MB += S.MB;
+            Days += S.Days;
+        }
+        if (Spans->size() < 2 || MB <= 0)
+            continue;
+        const double PerDay = MB / Days;
+        for (const TSpan& S : *Spans)
+            Squares += (S.MB / PerDay - S.Days) * (S.MB / PerDay - S.Days) / S.Days;
+        Observed += static_cast<double>(Spans->size() - 1);
+    }
+    return {(Squares + TypicalFreedom * TypicalVariance) / (Observed + TypicalFreedom), Observed};
+}
+
+// The one-sided 90 % quantile of Student's t over the normal's (Cornish-Fisher, within 2 % from
+// one degree of freedom on): how much wider a range from few observations must be.
+double FewObservationsFactor(double Freedom) {
+    constexpr double Z = 1.2815515655446004;
+    const double Z3 = Z * Z * Z;
+    const double Z5 = Z3 * Z * Z;
+    const double T =
+        Z + (Z3 + Z) / (4 * Freedom) + (5 * Z5 + 16 * Z3 + 3 * Z) / (96 * Freedom * Freedom);
+    return T / Z;
 }
 
 double NormalUpperTail(double Z) {
     return 0.5 * std::erfc(Z / std::sqrt(2.0));
 }
 
-// MB a day for the rest of the month: the month so far, less what its days carried beyond a
-// few busy days (a one-off download of several GB says nothing of the days to come), and
-// while the month is young steadied by the earlier months' days, capped alike.
-double PaceMBPerDay(double UsedMB, double ElapsedDays, const std::vector<double>& Days,
-                    const std::vector<double>& Before, const std::vector<double>& All) {
-    const double Cap = DayCapQuartiles * Quantile(All, 0.75);
-    double Excess = 0;
-    for (const double Day : Days)
-        Excess += std::max(0.0, Day - Cap);
-    const double Rate = std::max(0.0, UsedMB - Excess) / ElapsedDays;
-    if (Before.empty())
-        return Rate;
-    return (ElapsedDays * Rate + EarlierWeightDays * CappedMean(Before, Cap)) /
-           (ElapsedDays + EarlierWeightDays);
+// A pace and the days it rests on.
+struct TEvidence {
+    double MBPerDay = 0, Days = 0;
+};
+
+// Newer evidence beside older: the older weighs its days, at most MaxOlderDays, while the two
+// agree, and less as the newer pace departs from it by more than a habit's drift and the
+// doubt of paces read off few days allow (exp(-z^2 / 2), z the log of their ratio over that
+// doubt): a pace a tenth or ten times the older one is the newer evidence's own.
+TEvidence Blend(TEvidence Newer, TEvidence Older, double MaxOlderDays, double Variance) {
+    if (Older.Days <= 0 || Newer.Days <= 0)
+        return Older.Days > 0 ? Older : Newer;
+    double Weight = std::min(Older.Days, MaxOlderDays);
+    if (Newer.MBPerDay > 0 && Older.MBPerDay > 0) {
+        const double Z2 = std::pow(std::log(Newer.MBPerDay / Older.MBPerDay), 2) /
+                          (HabitDrift * HabitDrift + Variance / Newer.Days + Variance / Older.Days);
+        Weight *= std::exp(-Z2 / 2);
+    } else if (Newer.MBPerDay > 0 || Older.MBPerDay > 0) {
+        Weight = 0;
+    }
+    const double Days = Newer.Days + Weight;
+    return {(Newer.Days * Newer.MBPerDay + Weight * Older.MBPerDay) / Days, Days};
+}
+
+// The month's pace from its whole days and today so far (Elapsed days in all), each capped:
+// its last days set beside its earlier ones.
+TEvidence MonthPace(const std::vector<double>& Days, double Today, double Elapsed, double Cap,
+                    double Variance) {
+    const double TodayPart = std::max(0.0, Elapsed - static_cast<double>(Days.size()));
+    const auto Recent = static_cast<std::size_t>(
+        std::clamp(std::floor(RecentDays - TodayPart), 0.0, static_cast<double>(Days.size())));
+    const std::size_t Older = Days.size() - Recent;
+    const double RecentDaysCount = static_cast<double>(Recent) + TodayPart;
+    const TEvidence New{(CappedSum(std::span(Days).subspan(Older), Cap) + std::min(Today, Cap)) /
+                            RecentDaysCount,
+                        RecentDaysCount};
+    if (Older == 0)
+        return New;
+    const TEvidence Old{CappedSum(std::span(Days).first(Older), Cap) / static_cast<double>(Older),
+                        static_cast<double>(Older)};
+    return Blend(New, Old, Old.Days, Variance);
+}
+
+// What the projection reads off the month so far and the months before it.
+struct TReading {
+    std::vector<double> Days, EarlierDays; // whole days, of the month and of the months before
+    double TodayMB = 0;                    // today so far: a day like the others
+    TSpread Spread;
+    // The heaviest day the history allows: a stretch of several days between two checks may
+    // have carried all of its traffic on one of them.
+    double HeaviestMB = 0;
+};
+
+TReading Read(const std::vector<TStoredCheck>& MonthChecks,
+              const std::vector<TStoredCheck>& EarlierChecks, double UsedMB) {
+    TReading R;
+    const TMonthSeen This = Seen(MonthChecks);
+    const std::vector<TMonthSeen> Before = EarlierMonths(EarlierChecks);
+    R.Days = This.Days;
+    R.TodayMB = std::max(0.0, UsedMB - std::accumulate(R.Days.begin(), R.Days.end(), 0.0));
+    R.HeaviestMB = R.TodayMB;
+    std::vector<const std::vector<TSpan>*> Spans{&This.Spans};
+    for (const TMonthSeen& Month : Before) {
+        R.EarlierDays.insert(R.EarlierDays.end(), Month.Days.begin(), Month.Days.end());
+        Spans.push_back(&Month.Spans);
+    }
+    for (const auto* Some : Spans)
+        for (const TSpan& S : *Some)
+            R.HeaviestMB = std::max(R.HeaviestMB, S.MB);
+    for (const auto* Some : {&R.Days, &R.EarlierDays})
+        for (const double Day : *Some)
+            R.HeaviestMB = std::max(R.HeaviestMB, Day);
+    R.Spread = RelativeSpread(Spans);
+    return R;
+}
+
+// MB a day for the rest of the month and the days it rests on: the month's own days, capped
+// (a one-off download of several GB says nothing of the days to come), steadied by the
+// earlier months' as far as it agrees with them, and never above the heaviest day seen.
+TEvidence PaceOf(const TReading& R, double Elapsed) {
+    std::vector<double> All = R.EarlierDays;
+    All.insert(All.end(), R.Days.begin(), R.Days.end());
+    const double Own =
+        R.Days.size() >= OwnCapDays ? DayCap(R.Days) : std::numeric_limits<double>::infinity();
+    const double Cap = std::isfinite(Own) ? Own : DayCap(All);
+    TEvidence Pace = MonthPace(R.Days, R.TodayMB, Elapsed, Cap, R.Spread.Variance);
+    if (!R.EarlierDays.empty()) {
+        const auto Count = static_cast<double>(R.EarlierDays.size());
+        Pace = Blend(Pace, {CappedSum(R.EarlierDays, DayCap(R.EarlierDays)) / Count, Count},
+                     EarlierWeightDays, R.Spread.Variance);
+    }
+    Pace.MBPerDay = std::min(Pace.MBPerDay, R.HeaviestMB);
+    return Pace;
 }
 
 // The month's remaining traffic is taken as log-normal around the projection: it cannot go
 // below nothing and a heavy day lifts it more than a light one lowers it. Its variance is that
-// of the remaining days' sum (D sigma^2) and of the pace itself (D^2 sigma^2 / Weight), sigma^2
-// the spread of the history's whole days All.
-TProjectionRange RangeOf(const TProjection& P, const std::vector<double>& All, double Weight,
-                         double LimitMB, const QDateTime& MonthEnd) {
+// of the remaining days' sum (D v r^2) and of the pace itself (D^2 r^2 (v / n + drift^2)),
+// v the observed spread of a day relative to its month's pace.
+TProjectionRange RangeOf(const TProjection& P, const TReading& In, double PaceDays, double LimitMB,
+                         const QDateTime& End) {
     const double U = P.UsedMB;
     const double Rest = P.MonthEndMB - U;
-    const double SecondsLeft = static_cast<double>(P.At.msecsTo(MonthEnd)) / 1000.0;
+    const double R2 = P.RateMBPerDay * P.RateMBPerDay;
+    const double SecondsLeft = Seconds(P.At, End);
     const double DaysLeft = SecondsLeft / SecondsPerDay;
-    const double Sigma2 = Variance(All);
-    const double Var = DaysLeft * Sigma2 + DaysLeft * DaysLeft * Sigma2 / std::max(Weight, 1.0);
+    const double V = In.Spread.Variance;
+    const double Var =
+        DaysLeft * V * R2 + DaysLeft * DaysLeft * R2 * (V / PaceDays + PaceDrift * PaceDrift);
     // Every day left as heavy as the heaviest the history has seen: the most that is plausible.
-    const double Ceiling = U + *std::max_element(All.begin(), All.end()) * DaysLeft;
+    const double Ceiling = U + In.HeaviestMB * DaysLeft;
     const double S = Rest > 0 ? std::sqrt(std::log1p(Var / (Rest * Rest))) : 0.0;
+    const double K = RangeDeviations * FewObservationsFactor(In.Spread.Freedom());
 
     TProjectionRange R;
-    R.LowMB = U + Rest * std::exp(-RangeDeviations * S);
-    R.HighMB = std::max(P.MonthEndMB, std::min(U + Rest * std::exp(RangeDeviations * S), Ceiling));
+    R.LowMB = U + Rest * std::exp(-K * S);
+    R.HighMB = std::max(P.MonthEndMB, std::min(U + Rest * std::exp(K * S), Ceiling));
     const double L = LimitMB;
     if (L > 0) {
         if (U >= L)
@@ -165,7 +329,7 @@ TProjectionRange RangeOf(const TProjection& P, const std::vector<double>& All, d
         else if (L >= Ceiling || Rest <= 0)
             R.LimitChance = 0.0;
         else if (S == 0)
-            R.LimitChance = P.MonthEndMB > L ? 1.0 : 0.0;
+            R.LimitChance = P.MonthEndMB >= L ? 1.0 : 0.0;
         else
             R.LimitChance = NormalUpperTail(std::log((L - U) / Rest) / S);
     }
@@ -174,28 +338,27 @@ TProjectionRange RangeOf(const TProjection& P, const std::vector<double>& All, d
             return P.At.addMSecs(std::llround((L - U) / (EndMB - U) * SecondsLeft * 1000.0));
         };
         R.CrossingFrom = CrossingAt(R.HighMB);
-        R.CrossingTo = R.LowMB > L ? CrossingAt(R.LowMB) : MonthEnd.addSecs(-1);
+        R.CrossingTo = R.LowMB > L ? CrossingAt(R.LowMB) : End.addSecs(-1);
     }
     return R;
 }
 
-} // namespace
-
-TProjectionOutcome ProjectMonth(const std::vector<TStoredCheck>& MonthChecks,
-                                std::int32_t LimitMB) {
-    return ProjectMonth(MonthChecks, LimitMB, {});
+// Whole days left in the month counting Moment's day as one.
+int DaysLeftCountingToday(const QDateTime& Moment) {
+    return Moment.date().daysInMonth() - Moment.date().day() + 1;
 }
 
-TProjectionOutcome ProjectMonth(const std::vector<TStoredCheck>& MonthChecks, std::int32_t LimitMB,
-                                const std::vector<TStoredCheck>& EarlierChecks) {
+TProjectionOutcome Project(const std::vector<TStoredCheck>& MonthChecks, std::int32_t LimitMB,
+                           const std::vector<TStoredCheck>& EarlierChecks,
+                           std::optional<QDateTime> Until) {
     if (MonthChecks.empty())
         return {std::nullopt, TNoProjection::NoCheckThisMonth};
     const TStoredCheck& Latest = MonthChecks.back();
     const QDateTime T = LocalMoment(Latest.EndedAt);
     const QDateTime Start = MonthStart(T);
-    const double E = Seconds(Start, T);
-    const double M = Seconds(Start, NextMonthStart(T));
-    if (E < SecondsPerDay)
+    const QDateTime End = Until ? std::clamp(*Until, T, NextMonthStart(T)) : NextMonthStart(T);
+    const double E = Seconds(Start, T) / SecondsPerDay;
+    if (E < 1)
         return {std::nullopt, TNoProjection::FirstDay};
     const double U = MB(Latest);
     // A total that went down in the last week: the portal corrected or reset it, and no pace
@@ -205,13 +368,9 @@ TProjectionOutcome ProjectMonth(const std::vector<TStoredCheck>& MonthChecks, st
         if (Check.EndedAt >= WeekAgo && MB(Check) > U)
             return {std::nullopt, TNoProjection::CounterReset};
 
-    const std::vector<double> Days = WholeDaysMB(MonthChecks);
-    const std::vector<double> Before = EarlierDaysMB(EarlierChecks);
-    std::vector<double> All = Before;
-    All.insert(All.end(), Days.begin(), Days.end());
-
-    const double Remaining = (M - E) / SecondsPerDay;
-    const double Rate = PaceMBPerDay(U, E / SecondsPerDay, Days, Before, All);
+    const TReading Reading = Read(MonthChecks, EarlierChecks, U);
+    const TEvidence Pace = PaceOf(Reading, E);
+    const double Rate = Pace.MBPerDay;
     if (!std::isfinite(Rate))
         return {std::nullopt, TNoProjection::CounterReset};
 
@@ -219,21 +378,35 @@ TProjectionOutcome ProjectMonth(const std::vector<TStoredCheck>& MonthChecks, st
     P.At = T;
     P.UsedMB = U;
     P.RateMBPerDay = Rate;
-    P.MonthEndMB = U + Rate * Remaining;
+    P.MonthEndMB = U + Rate * Seconds(T, End) / SecondsPerDay;
     const double L = LimitMB;
-    const double RatePerSecond = Rate / SecondsPerDay;
     if (L > 0 && U < L) {
-        P.DailyBudgetMB = (L - U) / Remaining;
+        P.DailyBudgetMB = (L - U) / DaysLeftCountingToday(T);
         if (L < P.MonthEndMB)
-            P.LimitCrossing = T.addMSecs(std::llround((L - U) / RatePerSecond * 1000.0));
+            P.LimitCrossing = T.addMSecs(std::llround((L - U) / Rate * SecondsPerDay * 1000.0));
     }
     P.LimitPassed = L > 0 && U >= L;
-
-    if (All.size() >= RangeMinimumDays)
-        P.Range = RangeOf(
-            P, All, static_cast<double>(Days.size()) + (Before.empty() ? 0 : EarlierWeightDays), L,
-            NextMonthStart(T));
+    if (Reading.Spread.Observed >= RangeMinimumFreedom)
+        P.Range = RangeOf(P, Reading, Pace.Days, L, End);
     return {P, TNoProjection::None};
+}
+
+} // namespace
+
+TProjectionOutcome ProjectMonth(const std::vector<TStoredCheck>& MonthChecks,
+                                std::int32_t LimitMB) {
+    return Project(MonthChecks, LimitMB, {}, std::nullopt);
+}
+
+TProjectionOutcome ProjectMonth(const std::vector<TStoredCheck>& MonthChecks, std::int32_t LimitMB,
+                                const std::vector<TStoredCheck>& EarlierChecks) {
+    return Project(MonthChecks, LimitMB, EarlierChecks, std::nullopt);
+}
+
+TProjectionOutcome ProjectMonthUntil(const std::vector<TStoredCheck>& MonthChecks,
+                                     const std::vector<TStoredCheck>& EarlierChecks,
+                                     const QDateTime& Until) {
+    return Project(MonthChecks, 0, EarlierChecks, Until);
 }
 
 std::vector<double> WholeDaysMB(const std::vector<TStoredCheck>& MonthChecks) {

@@ -53,6 +53,12 @@ struct TProjectionOutcome {
 TProjectionOutcome ProjectMonth(const std::vector<TStoredCheck>& MonthChecks, std::int32_t LimitMB,
                                 const std::vector<TStoredCheck>& EarlierChecks);
 TProjectionOutcome ProjectMonth(const std::vector<TStoredCheck>& MonthChecks, std::int32_t LimitMB);
+// The traffic, and its range, at the moment Until of the month (from its newest check to the
+// month's end) in place of the month's end: what a month whose last check came before it was
+// over is judged by.
+TProjectionOutcome ProjectMonthUntil(const std::vector<TStoredCheck>& MonthChecks,
+                                     const std::vector<TStoredCheck>& EarlierChecks,
+                                     const QDateTime& Until);
 
 // The first moment of Moment's month and of the month after, in Moment's time zone.
 QDateTime MonthStart(const QDateTime& Moment);

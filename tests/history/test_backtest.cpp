@@ -31,9 +31,9 @@ std::vector<double> Days(std::initializer_list<std::pair<int, double>> Runs) {
 }
 
 // May ends unknown (its last check on the 10th); September is 29 days of 100 MB, its last
-// check on the 30th at midnight (2900 MB); November 15 days of 100 MB and then 14 of 200 MB
-// (4300 MB on the 30th at midnight), projected with September before it; December is still
-// running. No summer time ends in these months.
+// check on the 30th at midnight (2900 MB), a day before the month is over; November 15 days of
+// 100 MB and then 14 of 200 MB (4300 MB on the 30th at midnight), projected with September
+// before it; December is still running. No summer time ends in these months.
 class BacktestTest : public testing::Test {
 protected:
     const std::vector<std::vector<TStoredCheck>> History{
@@ -51,16 +51,17 @@ TEST_F(BacktestTest, EveryDayOfTheCompleteMonthsBesideTheirEnds) {
     EXPECT_EQ(Rows.back().Month, "2026-11");
     EXPECT_EQ(Rows.back().Day, 30);
 
-    // September: 100 MB a day every day reads 3000 MB; the month's last check said 2900. Even
-    // days leave no spread: the range is the projection alone, and misses.
+    // September: 100 MB a day every day, projected for the moment of its last check (the
+    // 30th at midnight, not the month's end a day later), is exactly its 2900 MB: like is
+    // set beside like, and the range holds it once there is one (two observed days beyond the
+    // first).
     for (std::size_t I = 0; I < 29; ++I) {
         SCOPED_TRACE(Rows[I].Day);
-        EXPECT_NEAR(Rows[I].MonthEndMB, 3000, 1e-6);
+        EXPECT_NEAR(Rows[I].MonthEndMB, 2900, 1e-6);
         EXPECT_DOUBLE_EQ(Rows[I].ActualMB, 2900);
-        EXPECT_NEAR(Rows[I].ErrorPercent(), 100.0 / 29, 1e-9);
-        // Two whole days are too few for a range.
+        EXPECT_NEAR(Rows[I].ErrorPercent(), 0, 1e-9);
         EXPECT_EQ(Rows[I].LowMB.has_value(), Rows[I].Day >= 4);
-        EXPECT_FALSE(Rows[I].Inside());
+        EXPECT_EQ(Rows[I].Inside(), Rows[I].Day >= 4);
     }
 }
 
@@ -73,35 +74,34 @@ TEST_F(BacktestTest, NovemberWorkedOutByHand) {
         ADD_FAILURE() << D;
         return TBacktestRow{};
     };
-    // The 15th: 1400 MB in 14 days, September's 100 MB a day alike: 1400 + 16 x 100.
-    EXPECT_NEAR(Day(15).MonthEndMB, 3000, 1e-6);
-    EXPECT_NEAR(Day(15).ErrorPercent(), 1300.0 / 4300 * 100, 1e-9);
-    // The 20th: 2300 MB in 19 days, September weighing 14 days of 100 MB:
-    // (2300 + 1400) / 33 a day for 11 days.
-    EXPECT_NEAR(Day(20).MonthEndMB, 2300 + 11 * 3700.0 / 33, 1e-6);
-    // The 25th: 3300 MB in 24 days; (3300 + 1400) / 38 a day for 6 days. The days' variance
-    // (44 of 100 MB, 9 of 200) is 44 x 9 x 100^2 / 53 / 52; the remainder's is
-    // 6 s2 + 36 s2 / 38; the range is the remainder times exp(-/+ 1.6 sqrt(ln(1 + var /
-    // rest^2))).
-    const double Rest = 6 * 4700.0 / 38;
-    const double S2 = 44 * 9 * 10000.0 / 53 / 52;
-    const double S = std::sqrt(std::log1p((6 * S2 + 36 * S2 / 38) / (Rest * Rest)));
+    // The 15th: 1400 MB in 14 days, September alike: 100 MB a day for the 15 days to the last
+    // check.
+    EXPECT_NEAR(Day(15).MonthEndMB, 2900, 1e-6);
+    EXPECT_NEAR(Day(15).ErrorPercent(), 1400.0 / 4300 * 100, 1e-9);
+    // The 20th: 2300 MB in 19 days. The stretches' spread, November's 19 days (15 of 100 MB,
+    // 4 of 200, about 121 MB a day: 2.155) and September's even 29 beside the typical 1.5, is
+    // v = 3.655 / 49. The last seven days (157.14 MB a day) against the twelve before (100):
+    // z^2 = ln(1.5714)^2 / (0.09 + v / 7 + v / 12) = 1.9115, the twelve weigh 4.614 days, the
+    // month 134.44 MB a day over 11.614 days; against September (100 MB a day): z^2 = 0.8848,
+    // September weighs 8.995 days: 119.409 MB a day for 10 days.
+    EXPECT_NEAR(Day(20).MonthEndMB, 2300 + 10 * 119.4088, 1e-3);
+    // The 25th: 3300 MB. The range's high end stops at every day left as heavy as the
+    // heaviest seen (200 MB), which is where the heavier second half did end.
     const TBacktestRow R25 = Day(25);
-    EXPECT_NEAR(R25.MonthEndMB, 3300 + Rest, 1e-6);
     ASSERT_TRUE(R25.LowMB && R25.HighMB);
-    EXPECT_NEAR(*R25.LowMB, 3300 + Rest * std::exp(-1.6 * S), 1e-6);
-    EXPECT_NEAR(*R25.HighMB, 3300 + Rest * std::exp(1.6 * S), 1e-6);
-    EXPECT_NEAR(*R25.HighMB, 4219.6, 0.5); // the figure as worked on paper
-    EXPECT_FALSE(R25.Inside());            // the heavier second half was a change of habit
+    EXPECT_LT(*R25.LowMB, R25.MonthEndMB);
+    EXPECT_NEAR(*R25.HighMB, 3300 + 5 * 200, 1e-6);
+    EXPECT_TRUE(R25.Inside());
 }
 
 TEST_F(BacktestTest, ByDayAveragesTheMonths) {
     const auto ByDay = BacktestByDay(Backtest(History, Now), {5, 20, 30});
     ASSERT_EQ(ByDay.size(), 3u);
+    // The 5th: September exact, November 2900 for 4300 (100 MB a day, September alike).
     EXPECT_EQ(ByDay[0].Months, 2);
-    EXPECT_NEAR(ByDay[0].MeanErrorPercent, (100.0 / 29 + 1300.0 / 43) / 2, 1e-9);
+    EXPECT_NEAR(ByDay[0].MeanErrorPercent, (0 + 1400.0 / 43) / 2, 1e-9);
     EXPECT_EQ(ByDay[0].WithRange, 2);
-    EXPECT_EQ(ByDay[0].Inside, 0);
+    EXPECT_EQ(ByDay[0].Inside, 1);
     EXPECT_EQ(ByDay[2].Months, 2);
 }
 

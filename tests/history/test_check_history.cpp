@@ -128,19 +128,10 @@ TEST_F(CheckHistoryTest, ProjectionFollowsTheResult) {
         EXPECT_EQ(O.value("MonthEndBill").toDouble(), 138); // 99 + 39 kn, no block
         EXPECT_TRUE(O.value("LimitCrossing").isNull());
         EXPECT_GT(O.value("DailyBudgetMB").toDouble(), 0);
-        // The month read at each midnight off the line from its start: days all alike, a
-        // range of no width, and no chance of passing 1 GB with a few kB a day. Before three
-        // whole days there is no range.
-        if (Now.date().day() < 4) {
-            EXPECT_TRUE(O.value("MonthEndMBLow").isNull());
-            EXPECT_TRUE(O.value("LimitChance").isNull());
-        } else {
-            const double MonthEnd = O.value("MonthEndMB").toDouble();
-            EXPECT_NEAR(O.value("MonthEndMBLow").toDouble(), MonthEnd, 1e-9);
-            EXPECT_NEAR(O.value("MonthEndMBHigh").toDouble(), MonthEnd, 1e-9);
-            EXPECT_EQ(O.value("MonthEndBillLow").toDouble(), 138);
-            EXPECT_EQ(O.value("LimitChance").toDouble(), 0);
-        }
+        // One check is one observation of the month, however many days the line from the
+        // month's start spreads it over: too few to say how sure, so no range and no chance.
+        EXPECT_TRUE(O.value("MonthEndMBLow").isNull());
+        EXPECT_TRUE(O.value("LimitChance").isNull());
         EXPECT_TRUE(O.value("LimitCrossingFrom").isNull());
         EXPECT_TRUE(O.value("LimitCrossingTo").isNull());
     }
@@ -245,8 +236,8 @@ TEST_F(CheckHistoryTest, HistoryListsTheMonthsNewestFirst) {
 }
 
 // September 2025: 29 days of 100 MB; November: 15 of 100 and 14 of 200 (the fixture of
-// test_backtest, worked out there by hand): on the 5th September reads 3000 MB for 2900 and
-// November 3000 for 4300.
+// test_backtest, worked out there by hand): on the 5th, projected for each month's last check,
+// September reads 2900 MB for 2900 and November 2900 for 4300.
 TEST_F(CheckHistoryTest, BacktestJudgesTheCompleteMonths) {
     {
         History::THistoryStore Store(HistoryFile());
@@ -275,14 +266,14 @@ TEST_F(CheckHistoryTest, BacktestJudgesTheCompleteMonths) {
     const QJsonObject Fifth = Days[0].toObject();
     EXPECT_EQ(Fifth.value("Day").toInt(), 5);
     EXPECT_EQ(Fifth.value("Months").toInt(), 2);
-    EXPECT_NEAR(Fifth.value("MeanErrorPercent").toDouble(), (100.0 / 29 + 1300.0 / 43) / 2, 1e-9);
-    EXPECT_EQ(Fifth.value("InRangePercent").toDouble(), 0);
+    EXPECT_NEAR(Fifth.value("MeanErrorPercent").toDouble(), (0 + 1400.0 / 43) / 2, 1e-9);
+    EXPECT_EQ(Fifth.value("InRangePercent").toDouble(), 50);
     const QJsonArray Projections = O.value("Projections").toArray();
     ASSERT_EQ(Projections.size(), 29 + 29);
     const QJsonObject First = Projections[0].toObject();
     EXPECT_EQ(First.value("Month").toString(), "2025-09");
     EXPECT_EQ(First.value("Day").toInt(), 2);
-    EXPECT_NEAR(First.value("MonthEndMB").toDouble(), 3000, 1e-6);
+    EXPECT_NEAR(First.value("MonthEndMB").toDouble(), 2900, 1e-6);
     EXPECT_EQ(First.value("ActualMB").toDouble(), 2900);
     EXPECT_TRUE(First.value("MonthEndMBLow").isNull()); // a day in: too few days for a range
 
@@ -291,7 +282,7 @@ TEST_F(CheckHistoryTest, BacktestJudgesTheCompleteMonths) {
     const QStringList Lines = Text.Out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(Lines.size(), 6) << Text.Out.toStdString();
     EXPECT_TRUE(Lines[1].startsWith("  5       2")) << Lines[1].toStdString();
-    EXPECT_TRUE(Lines[1].endsWith("0 od 2")) << Lines[1].toStdString();
+    EXPECT_TRUE(Lines[1].endsWith("1 od 2")) << Lines[1].toStdString();
 
     EXPECT_EQ(Tool({"--backtest", "--user", "ivan"}).Exit, 2);
 }

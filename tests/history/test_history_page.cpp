@@ -72,13 +72,14 @@ TEST(HistoryPage, PastMonthsAtThisDaySayHowFarTheProjectionWasOff) {
     const TBacktestRow November{"2026-11", 16, QDateTime(), 80, 85, 95, 100};   // 20 %, outside
     EXPECT_EQ(Views::PastAccuracyText({October, November}, 16, Croatian),
               QStringLiteral("Na 16. dan u mjesecu procjena je u prošlim mjesecima (2) "
-                             "griješila prosječno 15,0 %, a kraj mjeseca bio je u rasponu 1 od "
-                             "2 puta."));
+                             "griješila prosječno 15,0 %; kraj mjeseca bio je u njezinom rasponu "
+                             "1 od 2 puta, a raspon ga treba obuhvatiti 8 od 10 puta."));
     const TBacktestRow Early{"2026-09", 16, QDateTime(), 80, std::nullopt, std::nullopt, 100};
     EXPECT_EQ(Views::PastAccuracyText({Early, November}, 16, Croatian),
               QStringLiteral("Na 16. dan u mjesecu procjena je u prošlim mjesecima (2) "
-                             "griješila prosječno 20,0 %, a kraj mjeseca bio je u rasponu 0 od "
-                             "1 puta."));
+                             "griješila prosječno 20,0 %; kraj mjeseca bio je u njezinom rasponu "
+                             "0 od 1 puta (ostali mjeseci nisu imali raspon), a raspon ga treba "
+                             "obuhvatiti 8 od 10 puta."));
     // One month is not yet a record.
     EXPECT_TRUE(Views::PastAccuracyText({October}, 16, Croatian).isEmpty());
 }

@@ -44,7 +44,26 @@ struct ProjectionCase {
     std::optional<QDateTime> Crossing = std::nullopt;
     std::optional<double> BudgetMB = std::nullopt;
     std::vector<TStoredCheck> Earlier = {};
+    double Tolerance = 1e-6;
 };
+
+// Days of MB each, in runs: {{10, 1000}, {7, 100}} is ten days of 1000 MB and seven of 100.
+std::vector<double> Runs(std::initializer_list<std::pair<int, double>> Pairs) {
+    std::vector<double> Days;
+    for (const auto& [Count, MB] : Pairs)
+        Days.insert(Days.end(), static_cast<std::size_t>(Count), MB);
+    return Days;
+}
+
+// Three months before December of the same MB every day.
+std::vector<TStoredCheck> ThreeMonthsOf(double MB) {
+    std::vector<TStoredCheck> Checks;
+    for (const int Month : {9, 10, 11}) {
+        const auto Some = DaysOf(std::vector<double>(29, MB), 2026, Month);
+        Checks.insert(Checks.end(), Some.begin(), Some.end());
+    }
+    return Checks;
+}
 
 TEST(Projection, Table) {
     const std::vector<ProjectionCase> Cases{
@@ -57,14 +76,52 @@ TEST(Projection, Table) {
          100,
          QDateTime(QDate(2026, 12, 21), QTime(11, 31, 12), Zagreb),
          1048.0 / 21},
-        // A one-off 2100 MB day counts as three busy days (3 x 100 MB): (3000 - 1800) / 10.
-        {"OneOffDayCountsUpToThreeBusyDays",
-         DaysOf({100, 100, 100, 100, 2100, 100, 100, 100, 100, 100}), 0, TNoProjection::None,
-         3000 + 120 * 21, 120},
-        // Two days of 300 MB after a November of 100 MB days weighing 14 days:
-        // (2 x 300 + 14 x 100) / 16 = 125 MB a day.
-        {"EarlierMonthSteadiesTheStart", DaysOf({300, 300}), 0, TNoProjection::None, 600 + 125 * 29,
-         125, std::nullopt, std::nullopt, DaysOf(std::vector<double>(29, 100), 2026, 11)},
+        // A one-off 2100 MB day counts as three busy days (3 x 100 MB): (2600 - 1800) / 6.
+        {"OneOffDayCountsUpToThreeBusyDays", DaysOf({100, 100, 2100, 100, 100, 100}), 0,
+         TNoProjection::None, 2600 + 800 / 6.0 * 25, 800 / 6.0},
+        // Back from a week away: the days of nothing neither cap the days since (their third
+        // quartile is nothing) nor weigh against them (nothing is no pace to agree with).
+        {"BackFromAWeekAway", DaysOf(Runs({{7, 0}, {3, 100}})), 0, TNoProjection::None,
+         300 + 300 / 7.0 * 21, 300 / 7.0},
+        // Two days of 150 MB after a November of 100 MB days. Every observed day is like its
+        // month's others, so the spread is the typical 0.5 counted as 3 observations beside
+        // 28 + 1 observed: v = 1.5 / 32. The paces differ by z^2 = ln(1.5)^2 / (0.3^2 + v / 2
+        // + v / 29) = 1.4289, and November weighs 14 exp(-z^2 / 2) = 6.8524 days:
+        // (2 x 150 + 6.8524 x 100) / 8.8524 = 111.296 MB a day.
+        {"EarlierMonthSteadiesTheStart", DaysOf({150, 150}), 0, TNoProjection::None,
+         300 + 111.2964 * 29, 111.2964, std::nullopt, std::nullopt,
+         DaysOf(std::vector<double>(29, 100), 2026, 11), 1e-3},
+        // After three months of 2600 MB a day (about 80 GB), ten days of 70: the earlier
+        // months differ by z^2 = ln(2600 / 70)^2 / (0.3^2 + ...) > 100, weigh nothing, and the
+        // month is its own: 700 + 21 x 70. With them at 14 days it read 33 GB.
+        {"LightMonthAfterHeavyOnes", DaysOf(Runs({{10, 70}})), 0, TNoProjection::None,
+         700 + 21 * 70, 70, std::nullopt, std::nullopt, ThreeMonthsOf(2600)},
+        {"HeavyMonthAfterLightOnes", DaysOf(Runs({{10, 2600}})), 0, TNoProjection::None,
+         26000 + 21 * 2600, 2600, std::nullopt, std::nullopt, ThreeMonthsOf(70)},
+        // Inside the month alike: its last seven days against its earlier ten, at a tenth or
+        // ten times their pace, weigh (almost) alone. Down: v = (8.418 + 1.5) / 19 = 0.5221,
+        // z^2 = ln(10)^2 / (0.09 + v / 7 + v / 10) = 24.46, the ten weigh 4.9e-5 days:
+        // 100.006 MB a day. Up: v = 0.8716, z^2 = 17.57, 1.53e-3 days: 999.804.
+        {"HeavyToLightWithinTheMonth",
+         DaysOf(Runs({{10, 1000}, {7, 100}})),
+         0,
+         TNoProjection::None,
+         10700 + 14 * 100.0063,
+         100.0063,
+         std::nullopt,
+         std::nullopt,
+         {},
+         1e-3},
+        {"LightToHeavyWithinTheMonth",
+         DaysOf(Runs({{10, 100}, {7, 1000}})),
+         0,
+         TNoProjection::None,
+         8000 + 14 * 999.8038,
+         999.8038,
+         std::nullopt,
+         std::nullopt,
+         {},
+         1e-3},
         {"LimitNotReached",
          {At(2026, 12, 11, 0, 1000)},
          5000,
@@ -78,18 +135,48 @@ TEST(Projection, Table) {
         // A whole day has passed: the first day's traffic sets the pace.
         {"OneDayIn", {At(2026, 12, 2, 0, 80)}, 0, TNoProjection::None, 80 * 31, 80},
         {"NoCheck", {}, 2048, TNoProjection::NoCheckThisMonth},
+        // On the last day the budget is what is left for today (the day counts as one), not
+        // what is left spread over the hour or the minute remaining.
+        {"LastDayBudget",
+         {At(2026, 12, 31, 23, 3000)},
+         5120,
+         TNoProjection::None,
+         3000 + 3000 / (30 + 23 / 24.0) / 24,
+         3000 / (30 + 23 / 24.0),
+         std::nullopt,
+         2120},
+        {"LastMinuteBudget",
+         {{QDateTime(QDate(2026, 12, 31), QTime(23, 59), Zagreb), 3000 * 1048576.0, 0}},
+         5120,
+         TNoProjection::None,
+         3000 + 3000 / (31 - 1 / 1440.0) / 1440,
+         3000 / (31 - 1 / 1440.0),
+         std::nullopt,
+         2120},
+        {"FirstMinuteOfTheMonth",
+         {{QDateTime(QDate(2027, 1, 1), QTime(0, 1), Zagreb), 2 * 1048576.0, 0}},
+         5120,
+         TNoProjection::FirstDay},
         {"CounterReset",
          {At(2026, 12, 5, 0, 1500), At(2026, 12, 11, 0, 1000)},
          2048,
          TNoProjection::CounterReset},
         // A correction eight days back no longer stops it; the total held at 800 MB until it
-        // grew again: days 800, 0, then 25 MB, and the first counts as 3 x 25.
+        // grew again: days 800, 0, then 25 MB. The last seven days (25 MB) beside the three
+        // before (800 capped at 3 x 25, 0, 25: 33.33 MB), whose stretches from check to check
+        // (800 MB, 0, 300 in 8 days, at 110 MB a day) spread v = (39.35 + 1 + 3.476 + 1.5) / 5
+        // = 9.064: z^2 = ln(0.75)^2 / (0.09 + v / 7 + v / 3) = 0.01878, and the three weigh
+        // 2.9720 days: (175 + 99.07) / 9.9720 = 27.4836 MB a day.
         {"CorrectionMoreThanAWeekAgo",
          {At(2026, 12, 2, 0, 800), At(2026, 12, 3, 0, 700), At(2026, 12, 11, 0, 1000)},
          0,
          TNoProjection::None,
-         1000 + (1000 - 725) / 10.0 * 21,
-         27.5},
+         1000 + 27.4836 * 21,
+         27.4836,
+         std::nullopt,
+         std::nullopt,
+         {},
+         2e-3},
         // Last month's checks never set the pace of a new one.
         {"NewMonthIgnoresTheOldOne",
          {At(2026, 11, 28, 0, 5000), At(2026, 12, 3, 0, 200)},
@@ -122,8 +209,8 @@ TEST(Projection, Table) {
         if (!Out.Projection)
             continue;
         const TProjection& P = *Out.Projection;
-        EXPECT_NEAR(P.MonthEndMB, C.MonthEndMB, 1e-6);
-        EXPECT_NEAR(P.RateMBPerDay, C.RateMBPerDay, 1e-6);
+        EXPECT_NEAR(P.MonthEndMB, C.MonthEndMB, C.Tolerance * 30);
+        EXPECT_NEAR(P.RateMBPerDay, C.RateMBPerDay, C.Tolerance);
         EXPECT_EQ(P.LimitCrossing.has_value(), C.Crossing.has_value());
         if (P.LimitCrossing && C.Crossing) {
             EXPECT_NEAR(P.LimitCrossing->msecsTo(*C.Crossing), 0, 1000)
@@ -215,17 +302,56 @@ TEST(ProjectionRange, BoundsOverMonthSeries) {
     }
 }
 
-TEST(ProjectionRange, EvenDaysLeaveNoDoubtAndSpreadWidensIt) {
-    const auto Steady = ProjectMonth(DaysOf(Repeat({100}, 10)), 0).Projection;
-    ASSERT_TRUE(Steady && Steady->Range);
-    EXPECT_NEAR(Steady->MonthEndMB, 3100, 1e-6);
-    EXPECT_NEAR(Steady->Range->LowMB, Steady->MonthEndMB, 1e-6);
-    EXPECT_NEAR(Steady->Range->HighMB, Steady->MonthEndMB, 1e-6);
+TEST(ProjectionRange, SpreadWidensIt) {
+    const auto Even = ProjectMonth(DaysOf(Repeat({100}, 10)), 0).Projection;
     const auto Narrow = ProjectMonth(DaysOf(Repeat({90, 110}, 10)), 0).Projection;
     const auto Wide = ProjectMonth(DaysOf(Repeat({10, 190}, 10)), 0).Projection;
-    ASSERT_TRUE(Narrow && Narrow->Range && Wide && Wide->Range);
+    ASSERT_TRUE(Even && Even->Range && Narrow && Narrow->Range && Wide && Wide->Range);
+    EXPECT_NEAR(Even->MonthEndMB, 3100, 1e-6);
+    EXPECT_LT(Narrow->Range->LowMB, Even->Range->LowMB);
+    EXPECT_GT(Narrow->Range->HighMB, Even->Range->HighMB);
     EXPECT_LT(Wide->Range->LowMB, Narrow->Range->LowMB);
     EXPECT_GT(Wide->Range->HighMB, Narrow->Range->HighMB);
+}
+
+// The high end never passes every remaining day as heavy as the heaviest day seen: days of
+// nothing and of 200 MB spread so that the log-normal's high end would be above it.
+TEST(ProjectionRange, HighEndStopsAtTheHeaviestDayOnEveryDayLeft) {
+    const auto P = ProjectMonth(DaysOf(Repeat({0, 200}, 10)), 0).Projection;
+    ASSERT_TRUE(P && P->Range);
+    EXPECT_NEAR(P->Range->HighMB, 1000 + 200 * 21, 1e-6);
+    EXPECT_GT(P->Range->HighMB, P->MonthEndMB);
+}
+
+// Traffic of 21 days, each seen at midnight, every third midnight, or every seventh.
+const std::vector<double> ThreeWeeks{120, 80, 95,  210, 60,  150, 300, 90, 110, 70, 130,
+                                     250, 85, 100, 60,  140, 95,  280, 75, 120, 105};
+
+std::vector<TStoredCheck> EveryNth(const std::vector<TStoredCheck>& Checks, std::size_t N) {
+    std::vector<TStoredCheck> Some;
+    for (std::size_t I = N - 1; I < Checks.size(); I += N)
+        Some.push_back(Checks[I]);
+    return Some;
+}
+
+// Days read off the line across a gap are not observations: the same traffic seen less often
+// gives the same projection and a wider range, and one check none.
+TEST(ProjectionRange, FewerObservationsWidenIt) {
+    const auto Daily = DaysOf(ThreeWeeks);
+    double Width = 0, Low = 1e9;
+    for (const std::size_t N : {1, 3, 7}) {
+        SCOPED_TRACE(N);
+        const auto P = ProjectMonth(EveryNth(Daily, N), 0).Projection;
+        ASSERT_TRUE(P && P->Range);
+        EXPECT_NEAR(P->MonthEndMB, ProjectMonth(Daily, 0).Projection->MonthEndMB, 30);
+        EXPECT_GT(P->Range->HighMB - P->Range->LowMB, Width);
+        EXPECT_LT(P->Range->LowMB, Low);
+        Width = P->Range->HighMB - P->Range->LowMB;
+        Low = P->Range->LowMB;
+    }
+    const auto One = ProjectMonth({Daily.back()}, 0).Projection;
+    ASSERT_TRUE(One);
+    EXPECT_FALSE(One->Range);
 }
 
 // On the second day a heavy first day would read, on a straight line, as thirty more of them;
@@ -282,4 +408,65 @@ TEST(Projection, WholeDaysReadTheTotalAtEachMidnight) {
     EXPECT_NEAR(Days[2], 100, 1e-9);
     EXPECT_NEAR(Days[3], 100, 1e-9); // the correction down is no negative day
     EXPECT_TRUE(WholeDaysMB({At(2026, 12, 1, 12, 100)}).empty());
+}
+
+namespace {
+
+// 10 MB a day to the 13th, then a download of 4540 MB by 20:00 that day; a 5120 MB package.
+std::vector<TStoredCheck> BurstToday() {
+    auto Checks = DaysOf(Repeat({10}, 12));
+    Checks.push_back(At(2026, 12, 13, 20, 120 + 4540));
+    return Checks;
+}
+
+} // namespace
+
+// Today's partial day is capped as whole days are (at 3 x 10 MB), so the burst is not
+// repeated over the days left. By hand: the last 6 days and today's 20 hours (60 + 30 MB in
+// 6.833 days, 13.17 MB a day) beside the 6 before (10 MB), the stretches' spread v = 11.75
+// (the burst's stretch is 12.5 days' worth in 0.83 of one): z^2 = 0.0201, the six weigh 5.94
+// days, the pace is 11.696 MB a day and the month ends at 4660 + 18.167 x 11.696 = 4872.5 MB.
+// It stays under the limit: no crossing and so no run-out notice, and the chance of passing it
+// is that of another 460 MB in 18 days, 22 %, which the range's high end allows.
+TEST(ProjectionRange, ABurstTodayIsNotRepeated) {
+    const auto P = ProjectMonth(BurstToday(), 5120).Projection;
+    ASSERT_TRUE(P && P->Range && P->Range->LimitChance);
+    EXPECT_NEAR(P->MonthEndMB, 4872.48, 0.01);
+    EXPECT_FALSE(P->LimitCrossing);
+    EXPECT_NEAR(*P->Range->LimitChance, 0.224, 0.001);
+    EXPECT_GT(P->Range->HighMB, 5120);
+    EXPECT_LE(P->Range->HighMB, 4660 + 4540 * 18.1667);
+}
+
+// Whatever the limit, the month's end, the range, the chance and the crossing say one thing:
+// the chance is one half or more exactly when the month ends at or past the limit, a crossing
+// (which the run-out notice follows) only then, between the range's crossings.
+TEST(ProjectionRange, NeverContradictsItself) {
+    const std::vector<std::pair<const char*, std::vector<TStoredCheck>>> Months{
+        {"BurstToday", BurstToday()},
+        {"HeavyToLight", DaysOf(Runs({{10, 1000}, {7, 100}}))},
+        {"WeeklyChecks", EveryNth(DaysOf(ThreeWeeks), 7)},
+        {"Alternating", DaysOf(Repeat({40, 160}, 10))},
+        {"NothingAndMuch", DaysOf(Repeat({0, 200}, 10))},
+    };
+    for (const auto& [Name, Checks] : Months) {
+        const double U = Checks.back().TotalBytes() / 1048576.0;
+        for (double L = U * 0.9; L < U * 8; L *= 1.02) {
+            SCOPED_TRACE(std::string(Name) + " " + std::to_string(L));
+            const auto P = ProjectMonth(Checks, static_cast<std::int32_t>(L)).Projection;
+            ASSERT_TRUE(P && P->Range && P->Range->LimitChance);
+            const double Limit = static_cast<std::int32_t>(L);
+            const double Chance = *P->Range->LimitChance;
+            EXPECT_EQ(Chance >= 0.5, P->MonthEndMB >= Limit);
+            EXPECT_EQ(P->LimitCrossing.has_value(), U < Limit && Limit < P->MonthEndMB);
+            EXPECT_EQ(P->LimitPassed, U >= Limit);
+            EXPECT_LE(P->Range->LowMB, P->MonthEndMB);
+            EXPECT_GE(P->Range->HighMB, P->MonthEndMB);
+            if (!P->LimitCrossing)
+                continue;
+            EXPECT_GE(Chance, 0.5);
+            EXPECT_LE(*P->Range->CrossingFrom, *P->LimitCrossing);
+            EXPECT_GE(*P->Range->CrossingTo, *P->LimitCrossing);
+        }
+    }
 }

@@ -137,12 +137,16 @@ TEST(StatusJson, HoldsTheMonthUnderItsDocumentedNames) {
     EXPECT_DOUBLE_EQ(J["SharePercent"].toDouble(), 408.0 / 1024 * 100);
     EXPECT_DOUBLE_EQ(J["TodayMB"].toDouble(), 24);
     const QJsonObject P = J["Projection"].toObject();
-    // The month so far over the time so far: 408 MB in 16 days and 9 hours.
-    EXPECT_DOUBLE_EQ(P["RateMBPerDay"].toDouble(), 408 / 16.375);
-    EXPECT_DOUBLE_EQ(P["MonthEndMB"].toDouble(), 408 + 408 / 16.375 * 14.625);
+    // The projection's own figures (its method is tested with the projection), under their
+    // names; the budget by hand: what is left over the 15 days left, today one of them.
+    const Figures::TMonthFigures F = Figures::ComposeFigures(
+        QStringLiteral("ivan"), Month(24), {Package1GB(), Line2048()}, {0, 60}, Zagreb(17, 10));
+    ASSERT_NE(F.Projected(), nullptr);
+    EXPECT_DOUBLE_EQ(P["RateMBPerDay"].toDouble(), F.Projected()->RateMBPerDay);
+    EXPECT_DOUBLE_EQ(P["MonthEndMB"].toDouble(), F.Projected()->MonthEndMB);
     EXPECT_EQ(P["MonthEndBill"].toInt(), 99 + 39);
     EXPECT_TRUE(P["LimitCrossing"].isNull());
-    EXPECT_DOUBLE_EQ(P["DailyBudgetMB"].toDouble(), (1024 - 408) / 14.625);
+    EXPECT_DOUBLE_EQ(P["DailyBudgetMB"].toDouble(), (1024 - 408) / 15.0);
     EXPECT_DOUBLE_EQ(J["DailyBudgetMB"].toDouble(), P["DailyBudgetMB"].toDouble());
     EXPECT_EQ(J["Month"].toString(), "2026-12");
     EXPECT_TRUE(J["PreviousMonthMB"].isNull());

@@ -151,10 +151,15 @@ QString PastAccuracyText(const std::vector<History::TBacktestRow>& Rows, int Day
                        .arg(Day)
                        .arg(Rows.size())
                        .arg(Locale.toString(ErrorSum / static_cast<double>(Rows.size()), 'f', 1));
+    // The range's record, set beside what the range claims above it (8 times in 10).
     if (WithRange > 0)
-        Text += QStringLiteral(", a kraj mjeseca bio je u rasponu %1 od %2 puta")
+        Text += QStringLiteral("; kraj mjeseca bio je u njezinom rasponu %1 od %2 puta%3, a raspon "
+                               "ga treba obuhvatiti 8 od 10 puta")
                     .arg(Inside)
-                    .arg(WithRange);
+                    .arg(WithRange)
+                    .arg(static_cast<std::size_t>(WithRange) < Rows.size()
+                             ? QStringLiteral(" (ostali mjeseci nisu imali raspon)")
+                             : QString());
     return Text + QLatin1Char('.');
 }
 

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <cstdio>
 
 #include "Announcements.h"
 #include "CheckHistory.h"
@@ -124,6 +125,23 @@ TEST(FiguresAgree, EveryOutputSaysTheSame) {
                 EXPECT_GE(*P->Range->LimitChance, 0.5);
             }
         }
+        // With KAVRILO_FIGURES_TABLE set, each output's own figures side by side.
+        if (qEnvironmentVariableIsSet("KAVRILO_FIGURES_TABLE"))
+            std::printf(
+                "| %s | %s | %s / %s / %s | %s / %s / %s | %s / %s | %s / %s |\n", C.Name,
+                Status::StatusLine(S).c_str(), qPrintable(Json["TotalMB"].toVariant().toString()),
+                qPrintable(
+                    QString::number((Sample(Metrics, "kavrilo_month_download_bytes").value_or(0) +
+                                     Sample(Metrics, "kavrilo_month_upload_bytes").value_or(0)) /
+                                    MB)),
+                qPrintable(Mqtt["total_mb"].toVariant().toString()),
+                qPrintable(Json["Projection"].toObject()["MonthEndMB"].toVariant().toString()),
+                qPrintable(QString::number(
+                    Sample(Metrics, "kavrilo_projected_month_end_bytes").value_or(0) / MB)),
+                qPrintable(Mqtt["month_end_mb"].toVariant().toString()),
+                qPrintable(Json["Projection"].toObject()["MonthEndBill"].toVariant().toString()),
+                qPrintable(Mqtt["month_end_bill"].toVariant().toString()),
+                qPrintable(Json["Class"].toString()), qPrintable(Waybar["class"].toString()));
         // The moments and the class.
         EXPECT_EQ(Json["Class"].toString().toStdString(), Status::ClassName(F.Class));
         EXPECT_EQ(Waybar["class"].toString().toStdString(), Status::ClassName(F.Class));

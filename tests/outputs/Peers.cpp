@@ -110,6 +110,25 @@ QString TPeer::Output() {
     return QString::fromUtf8(Process.readAll());
 }
 
+TDroppingListener::TDroppingListener() {
+    Fd = BoundSocket(Port_);
+    if (Fd < 0 || listen(Fd, 8) != 0)
+        return;
+    Acceptor = std::thread([Listening = Fd] {
+        for (int Client; (Client = accept(Listening, nullptr, nullptr)) >= 0;)
+            close(Client);
+    });
+}
+
+TDroppingListener::~TDroppingListener() {
+    if (Fd >= 0) {
+        shutdown(Fd, SHUT_RDWR); // ends the accept the thread waits in
+        if (Acceptor.joinable())
+            Acceptor.join();
+        close(Fd);
+    }
+}
+
 TSilentListener::TSilentListener() {
     Fd = BoundSocket(Port_);
     if (Fd >= 0)

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 
 int FreePort();
 // Whether something accepts connections on Port within Seconds.
@@ -33,6 +34,21 @@ private:
 };
 
 // Accepts connections in the kernel's backlog but never reads or answers: a broker that hangs.
+// Accepts every connection and closes it at once, as a broker that drops its clients.
+class TDroppingListener {
+public:
+    TDroppingListener();
+    ~TDroppingListener();
+    TDroppingListener(const TDroppingListener&) = delete;
+    TDroppingListener& operator=(const TDroppingListener&) = delete;
+    int Port() const { return Port_; }
+
+private:
+    int Fd = -1;
+    int Port_ = 0;
+    std::thread Acceptor;
+};
+
 class TSilentListener {
 public:
     TSilentListener();

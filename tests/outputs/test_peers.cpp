@@ -206,6 +206,19 @@ TEST_F(MqttBrokerTest, ABrokerThatRefusesOrNeverAnswersGivesItsErrorWithinTheTim
     }
 }
 
+// A broker that takes the connection and drops it is reported as soon as it does, not when
+// the publisher's time runs out.
+TEST_F(MqttBrokerTest, ABrokerThatDropsTheConnectionIsReportedAtOnce) {
+    const TDroppingListener Dropping;
+    TMqttSettings Dropped = Settings(false);
+    Dropped.Address = QStringLiteral("mqtt://127.0.0.1:%1").arg(Dropping.Port());
+    const auto Start = std::chrono::steady_clock::now();
+    const QString Error = TMqttPublisher(Dropped, std::chrono::seconds(30))
+                              .Publish(QStringLiteral("ivan.horvat"), {});
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(10));
+    EXPECT_TRUE(Error.startsWith(QStringLiteral("MQTT ") + Dropped.Address)) << Error.toStdString();
+}
+
 // As the timer's service runs it: no keyring, the portal's password on standard input.
 TEST_F(MqttBrokerTest, KavriloCheckTakesTheBrokersPasswordFromAFileACredentialOrItsStore) {
     const TTestPortal Portal;

@@ -1,0 +1,30 @@
+#pragma once
+// The history as comma-separated values for a spreadsheet (RFC 4180): a header line, then one
+// line per row, oldest first; a field with a comma, a quote or a line break in quotes (its
+// quotes doubled), lines ended by CR LF, numbers with a dot and no thousands separator, UTF-8.
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+#include "HistoryPage.h"
+#include "HistoryStore.h"
+#include "UnitIniFile.h"
+
+namespace Views {
+
+// Account,Month,DownloadMB,UploadMB,TotalMB,Bill,Checks: the month's traffic at its last
+// successful check and its bill in kn by the tariff given (both empty without such a check,
+// the bill also without a known line speed and package), and every check of the month.
+QByteArray MonthsCsv(const QString& Account, const std::vector<History::TMonthSummary>& Months,
+                     const TIniPackage& Package, const TIniBandwidth& Bandwidth);
+
+// Account,Date,DayMB,TotalMB,Checks,Measured: the day's traffic and the month's total at its
+// end as the history window shows them (empty after the newest check), its successful checks,
+// and 1 when one of them was that day, 0 when its traffic is its share of a gap between checks.
+QByteArray DaysCsv(const QString& Account, const std::vector<THistoryDayRow>& Days);
+
+QString CsvField(const QString& Text);
+
+} // namespace Views

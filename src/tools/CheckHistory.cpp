@@ -6,6 +6,8 @@
 
 #include "Backtest.h"
 #include "DateTime.h"
+#include "HistoryCsv.h"
+#include "HistoryPage.h"
 #include "HistoryStore.h"
 #include "PastMonths.h"
 #include "Pricing.h"
@@ -129,6 +131,22 @@ QStringList HistoryText(const QString& Account, const TTariffChoice& Tariff, QSt
                      .arg(L.Bill ? Figures::KunaText(*L.Bill) : QStringLiteral("-"), 10)
                      .arg(L.Checks, 9);
     return Lines;
+}
+
+QByteArray HistoryCsv(const QString& Account, const TTariffChoice& Tariff, bool Days,
+                      QString& Warning) {
+    History::THistoryStore Store(History::DefaultHistoryFile());
+    const QDateTime Now = QDateTime::currentDateTime();
+    const QByteArray Text =
+        Days ? Views::DaysCsv(Account, Views::ComposeHistoryPage(
+                                           Store.MonthSuccessful(Account, History::MonthKey(Now)),
+                                           {}, Now, Tariff.Package, Tariff.Bandwidth)
+                                           .DayRows)
+             : Views::MonthsCsv(Account, Store.Months(Account), Tariff.Package, Tariff.Bandwidth);
+    QStringList Notes{Store.Message(), History::SkippedRowsText(Store.SkippedRows(Account))};
+    Notes.removeAll(QString());
+    Warning = Notes.join(QLatin1Char(' '));
+    return Text;
 }
 
 namespace {

@@ -19,6 +19,7 @@
 
 #include <sqlite3.h>
 
+#include "HistoryCsv.h"
 #include "HistoryPanel.h"
 #include "HistoryStore.h"
 #include "HistoryWindow.h"
@@ -411,6 +412,57 @@ TEST_F(WindowHistoryTest, TheHistoryWindowUsesItsSpaceAtEverySize) {
         }
         Window->hide();
     }
+}
+
+// "Spremi kao CSV…" writes the day table the window shows, the account in every row; a
+// folder that is not there is said in the window, and a cancelled dialog writes nothing.
+TEST_F(WindowHistoryTest, TheDayTableIsSavedAsCsv) {
+    Store(CompleteSettings(true));
+    auto Form = MakeForm();
+    ASSERT_TRUE(WaitIdle(*Form));
+    Find<QPushButton>(*Form, "BtnHistory")->click();
+    auto* Window = static_cast<THistoryWindow*>(Form->findChild<QWidget*>("FormHistory"));
+    ASSERT_NE(Window, nullptr);
+    auto* Save = Find<QPushButton>(*Form, "BtnHistoryCsv");
+    QStringList Asked, Told;
+    QString Answer;
+    Window->AskFileName = [&](const QString& Suggested) {
+        Asked << Suggested;
+        return Answer;
+    };
+    Window->ShowError = [&](const QString& Text) { Told << Text; };
+    const auto SaveAs = [&](const QString& Name) {
+        Answer = Name;
+        Save->click();
+        const QDeadlineTimer Deadline(5000);
+        while (!Save->isEnabled() && !Deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+
+    SaveAs(Dir.filePath(QStringLiteral("dani.csv")));
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked[0].endsWith(QDate::currentDate().toString("'/kavrilo-'yyyy-MM'.csv'")))
+        << Asked[0].toStdString();
+    QFile File(Dir.filePath(QStringLiteral("dani.csv")));
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    const QByteArray Saved = File.readAll();
+    EXPECT_EQ(Saved, Views::DaysCsv(QStringLiteral("ivančica"), Window->Page().DayRows));
+    const QList<QByteArray> Lines = Saved.split('\n');
+    ASSERT_EQ(Lines.size(), QDate::currentDate().day() + 2); // the header, the days, the end
+    EXPECT_EQ(Lines[0], "Account,Date,DayMB,TotalMB,Checks,Measured\r");
+    EXPECT_TRUE(Lines[1].startsWith(
+        QStringLiteral("ivančica,%1-01,").arg(QDate::currentDate().toString("yyyy-MM")).toUtf8()));
+    EXPECT_TRUE(Told.isEmpty()) << Told.join('\n').toStdString();
+
+    SaveAs(Dir.filePath(QStringLiteral("nema/dani.csv")));
+    ASSERT_EQ(Told.size(), 1);
+    EXPECT_TRUE(Told[0].startsWith(QStringLiteral("Datoteka ") +
+                                   Dir.filePath(QStringLiteral("nema/dani.csv")) +
+                                   QStringLiteral(" nije spremljena: ")))
+        << Told[0].toStdString();
+    SaveAs(QString());
+    EXPECT_EQ(Told.size(), 1);
+    EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("nema"))));
 }
 
 } // namespace

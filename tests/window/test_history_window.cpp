@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <cmath>
@@ -274,6 +275,12 @@ TEST_F(WindowHistoryTest, AfterAFailedCheckTheLastKnownFiguresAndTheirAgeAreShow
     const qsizetype Age = Report.indexOf(QStringLiteral("(upravo)\n"));
     EXPECT_GT(Age, 0) << Report.toStdString();
     EXPECT_GT(Report.indexOf(QStringLiteral("Procjena"), Age), Age) << Report.toStdString();
+    // Every line, the date and age of the last figures too, read without scrolling sideways.
+    const auto* Rich = Find<QTextEdit>(*Form, "RichStatus");
+    EXPECT_LE(Rich->document()->idealWidth(), Rich->viewport()->width());
+    EXPECT_EQ(Rich->horizontalScrollBar()->maximum(), 0);
+    if (const QString Shots = qEnvironmentVariable("KAVRILO_SCREENSHOT_DIR"); !Shots.isEmpty())
+        Form->grab().save(Shots + QStringLiteral("/status-failed.png"));
     const QString Tip = Form->Tray().Tip();
     EXPECT_LE(Tip.size(), 63);
     EXPECT_TRUE(Tip.startsWith(QStringLiteral("Greška: "))) << Tip.toStdString();

@@ -214,7 +214,7 @@ void THistoryWindow::SaveCsv() {
     // Written on a thread of its own: a slow or stuck disk never holds the window.
     auto Error = std::make_shared<QString>();
     QThread* Writer =
-        QThread::create([Name, Error, Bytes = Views::DaysCsv(Model.Account, Model.DayRows)] {
+        QThread::create([Name, Error, Bytes = History::DaysCsv(Model.Account, Model.DayRows)] {
             *Error = WriteFileDurably(Name, Bytes,
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                           QFile::ReadOther);

@@ -7,8 +7,8 @@
 #include "Backtest.h"
 #include "DateTime.h"
 #include "HistoryCsv.h"
-#include "HistoryPage.h"
 #include "HistoryStore.h"
+#include "MonthDays.h"
 #include "PastMonths.h"
 #include "Pricing.h"
 #include "TariffLocation.h"
@@ -138,11 +138,12 @@ QByteArray HistoryCsv(const QString& Account, const TTariffChoice& Tariff, bool 
     History::THistoryStore Store(History::DefaultHistoryFile());
     const QDateTime Now = QDateTime::currentDateTime();
     const QByteArray Text =
-        Days ? Views::DaysCsv(Account, Views::ComposeHistoryPage(
-                                           Store.MonthSuccessful(Account, History::MonthKey(Now)),
-                                           {}, Now, Tariff.Package, Tariff.Bandwidth)
-                                           .DayRows)
-             : Views::MonthsCsv(Account, Store.Months(Account), Tariff.Package, Tariff.Bandwidth);
+        Days ? History::DaysCsv(
+                   Account,
+                   History::MonthDays(Store.MonthSuccessful(Account, History::MonthKey(Now)), Now))
+             : History::MonthsCsv(Account, Store.Months(Account), [&](double Bytes) {
+                   return Figures::BillOfTraffic(Bytes, Tariff.Package, Tariff.Bandwidth);
+               });
     QStringList Notes{Store.Message(), History::SkippedRowsText(Store.SkippedRows(Account))};
     Notes.removeAll(QString());
     Warning = Notes.join(QLatin1Char(' '));

@@ -453,7 +453,7 @@ TEST_F(WindowHistoryTest, TheDayTableIsSavedAsCsv) {
     QFile File(Dir.filePath(QStringLiteral("dani.csv")));
     ASSERT_TRUE(File.open(QIODevice::ReadOnly));
     const QByteArray Saved = File.readAll();
-    EXPECT_EQ(Saved, Views::DaysCsv(QStringLiteral("ivančica"), Window->Page().DayRows));
+    EXPECT_EQ(Saved, History::DaysCsv(QStringLiteral("ivančica"), Window->Page().DayRows));
     const QList<QByteArray> Lines = Saved.split('\n');
     ASSERT_EQ(Lines.size(), QDate::currentDate().day() + 2); // the header, the days, the end
     EXPECT_EQ(Lines[0], "Account,Date,DayMB,TotalMB,Checks,Measured\r");

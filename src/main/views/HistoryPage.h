@@ -15,6 +15,7 @@
 #include "Backtest.h"
 #include "HistoryStore.h"
 #include "Locale.h"
+#include "MonthDays.h"
 #include "MonthFigures.h"
 #include "Projection.h"
 #include "UnitIniFile.h"
@@ -26,16 +27,7 @@ struct THistoryMonthRow {
 };
 
 // One day of the shown month in the window's table, the chart's tooltip and the CSV file.
-struct THistoryDayRow {
-    QDate Date;
-    // The day's traffic and the month so far at its end (at the newest check on its day), read
-    // off the straight line between checks; none for a day after the newest check.
-    std::optional<double> DayMB, TotalMB;
-    int Checks = 0; // successful checks that ended on the day
-    // A day without a check of its own has only its share of the traffic between the checks
-    // around it.
-    bool Measured() const { return Checks > 0; }
-};
+using THistoryDayRow = History::TMonthDay;
 
 // Chart points are (day of the month as a real number from 0 to Days, MB).
 struct THistoryPageModel {

@@ -123,29 +123,10 @@ THistoryPageModel ComposeHistoryPage(const Figures::TMonthFigures& F,
                          Figures::AgeText(Figures::AgeSeconds(Last, Now)));
     }
     // The table's days: up to today in the current month, to the last check in a past one.
-    // Whole days read at midnight off the line between checks, so that a gap's traffic
-    // spreads over its days; the newest check's day ends at that check.
-    const std::vector<double> Whole = History::WholeDaysMB(MonthChecks);
-    double LineEnd = 0;
-    for (const QPointF& Point : M.Total)
-        LineEnd = std::max(LineEnd, Point.y());
-    const int LastDay = std::min(M.Today ? Now.date().day() : Reference.date().day(), M.Days);
-    const auto KnownDays = M.Total.empty() ? std::size_t{0} : Whole.size() + 1;
-    double Running = 0, LargestDay = 0;
-    for (int Day = 1; Day <= LastDay; ++Day) {
-        THistoryDayRow Row;
-        Row.Date = Start.date().addDays(Day - 1);
-        const auto Index = static_cast<std::size_t>(Day - 1);
-        if (Index < KnownDays) {
-            Row.DayMB = Index < Whole.size() ? Whole[Index] : std::max(0.0, LineEnd - Running);
-            Running += *Row.DayMB;
-            Row.TotalMB = Running;
-            LargestDay = std::max(LargestDay, *Row.DayMB);
-        }
-        for (const History::TStoredCheck& Check : MonthChecks)
-            Row.Checks += Check.EndedAt.date() == Row.Date;
-        M.DayRows.push_back(Row);
-    }
+    M.DayRows = History::MonthDays(MonthChecks, Now);
+    double LargestDay = 0;
+    for (const THistoryDayRow& Row : M.DayRows)
+        LargestDay = std::max(LargestDay, Row.DayMB.value_or(0));
     M.ScaleMB = HistoryScaleMB(Highest);
     M.DayScaleMB = HistoryDayScaleMB(LargestDay);
 

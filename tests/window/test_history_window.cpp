@@ -376,6 +376,10 @@ TEST_F(WindowHistoryTest, TheHistoryWindowUsesItsSpaceAtEverySize) {
         const auto* Days = Find<QTableWidget>(*Form, "TableHistoryDays");
         const auto* Save = Find<QPushButton>(*Form, "BtnHistoryCsv");
         ASSERT_EQ(Days->rowCount(), Now.date().day());
+        // What the range and the chance mean is one hover away.
+        EXPECT_TRUE(Find<QLabel>(*Form, "LabelHistoryExplanation")
+                        ->toolTip()
+                        .contains(Views::RangeExplanation()));
         // A day without a check says so, and shows no figure.
         const int Measured = Days->item(0, 3)->text().toInt();
         EXPECT_EQ(Days->item(0, 1)->text() == QStringLiteral("—"), Measured == 0);

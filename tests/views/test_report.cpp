@@ -1,5 +1,7 @@
+#include <QCoreApplication>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -185,6 +187,22 @@ TEST(StatusReport, WriterPutsTheRunsIntoTheBoxAndShowsTheFirstLine) {
     const QFontMetrics Metrics(Box.font());
     EXPECT_GT(Box.tabStopDistance(),
               Metrics.horizontalAdvance(QStringLiteral(" Zadnja IP adresa:  ")));
+
+    // Narrow, a long value wraps and goes on under its column, never to the side.
+    TThreadResult Long = FullResult();
+    Long.EMail = QStringLiteral("ivan.horvat.s.jako.dugackom.adresom@example.hr");
+    Box.setLineWrapMode(QTextEdit::WidgetWidth);
+    Box.resize(260, 400);
+    Box.show();
+    ShowStatusReport(&Box, Long, Package(500, 100), QString());
+    QCoreApplication::processEvents();
+    const QTextBlock Mail =
+        Box.document()->findBlock(static_cast<int>(Box.toPlainText().indexOf(Long.EMail)));
+    ASSERT_GE(Mail.layout()->lineCount(), 2);
+    for (int Line = 1; Line < Mail.layout()->lineCount(); ++Line)
+        EXPECT_GE(Mail.layout()->lineAt(Line).x(), Box.tabStopDistance() - 1) << Line;
+    EXPECT_LE(Box.document()->idealWidth(), Box.viewport()->width());
+    Box.hide();
 
     ShowStatusReport(&Box, FullResult(), Package(500, 100),
                      QStringLiteral("Osvježavam podatke..."));

@@ -1,6 +1,7 @@
 #include "Views.h"
 
 #include <QFontMetrics>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -125,7 +126,8 @@ void ShowStatusReport(QTextEdit* RichStatus, const TThreadResult& Result,
     for (const TReportRun& Run : Runs)
         if (Run.Text.endsWith(QLatin1Char('\t')))
             Widest = std::max(Widest, Metrics.horizontalAdvance(Run.Text.chopped(1)));
-    RichStatus->setTabStopDistance(Widest + QFontMetrics(BoldFont).averageCharWidth() * 2);
+    const int Stop = Widest + QFontMetrics(BoldFont).averageCharWidth() * 2;
+    RichStatus->setTabStopDistance(Stop);
 
     QTextCursor Cursor(RichStatus->document());
     const QColor WindowText = RichStatus->palette().color(QPalette::Text);
@@ -136,6 +138,16 @@ void ShowStatusReport(QTextEdit* RichStatus, const TThreadResult& Result,
         QString Text = Run.Text;
         Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         Cursor.insertText(Text, Format);
+    }
+    // A value too long for the window's width goes on under its column.
+    for (QTextBlock Block = RichStatus->document()->begin(); Block.isValid();
+         Block = Block.next()) {
+        if (!Block.text().contains(QLatin1Char('\t')))
+            continue;
+        QTextBlockFormat Hanging = Block.blockFormat();
+        Hanging.setLeftMargin(Stop);
+        Hanging.setTextIndent(-Stop);
+        QTextCursor(Block).setBlockFormat(Hanging);
     }
     Cursor.movePosition(QTextCursor::Start);
     RichStatus->setTextCursor(Cursor);

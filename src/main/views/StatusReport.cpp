@@ -1,9 +1,12 @@
 #include "Views.h"
 
 #include <QFontMetrics>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+
+#include <algorithm>
 
 #include "DateTime.h"
 #include "FigureTexts.h"
@@ -139,10 +142,18 @@ void ShowStatusReport(QTextEdit* RichStatus, const TThreadResult& Result,
         Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         Cursor.insertText(Text, Format);
     }
-    // A value too long for the window's width goes on under its column.
+    // A row too long for the window goes on under its value's column, when each word of the
+    // value fits that column; one that does not takes the whole width.
+    const QFontMetrics Bold(BoldFont);
+    const int Column = RichStatus->viewport()->width() -
+                       2 * static_cast<int>(RichStatus->document()->documentMargin()) - Stop;
     for (QTextBlock Block = RichStatus->document()->begin(); Block.isValid();
          Block = Block.next()) {
-        if (!Block.text().contains(QLatin1Char('\t')))
+        const QStringList Words =
+            Block.text().section(QLatin1Char('\t'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (Words.isEmpty() || std::any_of(Words.begin(), Words.end(), [&](const QString& Word) {
+                return Bold.horizontalAdvance(Word) > Column;
+            }))
             continue;
         QTextBlockFormat Hanging = Block.blockFormat();
         Hanging.setLeftMargin(Stop);

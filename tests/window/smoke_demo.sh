@@ -86,7 +86,7 @@ no_demo_window() { ! demo_window; }
 wait_for 10 no_demo_window || fail "the demonstration's window outlived it"
 "$KAVRILO" --demo --show status >"$WORK/button.log" 2>&1 &
 BUTTON_PID=$!
-PIDS+=($BUTTON_PID)
+PIDS+=("$BUTTON_PID")
 wait_for 30 demo_window || fail "the demonstration's window did not open"
 sleep 1 # its handler of SIGTERM is set up just after
 kill -TERM "$BUTTON_PID"
@@ -101,7 +101,7 @@ chmod +x "$WORK/alone/kavrilo-demo-portal"
 wait_for 10 no_demo_window || fail "the demonstration's window outlived it"
 "$WORK/alone/kavrilo" --demo --show status >"$WORK/broken.log" 2>&1 &
 BROKEN_PID=$!
-PIDS+=($BROKEN_PID)
+PIDS+=("$BROKEN_PID")
 wait_for 30 demo_window || fail "no window says why the demonstration did not start"
 grep -q "Demonstracija se ne može pokrenuti: njezin portal se nije pokrenuo." "$WORK/broken.log" ||
   fail "no reason given"

@@ -13,3 +13,7 @@ kavrilo_test(test_kavrilo_check_history
 target_compile_definitions(test_kavrilo_check_history PRIVATE
   KAVRILO_CHECK_PATH="$<TARGET_FILE:kavrilo-check>")
 add_dependencies(test_kavrilo_check_history kavrilo-check)
+# Its CSV is read back by Python's csv module, as a spreadsheet would read it.
+find_package(Python3 COMPONENTS Interpreter)
+target_compile_definitions(test_kavrilo_check_history PRIVATE
+  KAVRILO_PYTHON="$<IF:$<BOOL:${Python3_Interpreter_FOUND}>,${Python3_EXECUTABLE},>")

@@ -49,7 +49,9 @@ TNotifier::TNotifier(QDBusConnection Bus, QObject* Parent) : QObject(Parent), Bu
                       SLOT(NotificationClosed(uint, uint)));
 }
 
-void TNotifier::Notify(const QString& Summary, const QString& Body, int Tag) {
+void TNotifier::Notify(const QString& Summary, const QString& Given, int Tag) {
+    const QString Body = FirstNote.isEmpty() ? Given : Given + QStringLiteral("\n\n") + FirstNote;
+    FirstNote.clear();
     if (!Enabled || !Bus.isConnected()) {
         Fallback(Summary, Body, Tag);
         return;

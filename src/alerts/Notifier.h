@@ -26,6 +26,8 @@ public:
     QString IconName;    // a themed icon name, for servers that prefer one
     QImage Icon;         // sent as the image itself, so no installed icon is needed
     bool Enabled = true; // off: the status bar only
+    // Added below the first notification's body, then dropped: a demonstration says so.
+    QString FirstNote;
     // The tray's own message; false when there is no tray to show it.
     std::function<bool(const QString& Summary, const QString& Body)> TrayMessage;
     std::function<void(const QString& Text)> StatusText;

@@ -48,8 +48,11 @@ std::vector<TMonthSummary> WithPending(std::vector<TMonthSummary> Months,
             Found = Months.insert(Months.end(), TMonthSummary{Month, std::nullopt, 0});
         ++Found->Checks;
         // Queued after what the file holds, so the month's latest traffic.
-        if (Check.Success)
-            Found->TrafficBytes = Finite(Check.DownloadBytes) + Finite(Check.UploadBytes);
+        if (Check.Success) {
+            Found->DownloadBytes = Finite(Check.DownloadBytes);
+            Found->UploadBytes = Finite(Check.UploadBytes);
+            Found->TrafficBytes = Found->DownloadBytes + Found->UploadBytes;
+        }
     }
     std::sort(Months.begin(), Months.end(),
               [](const TMonthSummary& A, const TMonthSummary& B) { return A.Month > B.Month; });

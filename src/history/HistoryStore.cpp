@@ -388,16 +388,25 @@ std::vector<TMonthSummary> QueryMonths(TDatabase& Db, const QString& Account) {
     TStatement Query = Db.Prepare(
         "SELECT m.month, m.rows - (SELECT count(*) FROM checks c WHERE c.account = m.account "
         "AND c.month = m.month AND c.ended_unix > ?9 AND c.valid), "
-        "(SELECT c.download_bytes + c.upload_bytes FROM checks c WHERE c.account = m.account "
+        "l.download_bytes, l.upload_bytes "
+        "FROM check_months m LEFT JOIN checks l ON l.id = "
+        "(SELECT c.id FROM checks c WHERE c.account = m.account "
         "AND c.month = m.month AND c.ended_unix <= ?9 AND c.valid AND c.success <> 0 "
         "ORDER BY c.ended_unix DESC, c.id DESC LIMIT 1) "
-        "FROM check_months m WHERE m.account = ?1 AND m.month <> '' ORDER BY m.month DESC");
+        "WHERE m.account = ?1 AND m.month <> '' ORDER BY m.month DESC");
     Query.Bind(1, Account).Bind(9, LatestReadable());
-    while (Query.Step())
-        if (const std::int64_t Checks = Query.Integer(1); Checks > 0)
-            Result.push_back({Query.Text(0),
-                              Query.IsNull(2) ? std::nullopt : std::optional(Query.Real(2)),
-                              Checks});
+    while (Query.Step()) {
+        const std::int64_t Checks = Query.Integer(1);
+        if (Checks <= 0)
+            continue;
+        TMonthSummary Month{Query.Text(0), std::nullopt, Checks};
+        if (!Query.IsNull(2)) {
+            Month.DownloadBytes = Query.Real(2);
+            Month.UploadBytes = Query.Real(3);
+            Month.TrafficBytes = Month.DownloadBytes + Month.UploadBytes;
+        }
+        Result.push_back(Month);
+    }
     return Result;
 }
 

@@ -52,9 +52,10 @@ struct TAccountRows {
 };
 
 struct TMonthSummary {
-    QString Month;                      // "YYYY-MM", the local month of the checks
-    std::optional<double> TrafficBytes; // the month's last successful check; none if none
-    std::int64_t Checks = 0;            // every check of the month, failed ones too
+    QString Month;                             // "YYYY-MM", the local month of the checks
+    std::optional<double> TrafficBytes;        // the month's last successful check; none if none
+    std::int64_t Checks = 0;                   // every check of the month, failed ones too
+    double DownloadBytes = 0, UploadBytes = 0; // the parts of TrafficBytes
 };
 
 // Step i brings a database of version i to version i + 1, inside the caller's transaction.

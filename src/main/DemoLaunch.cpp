@@ -23,6 +23,19 @@ QString PortalProgram() {
 
 } // namespace
 
+QString StartDemonstration() {
+    const QString Portal = PortalProgram();
+    if (!QFileInfo(Portal).isExecutable())
+        return QStringLiteral("Demonstracija se ne može pokrenuti: nema njezina portala (%1).")
+            .arg(Portal);
+    if (!QProcess::startDetached(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--demo"), QStringLiteral("--show"), QStringLiteral("status")}))
+        return QStringLiteral("Demonstracija se ne može pokrenuti: %1 se ne pokreće.")
+            .arg(QCoreApplication::applicationFilePath());
+    return {};
+}
+
 QString EnterDemoProfile() {
     const QString Profile =
         QDir::cleanPath(QDir::current().absoluteFilePath(Demo::DefaultProfileFolder()));
@@ -65,14 +78,14 @@ std::optional<TPortalSettings> TDemoPortalProcess::Start(QString& Error) {
     if (!Process->canReadLine()) {
         Error =
             Process->state() == QProcess::NotRunning && Process->error() == QProcess::FailedToStart
-                ? QStringLiteral("cannot start ") + PortalProgram()
-                : QStringLiteral("the demonstration's portal did not start");
+                ? QStringLiteral("nema njezina portala (%1).").arg(PortalProgram())
+                : QStringLiteral("njezin portal se nije pokrenuo.");
         return std::nullopt;
     }
     const QStringList Words =
         QString::fromLocal8Bit(Process->readLine()).trimmed().split(QLatin1Char('\t'));
     if (Words.size() != 2) {
-        Error = QStringLiteral("the demonstration's portal gave no address");
+        Error = QStringLiteral("njezin portal nije javio svoju adresu.");
         return std::nullopt;
     }
     return TPortalSettings{Words[0], Words[1]};

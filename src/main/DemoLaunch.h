@@ -14,6 +14,10 @@
 // and makes it; before anything reads them (and before other threads run). The profile.
 QString EnterDemoProfile();
 
+// Starts `kavrilo --demo` beside this program, its window shown on the status page (a running
+// demonstration just shows it there). Empty, or why not in words for the user.
+QString StartDemonstration();
+
 // The demonstration's portal process, for as long as the program runs.
 class TDemoPortalProcess {
 public:
@@ -23,7 +27,7 @@ public:
     TDemoPortalProcess& operator=(const TDemoPortalProcess&) = delete;
 
     // Starts the portal and waits (with the event loop running) until it listens: its
-    // address and CA file, or nothing with the reason in Error.
+    // address and CA file, or nothing with the reason in Error (for the user).
     std::optional<TPortalSettings> Start(QString& Error);
     // The window's options for the demonstration with this portal.
     TFormOptions FormOptions(const TPortalSettings& Portal) const;

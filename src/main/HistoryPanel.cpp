@@ -88,6 +88,7 @@ void THistoryPanel::DrawPage() {
             Account.isEmpty() ? std::vector<History::TMonthSummary>{} : Shared.Months(Account);
         Views::THistoryPageModel Model =
             Views::ComposeHistoryPage(F, Read.Month, Months, Now, Package, Bandwidth);
+        Model.Account = Account;
         if (!Account.isEmpty())
             Model.Accuracy = Views::PastAccuracyText(
                 History::PastYearAtDay(Shared.Store(), Account, Now), Now.date().day());

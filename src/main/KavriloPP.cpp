@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTranslator>
 
 #include <cstdio>
@@ -51,23 +52,27 @@ int RunProgram(int& argc, char* argv[], const QString& DemoProfile) {
     if (const std::optional<int> HandedOver = HandOverOrClaim(Instance, Line))
         return *HandedOver;
 
+    QTranslator Translator;
+    LoadCroatianButtons(App, Translator);
+
     std::optional<TDemoPortalProcess> DemoPortal;
     TFormOptions Options;
     if (DemoProfile.isEmpty()) {
         Options = TFormOptions::FromEnvironment();
+        Options.StartDemonstration = &StartDemonstration;
     } else {
         DemoPortal.emplace(DemoProfile);
         QString Error;
         const std::optional<TPortalSettings> Portal = DemoPortal->Start(Error);
         if (!Portal) {
-            std::fprintf(stderr, "kavrilo: %s\n", Error.toLocal8Bit().constData());
+            // Often started from the window's button, with nowhere else to say it.
+            const QString Text = QStringLiteral("Demonstracija se ne može pokrenuti: ") + Error;
+            std::fprintf(stderr, "kavrilo: %s\n", Text.toLocal8Bit().constData());
+            QMessageBox::critical(nullptr, DemonstrationTitle, Text);
             return 1;
         }
         Options = DemoPortal->FormOptions(*Portal);
     }
-
-    QTranslator Translator;
-    LoadCroatianButtons(App, Translator);
 
     TFormMain FormMain(Options);
     QObject::connect(&FormMain, &TFormMain::Closed, &App, &QApplication::quit,

@@ -16,7 +16,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -166,10 +165,6 @@ TFormOptions TFormOptions::FromEnvironment() {
     Options.Vault = MakeDesktopKeyring(ApplicationTitle, DesktopKeyringTimeout);
     Options.WatchWakeUps = true;
     Options.TrayProbe = &QSystemTrayIcon::isSystemTrayAvailable;
-    Options.StartDemonstration = [] {
-        return QProcess::startDetached(QCoreApplication::applicationFilePath(),
-                                       {QStringLiteral("--demo")});
-    };
     return Options;
 }
 
@@ -217,6 +212,8 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
                                                  Bus, QStringLiteral("kavrilo-notices ") + Bus),
                              this);
     Notifier->AppName = Title();
+    if (Options.Demonstration)
+        Notifier->FirstNote = DemonstrationNote;
     Notifier->IconName = QStringLiteral("kavrilo");
     Notifier->Icon = Views::MainIcon();
     Notifier->TrayMessage = [this](const QString& Summary, const QString& Body) {
@@ -294,8 +291,8 @@ void TFormMain::BuildWindow() {
         // In the place of the password's place, which says nothing before there is an account.
         BtnDemo->setGeometry(4, Ui->BtnApply->y(), 100, Ui->BtnApply->height());
         connect(BtnDemo, &QPushButton::clicked, this, [this] {
-            if (!this->Options.StartDemonstration())
-                ShowError(QStringLiteral("Demonstracija se nije pokrenula."));
+            if (const QString Why = this->Options.StartDemonstration(); !Why.isEmpty())
+                ShowError(Why);
         });
     }
 

@@ -52,6 +52,9 @@ extern bool ExitRequested;
 // A demonstration says so in the window's title and before the tray's tooltip.
 inline const QString DemonstrationTitle = ApplicationTitle + QStringLiteral(" (demonstracija)");
 inline const QString DemonstrationTip = QStringLiteral("[Demo] ");
+// Under its first notification, where the application's name may not show.
+inline const QString DemonstrationNote =
+    QStringLiteral("Ovo je demonstracija: izmišljeni račun na portalu samog programa.");
 
 // What the window derives from its surroundings; tests point it at temporary folders.
 struct TFormOptions {
@@ -69,8 +72,9 @@ struct TFormOptions {
     std::function<bool()> TrayProbe; // polled for a tray that appears after the start
     bool Demonstration = false;
     std::optional<std::chrono::minutes> CheckEvery; // instead of the settings' interval
-    // Offered on the settings page while there is no account yet; true when it started.
-    std::function<bool()> StartDemonstration;
+    // Offered on the settings page while there is no account yet: empty when it started,
+    // else why not.
+    std::function<QString()> StartDemonstration;
     static TFormOptions FromEnvironment();
 };
 

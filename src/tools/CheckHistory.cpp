@@ -6,7 +6,9 @@
 
 #include "Backtest.h"
 #include "DateTime.h"
+#include "HistoryCsv.h"
 #include "HistoryStore.h"
+#include "MonthDays.h"
 #include "PastMonths.h"
 #include "Pricing.h"
 #include "TariffLocation.h"
@@ -129,6 +131,23 @@ QStringList HistoryText(const QString& Account, const TTariffChoice& Tariff, QSt
                      .arg(L.Bill ? Figures::KunaText(*L.Bill) : QStringLiteral("-"), 10)
                      .arg(L.Checks, 9);
     return Lines;
+}
+
+QByteArray HistoryCsv(const QString& Account, const TTariffChoice& Tariff, bool Days,
+                      QString& Warning) {
+    History::THistoryStore Store(History::DefaultHistoryFile());
+    const QDateTime Now = QDateTime::currentDateTime();
+    const QByteArray Text =
+        Days ? History::DaysCsv(
+                   Account,
+                   History::MonthDays(Store.MonthSuccessful(Account, History::MonthKey(Now)), Now))
+             : History::MonthsCsv(Account, Store.Months(Account), [&](double Bytes) {
+                   return Figures::BillOfTraffic(Bytes, Tariff.Package, Tariff.Bandwidth);
+               });
+    QStringList Notes{Store.Message(), History::SkippedRowsText(Store.SkippedRows(Account))};
+    Notes.removeAll(QString());
+    Warning = Notes.join(QLatin1Char(' '));
+    return Text;
 }
 
 namespace {

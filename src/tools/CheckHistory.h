@@ -35,6 +35,10 @@ QJsonValue ProjectionJson(const Figures::TMonthFigures& F);
 QJsonArray HistoryJson(const QString& Account, const TTariffChoice& Tariff, QString& Warning);
 QStringList HistoryText(const QString& Account, const TTariffChoice& Tariff, QString& Warning);
 
+// The months of Account, or with Days the present month's days, as CSV (see HistoryCsv.h).
+QByteArray HistoryCsv(const QString& Account, const TTariffChoice& Tariff, bool Days,
+                      QString& Warning);
+
 // How far the projection was off on Account's complete months: every day's projection beside
 // the month's end and the summary of days 5 to 25, as JSON, or the summary as a table.
 QJsonObject BacktestJson(const QString& Account, QString& Warning);

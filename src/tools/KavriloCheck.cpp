@@ -58,6 +58,7 @@ const char* const Usage = "Usage: kavrilo-check [--user NAME] [--portal URL] [--
                           "[--mqtt-user NAME] [--mqtt-cacert FILE] [--mqtt-password-file FILE] "
                           "[--panel-signal N] | kavrilo-check --history "
                           "[--backtest] [--user NAME] [--tariffs FILE] [--json] | "
+                          "kavrilo-check --history [--days] --csv [--user NAME] [--tariffs FILE] | "
                           "kavrilo-check --status [--user NAME] [--tariffs FILE] "
                           "[--json | --waybar] | "
                           "kavrilo-check --parse FILE [--json] | "
@@ -90,6 +91,8 @@ const char* const Help =
     "                  i3blocks; default: the stored setting; 0: none)\n"
     "  --history       list the months of the history\n"
     "  --backtest      with --history: how far the projection was off on the complete months\n"
+    "  --csv           with --history: the months as comma-separated values for a spreadsheet\n"
+    "  --days          with --history --csv: the present month's days instead\n"
     "  --status        the account's present state from the history, for a panel:\n"
     "                  one line, or with --json the fields, or with --waybar\n"
     "                  waybar's JSON; never signs in (see the manual for its exit status)\n"
@@ -312,9 +315,13 @@ int ParseListing(const QString& FileName, bool Json) {
     return 0;
 }
 
-int PrintHistory(const QString& Account, const TTariffChoice& Tariff, bool Json, bool Backtest) {
+int PrintHistory(const QString& Account, const TTariffChoice& Tariff, bool Json, bool Backtest,
+                 std::optional<bool> CsvDays) {
     QString Warning;
-    if (Backtest) {
+    if (CsvDays) {
+        const QByteArray Csv = HistoryCsv(Account, Tariff, *CsvDays, Warning);
+        std::cout.write(Csv.constData(), Csv.size());
+    } else if (Backtest) {
         if (Json)
             std::cout << QJsonDocument(BacktestJson(Account, Warning))
                              .toJson(QJsonDocument::Compact)
@@ -504,6 +511,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption NoRecordOption(QStringLiteral("no-record"));
     const QCommandLineOption HistoryOption(QStringLiteral("history"));
     const QCommandLineOption BacktestOption(QStringLiteral("backtest"));
+    const QCommandLineOption CsvOption(QStringLiteral("csv"));
+    const QCommandLineOption DaysOption(QStringLiteral("days"));
     const QCommandLineOption VersionOption(QStringLiteral("version"));
     const QCommandLineOption StoreOption(QStringLiteral("store-account"), {},
                                          QStringLiteral("NAME"));
@@ -513,7 +522,8 @@ int main(int argc, char** argv) {
     const TOutputOptions Outputs;
     Parser.addOptions({UserOption, PortalOption, CAOption, JsonOption, ParseOption, HelpOption,
                        TariffsOption, NoRecordOption, HistoryOption, BacktestOption, VersionOption,
-                       StoreOption, StoreMqttOption, StatusOption, WaybarOption});
+                       StoreOption, StoreMqttOption, StatusOption, WaybarOption, CsvOption,
+                       DaysOption});
     Parser.addOptions(Outputs.All());
     if (!Parser.parse(App.arguments()))
         return UsageError(Parser.errorText());
@@ -531,6 +541,11 @@ int main(int argc, char** argv) {
         return UsageError(QStringLiteral("unexpected argument: ") +
                           Parser.positionalArguments().first());
     const bool Json = Parser.isSet(JsonOption);
+    if (Parser.isSet(CsvOption) &&
+        (!Parser.isSet(HistoryOption) || Parser.isSet(BacktestOption) || Json))
+        return UsageError(QStringLiteral("--csv goes with --history alone"));
+    if (Parser.isSet(DaysOption) && !Parser.isSet(CsvOption))
+        return UsageError(QStringLiteral("--days goes with --history --csv"));
     if (Parser.isSet(WaybarOption) && !Parser.isSet(StatusOption))
         return UsageError(QStringLiteral("--waybar goes with --status"));
     if (Parser.isSet(StatusOption)) {
@@ -604,7 +619,9 @@ int main(int argc, char** argv) {
         if (Account.isEmpty())
             return UsageError(
                 QStringLiteral("no account: give --user or store one in the program"));
-        return PrintHistory(Account, *Tariff, Json, Parser.isSet(BacktestOption));
+        return PrintHistory(Account, *Tariff, Json, Parser.isSet(BacktestOption),
+                            Parser.isSet(CsvOption) ? std::optional(Parser.isSet(DaysOption))
+                                                    : std::nullopt);
     }
     // Before the check: a password file that cannot be used is said at once.
     QString OutputsError;

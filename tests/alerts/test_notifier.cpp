@@ -92,6 +92,18 @@ TEST_F(NotifierTest, ServiceGetsTheNoticeAndItsClickOpensTheRightPage) {
     EXPECT_TRUE(StatusTexts.isEmpty());
 }
 
+TEST_F(NotifierTest, TheFirstNoticeAloneCarriesTheNote) {
+    TFakeNotifications Service;
+    ASSERT_TRUE(Service.Register(Bus->Address, QStringLiteral("service-4")));
+    auto N = Make(QStringLiteral("client-4"));
+    N->FirstNote = QStringLiteral("Ovo je demonstracija.");
+    N->Notify(QStringLiteral("Prekoračen uključeni promet"), QStringLiteral("Više"), 2);
+    N->Notify(QStringLiteral("Prekoračen uključeni promet"), QStringLiteral("Još"), 2);
+    ASSERT_TRUE(WaitFor([&] { return Service.Calls.size() == 2; }));
+    EXPECT_EQ(Service.Calls[0].Body, QStringLiteral("Više\n\nOvo je demonstracija."));
+    EXPECT_EQ(Service.Calls[1].Body, QStringLiteral("Još"));
+}
+
 // Any peer on the bus can send the service's signal; only the name's owner speaks for the
 // user's click.
 TEST_F(NotifierTest, AClickFromAPeerThatDoesNotOwnTheServiceIsIgnored) {

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <sys/resource.h>
 
 #include "HistoryStore.h"
@@ -233,6 +234,93 @@ TEST_F(CheckHistoryTest, HistoryListsTheMonthsNewestFirst) {
 
     EXPECT_EQ(Tool({"--history", "--tariffs", Home.filePath("missing.ini")}).Exit, 2);
     EXPECT_EQ(Tool({"--history", "--portal", "https://x"}).Exit, 2);
+}
+
+// Rows as Python's csv module reads Csv (strictly: a stray quote is an error), or nothing.
+std::optional<QJsonArray> ReadCsv(const QByteArray& Csv) {
+    QProcess Python;
+    Python.start(QStringLiteral(KAVRILO_PYTHON),
+                 {"-c", "import csv, io, json, sys\n"
+                        "text = io.TextIOWrapper(sys.stdin.buffer, encoding='utf-8', newline='')\n"
+                        "print(json.dumps(list(csv.reader(text, strict=True))))"});
+    Python.write(Csv);
+    Python.closeWriteChannel();
+    if (!Python.waitForFinished(30000) || Python.exitCode() != 0)
+        return std::nullopt;
+    return QJsonDocument::fromJson(Python.readAllStandardOutput()).array();
+}
+
+// The months and this month's days as a spreadsheet reads them, for an account whose name
+// holds a comma and a quote: the month before (one good check and one failed) and this one
+// from its first minute to a minute ago, a gap of days between.
+TEST_F(CheckHistoryTest, TheHistoryAsCsvReadsBackInASpreadsheet) {
+    if (QStringLiteral(KAVRILO_PYTHON).isEmpty())
+        GTEST_SKIP() << "no Python to read the CSV with";
+    const QString Account = QStringLiteral("Ivan, \"Mali\" Horvat");
+    const QDateTime Now = QDateTime::currentDateTime();
+    const QDateTime Start = History::MonthStart(Now);
+    {
+        History::THistoryStore Store(HistoryFile());
+        const auto Add = [&](const QDateTime& When, double DownMB, double UpMB, bool Success) {
+            History::TCheckRecord R;
+            R.Account = Account;
+            R.EndedAt = When;
+            R.Success = Success;
+            R.DownloadBytes = DownMB * 1048576.0;
+            R.UploadBytes = UpMB * 1048576.0;
+            ASSERT_TRUE(Store.Record(R));
+        };
+        Add(Start.addDays(-1), 2500, 500, true);
+        Add(Start.addSecs(-60), 0, 0, false);
+        Add(Start.addSecs(60), 8, 2, true);
+        Add(std::max(Now.addSecs(-60), Start.addSecs(120)), 400, 100, true);
+    }
+    const auto Months = Tool({"--history", "--csv", "--user", Account, "--tariffs", Tariffs});
+    ASSERT_EQ(Months.Exit, 0) << Months.Err.toStdString();
+    EXPECT_TRUE(Months.Out.endsWith(QStringLiteral("\r\n"))) << "RFC 4180 lines";
+    const auto MonthRows = ReadCsv(Months.Out.toUtf8());
+    ASSERT_TRUE(MonthRows) << Months.Out.toStdString();
+    ASSERT_EQ(MonthRows->size(), 3) << Months.Out.toStdString();
+    EXPECT_EQ(MonthRows->at(0).toArray(), QJsonArray({"Account", "Month", "DownloadMB", "UploadMB",
+                                                      "TotalMB", "Bill", "Checks"}));
+    EXPECT_EQ(MonthRows->at(1).toArray(),
+              QJsonArray({Account, History::MonthKey(Start.addDays(-1)), "2500.00", "500.00",
+                          "3000.00", "318", "2"})); // the oldest first; 99 + 39 + 20 blocks of 9
+    EXPECT_EQ(MonthRows->at(2).toArray(), QJsonArray({Account, History::MonthKey(Now), "400.00",
+                                                      "100.00", "500.00", "138", "2"}));
+
+    const auto Days =
+        Tool({"--history", "--days", "--csv", "--user", Account, "--tariffs", Tariffs});
+    ASSERT_EQ(Days.Exit, 0) << Days.Err.toStdString();
+    const auto DayRows = ReadCsv(Days.Out.toUtf8());
+    ASSERT_TRUE(DayRows) << Days.Out.toStdString();
+    ASSERT_EQ(DayRows->size(), 1 + Now.date().day()) << Days.Out.toStdString();
+    EXPECT_EQ(DayRows->at(0).toArray(),
+              QJsonArray({"Account", "Date", "DayMB", "TotalMB", "Checks", "Measured"}));
+    double Sum = 0;
+    for (int Day = 1; Day <= Now.date().day(); ++Day) {
+        SCOPED_TRACE(Day);
+        const QJsonArray Row = DayRows->at(Day).toArray();
+        ASSERT_EQ(Row.size(), 6);
+        EXPECT_EQ(Row[0].toString(), Account);
+        EXPECT_EQ(Row[1].toString(), Start.date().addDays(Day - 1).toString(Qt::ISODate));
+        bool Number = false;
+        Sum += Row[2].toString().toDouble(&Number);
+        EXPECT_TRUE(Number) << "a plain number with a dot: " << Row[2].toString().toStdString();
+        // The first and the last day had a check; those between have a share of the gap.
+        const bool Checked = Day == 1 || Day == Now.date().day();
+        EXPECT_EQ(Row[5].toString(), Checked ? "1" : "0");
+        EXPECT_EQ(Row[4].toString() != "0", Checked);
+        // Each figure rounded to the hundredth.
+        EXPECT_NEAR(Row[3].toString().toDouble(), Sum, 0.005 * Day + 1e-9);
+    }
+    EXPECT_NEAR(Sum, 500, 0.005 * Now.date().day() + 1e-9) << "the days add up to the month";
+
+    for (const QStringList& Wrong :
+         {QStringList{"--csv"}, QStringList{"--history", "--days"},
+          QStringList{"--history", "--csv", "--json"},
+          QStringList{"--history", "--csv", "--backtest"}, QStringList{"--status", "--csv"}})
+        EXPECT_EQ(Tool(Wrong).Exit, 2) << Wrong.join(' ').toStdString();
 }
 
 // September 2025: 29 days of 100 MB; November: 15 of 100 and 14 of 200 (the fixture of

@@ -28,10 +28,16 @@ TEST(HistoryPage, MonthByDayWithTotalLimitProjectionAndPastMonths) {
         Views::ComposeHistoryPage({At(1, 12, 50), At(6, 0, 500), At(11, 0, 1000)}, Months,
                                   QDateTime(), Package, Speed, QLocale(QStringLiteral("hr_HR")));
     EXPECT_EQ(M.Days, 31);
-    ASSERT_EQ(M.DailyMB.size(), 31u);
-    EXPECT_DOUBLE_EQ(M.DailyMB[0], 50);
-    EXPECT_DOUBLE_EQ(M.DailyMB[5], 450);
-    EXPECT_DOUBLE_EQ(M.DayScaleMB, 500);
+    // Read at each midnight off the line between checks: 100 MB every day, the 11th begun at
+    // its check; only the days of a check are measured.
+    ASSERT_EQ(M.DayRows.size(), 11u);
+    for (std::size_t Day = 0; Day < 11; ++Day) {
+        SCOPED_TRACE(Day + 1);
+        EXPECT_NEAR(M.DayRows[Day].DayMB.value_or(-1), Day < 10 ? 100 : 0, 1e-9);
+        EXPECT_NEAR(M.DayRows[Day].TotalMB.value_or(-1), std::min<double>(Day + 1, 10) * 100, 1e-9);
+        EXPECT_EQ(M.DayRows[Day].Measured(), Day == 0 || Day == 5 || Day == 10);
+    }
+    EXPECT_DOUBLE_EQ(M.DayScaleMB, 100);
     ASSERT_EQ(M.Total.size(), 3u);
     EXPECT_DOUBLE_EQ(M.Total[2].x(), 10);
     EXPECT_DOUBLE_EQ(M.Total[2].y(), 1000);
@@ -82,6 +88,21 @@ TEST(HistoryPage, PastMonthsAtThisDaySayHowFarTheProjectionWasOff) {
                              "obuhvatiti 8 od 10 puta."));
     // One month is not yet a record.
     EXPECT_TRUE(Views::PastAccuracyText({October}, 16, Croatian).isEmpty());
+}
+
+TEST(HistoryPage, TheDaysAxisIsARoundFigureInMegabytesThenGigabytes) {
+    for (const auto& [MB, Scale] :
+         std::vector<std::pair<double, double>>{{0, 0},
+                                                {std::numeric_limits<double>::quiet_NaN(), 0},
+                                                {0.3, 1},
+                                                {80, 100},
+                                                {101, 200},
+                                                {500, 500},
+                                                {501, 1024},
+                                                {2120, 5120},
+                                                {20480, 20480},
+                                                {std::numeric_limits<double>::infinity(), 1.0e9}})
+        EXPECT_EQ(Views::HistoryDayScaleMB(MB), Scale) << MB;
 }
 
 TEST(HistoryPage, ScaleIsWholeGigabytesThenFiveAndNeverBreaks) {

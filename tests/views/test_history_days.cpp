@@ -33,27 +33,77 @@ TEST(HistoryDays, OneRowPerDayUpToTodayWithItsTrafficTotalAndChecks) {
     const QDateTime Now(QDate(2026, 12, 11), QTime(20, 0), Zagreb);
     const auto M = Compose(TenDays(), Now);
     ASSERT_EQ(M.DayRows.size(), 11u); // today has no check yet, and still a row
+    // Read at midnight off the line between 18:00 and 06:00: the 1st carries its first 6
+    // hours at the pace from 0, the 10th ends at its last check.
     for (std::size_t I = 0; I < 10; ++I) {
         SCOPED_TRACE(I);
         EXPECT_EQ(M.DayRows[I].Date, QDate(2026, 12, static_cast<int>(I) + 1));
-        EXPECT_NEAR(M.DayRows[I].DayMB, 100, 1e-9);
-        EXPECT_NEAR(M.DayRows[I].TotalMB, 100.0 * static_cast<double>(I + 1), 1e-9);
+        EXPECT_NEAR(M.DayRows[I].DayMB.value_or(-1), I == 0 ? 125 : I == 9 ? 75 : 100, 1e-9);
+        EXPECT_NEAR(M.DayRows[I].TotalMB.value_or(-1),
+                    100.0 * static_cast<double>(I + 1) + 25 * (I < 9), 1e-9);
         EXPECT_EQ(M.DayRows[I].Checks, 2);
     }
+    // Nothing is known of today yet.
     EXPECT_EQ(M.DayRows[10].Checks, 0);
-    EXPECT_NEAR(M.DayRows[10].TotalMB, 1000, 1e-9);
+    EXPECT_FALSE(M.DayRows[10].DayMB || M.DayRows[10].TotalMB);
     ASSERT_TRUE(M.Today);
     EXPECT_NEAR(*M.Today, 10 + 20.0 / 24, 1e-9);
     // The page says how old its figures are.
     EXPECT_EQ(M.Age, QStringLiteral("Stanje od 10.12.2026. 18:00 (prije 1 d)."));
     EXPECT_EQ(Views::HistoryDayText(M.DayRows[2], Hr),
-              QStringLiteral("03.12.2026.: 100,00 MB, ukupno 300,00 MB, provjera: 2"));
+              QStringLiteral("03.12.2026.: 100,00 MB, ukupno 325,00 MB, provjera: 2"));
+    EXPECT_EQ(Views::HistoryDayText(M.DayRows[10], Hr),
+              QStringLiteral("11.12.2026.: bez provjere"));
 
-    // An empty history: the days so far at zero, no age to tell.
+    // An empty history: the days so far, none of them measured.
     const auto Empty = Compose({}, QDateTime(QDate(2026, 12, 3), QTime(9, 0), Zagreb));
     ASSERT_EQ(Empty.DayRows.size(), 3u);
-    EXPECT_EQ(Empty.DayRows[2].TotalMB, 0);
+    for (const Views::THistoryDayRow& Row : Empty.DayRows)
+        EXPECT_FALSE(Row.Measured() || Row.DayMB || Row.TotalMB);
     EXPECT_TRUE(Empty.Age.isEmpty());
+}
+
+// Checks a week apart, at midnight on the 2nd and the 9th: the 700 MB between them spread
+// over the seven days, each drawn hollow as not measured, the days of a check filled.
+TEST(HistoryDays, AGapsTrafficSpreadsOverItsDaysMarkedAsNotMeasured) {
+    const std::vector<History::TStoredCheck> Weekly{
+        {QDateTime(QDate(2026, 12, 2), QTime(0, 0), Zagreb), 100 * 1048576.0, 0},
+        {QDateTime(QDate(2026, 12, 9), QTime(0, 0), Zagreb), 800 * 1048576.0, 0}};
+    const auto M = Compose(Weekly, QDateTime(QDate(2026, 12, 10), QTime(12, 0), Zagreb));
+    ASSERT_EQ(M.DayRows.size(), 10u);
+    for (std::size_t I = 0; I < 8; ++I) {
+        SCOPED_TRACE(I);
+        EXPECT_NEAR(M.DayRows[I].DayMB.value_or(-1), 100, 1e-9);
+        EXPECT_EQ(M.DayRows[I].Measured(), I == 1);
+    }
+    EXPECT_NEAR(M.DayRows[8].DayMB.value_or(-1), 0, 1e-9); // begun at its check
+    EXPECT_TRUE(M.DayRows[8].Measured());
+    EXPECT_FALSE(M.DayRows[9].DayMB);
+    EXPECT_EQ(Views::HistoryDayText(M.DayRows[4], Hr),
+              QStringLiteral("05.12.2026.: bez provjere; između provjera oko 100,00 MB, "
+                             "ukupno oko 500,00 MB"));
+    EXPECT_EQ(M.DayScaleMB, 100);
+
+    // A 301-pixel page: a day's bar reaches half the chart's 140 pixels at the days' scale.
+    const QImage Page = Views::DrawHistoryPage(M, 301);
+    const auto Centre = [](int Day) {
+        return 4 + static_cast<int>(std::lround(293 * (Day - 0.5) / 31));
+    };
+    const QColor Teal(0, 128, 128);
+    const int Inside = 162 - 30; // within every bar, above its bottom edge
+    EXPECT_EQ(Page.pixelColor(Centre(2), Inside), Teal) << "the day of a check, filled";
+    for (const int Day : {1, 3, 8})
+        EXPECT_NE(Page.pixelColor(Centre(Day), Inside), Teal) << Day << ": hollow";
+    EXPECT_EQ(Page.pixelColor(Centre(3), 162 - 70), Teal) << "its top edge";
+    EXPECT_NE(Page.pixelColor(Centre(3), 162 - 75), Teal) << "no higher";
+    // The days' axis is labelled on the right, in a colour of its own.
+    int Labelled = 0;
+    for (int Y = 22; Y < 162; ++Y)
+        for (int X = 240; X < 297; ++X)
+            Labelled += Page.pixelColor(X, Y) == QColor(64, 224, 208);
+    EXPECT_GT(Labelled, 20);
+    if (HasFailure())
+        Page.save(QDir::temp().filePath(QStringLiteral("kavrilo-history-gap.png")));
 }
 
 // The chart's geometry of a 301-pixel page: x = 4 + 293 × day / 31, top 22, ChartHeight tall.
@@ -84,8 +134,6 @@ TEST(HistoryDays, ThePointerFindsTheDayUnderItOnTheChartOnly) {
 }
 
 TEST(HistoryDays, TheChartGrowsWithTheWindowAndMarksNow) {
-    EXPECT_EQ(Views::HistoryChartHeight(200), 140); // the smallest window keeps 140
-    EXPECT_EQ(Views::HistoryChartHeight(900), 450);
     const auto M = Compose(TenDays(), QDateTime(QDate(2026, 12, 10), QTime(12, 0), Zagreb));
     const QImage Small = Views::DrawHistoryPage(M, 801);
     const QImage Tall = Views::DrawHistoryPage(M, 801, 450);

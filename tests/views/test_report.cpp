@@ -1,5 +1,7 @@
+#include <QCoreApplication>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -185,6 +187,27 @@ TEST(StatusReport, WriterPutsTheRunsIntoTheBoxAndShowsTheFirstLine) {
     const QFontMetrics Metrics(Box.font());
     EXPECT_GT(Box.tabStopDistance(),
               Metrics.horizontalAdvance(QStringLiteral(" Zadnja IP adresa:  ")));
+
+    // Narrow, a row too long wraps, never to the side: on under its value's column when each
+    // word of the value fits that, across the whole width when one does not.
+    TThreadResult Long = FullResult();
+    Long.UserType = QStringLiteral("ADSL Flat 4096/512 kbit/s s javnom adresom");
+    Long.EMail = QStringLiteral("ivan.horvat.s.jako.dugackom.adresom@example.hr");
+    Box.setLineWrapMode(QTextEdit::WidgetWidth);
+    Box.resize(260, 400);
+    Box.show();
+    ShowStatusReport(&Box, Long, Package(500, 100), QString());
+    QCoreApplication::processEvents();
+    const auto Continued = [&](const QString& Value) {
+        const QTextBlock Row =
+            Box.document()->findBlock(static_cast<int>(Box.toPlainText().indexOf(Value)));
+        EXPECT_GE(Row.layout()->lineCount(), 2) << Value.toStdString();
+        return Row.layout()->lineCount() < 2 ? -1.0 : Row.layout()->lineAt(1).x();
+    };
+    EXPECT_GE(Continued(Long.UserType), Box.tabStopDistance() - 1);
+    EXPECT_EQ(Continued(Long.EMail), 0);
+    EXPECT_LE(Box.document()->idealWidth(), Box.viewport()->width());
+    Box.hide();
 
     ShowStatusReport(&Box, FullResult(), Package(500, 100),
                      QStringLiteral("Osvježavam podatke..."));

@@ -2,7 +2,9 @@
 # The demonstration under a virtual X display and a session bus of its own, beside the user's
 # own program: its first check succeeds against its own portal, its tray item says it is a
 # demonstration, a warning is announced, `--demo --show` reaches it (not the user's program),
-# and SIGTERM ends it and its portal. The user's settings, state and keyring stay untouched.
+# and SIGTERM ends it and its portal. Started as the settings page's button starts it, its
+# window opens; with a portal that does not start, a window says why. The user's settings,
+# state and keyring stay untouched.
 set -euo pipefail
 KAVRILO=$1
 STORE_SETTINGS=$2
@@ -56,6 +58,8 @@ kill -0 "$USER_PID" || fail "the user's program ended"
 
 wait_for 10 grep -q "^NOTIFY" "$WORK/notices.log" || fail "no warning announced"
 echo "announced: $(grep -m1 '^NOTIFY' "$WORK/notices.log")"
+wait_for 5 grep -q "Ovo je demonstracija" "$WORK/notices.log" ||
+  fail "the first notification does not say it is a demonstration"
 
 # A second start with --demo reaches the demonstration, which shows its window.
 timeout 10 "$KAVRILO" --demo --show cost >"$WORK/again.log" 2>&1 || fail "--demo --show failed"
@@ -76,6 +80,34 @@ for pid in $PORTAL_PIDS; do
   wait_for 5 sh -c "! kill -0 $pid 2>/dev/null" || fail "the portal outlived the demonstration"
 done
 echo "ended with its portal"
+
+# As the settings page's button starts it: the window opens on the status page at once.
+no_demo_window() { ! demo_window; }
+wait_for 10 no_demo_window || fail "the demonstration's window outlived it"
+"$KAVRILO" --demo --show status >"$WORK/button.log" 2>&1 &
+BUTTON_PID=$!
+PIDS+=("$BUTTON_PID")
+wait_for 30 demo_window || fail "the demonstration's window did not open"
+sleep 1 # its handler of SIGTERM is set up just after
+kill -TERM "$BUTTON_PID"
+wait "$BUTTON_PID" || fail "the demonstration did not end after SIGTERM"
+echo "opened its window"
+
+# One whose portal does not start says so in a window, in Croatian.
+mkdir "$WORK/alone"
+cp "$KAVRILO" "$WORK/alone/kavrilo"
+printf '#!/bin/sh\nexit 1\n' >"$WORK/alone/kavrilo-demo-portal"
+chmod +x "$WORK/alone/kavrilo-demo-portal"
+wait_for 10 no_demo_window || fail "the demonstration's window outlived it"
+"$WORK/alone/kavrilo" --demo --show status >"$WORK/broken.log" 2>&1 &
+BROKEN_PID=$!
+PIDS+=("$BROKEN_PID")
+wait_for 30 demo_window || fail "no window says why the demonstration did not start"
+grep -q "Demonstracija se ne može pokrenuti: njezin portal se nije pokrenuo." "$WORK/broken.log" ||
+  fail "no reason given"
+kill -TERM "$BROKEN_PID" 2>/dev/null || true
+wait "$BROKEN_PID" 2>/dev/null || true
+echo "said why it did not start"
 
 snapshot >"$WORK/after.txt"
 diff "$WORK/before.txt" "$WORK/after.txt" || fail "the user's folders changed"

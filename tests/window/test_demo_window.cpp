@@ -6,16 +6,17 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include "Notifier.h"
 #include "TrayIcon.h"
 #include "WindowFixture.h"
 
 TEST_F(WindowTest, FirstRunOffersTheDemonstrationUntilThereIsAnAccount) {
     int Started = 0;
-    bool Starts = true;
+    QString Why;
     TFormOptions Offering = Options();
     Offering.StartDemonstration = [&] {
         ++Started;
-        return Starts;
+        return Why;
     };
     TFormMain Form(Offering);
     Form.ShowError = [this](const QString& Text) { Errors << Text; };
@@ -31,9 +32,10 @@ TEST_F(WindowTest, FirstRunOffersTheDemonstrationUntilThereIsAnAccount) {
     Offer->click();
     EXPECT_EQ(Started, 1);
     EXPECT_TRUE(Errors.isEmpty());
-    Starts = false;
+    // One that cannot start says why, in the window.
+    Why = QStringLiteral("Demonstracija se ne može pokrenuti: nema njezina portala (x).");
     Offer->click();
-    EXPECT_EQ(Errors.size(), 1);
+    EXPECT_EQ(Errors, QStringList{Why});
 
     // With an account stored the page no longer offers it.
     Store(CompleteSettings(false));
@@ -54,6 +56,10 @@ TEST_F(WindowTest, ADemonstrationSaysSoAndChecksEveryMinute) {
     ASSERT_TRUE(WaitIdle(Form));
     EXPECT_EQ(Form.windowTitle(), DemonstrationTitle);
     EXPECT_EQ(Form.Tray().TipPrefix, DemonstrationTip);
+    // Its first notification says so too, where the application's name may not show.
+    const auto* Notices = Form.findChild<TNotifier*>();
+    ASSERT_NE(Notices, nullptr);
+    EXPECT_EQ(Notices->FirstNote, DemonstrationNote);
     EXPECT_TRUE(Form.TimerRefresh()->isActive());
     EXPECT_EQ(Form.TimerRefresh()->interval(), 60000);
     // The settings' own interval stays stored, and is shown as not the one in force.

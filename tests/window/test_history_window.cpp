@@ -4,12 +4,15 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <cmath>
@@ -17,8 +20,10 @@
 
 #include <sqlite3.h>
 
+#include "HistoryCsv.h"
 #include "HistoryPanel.h"
 #include "HistoryStore.h"
+#include "HistoryWindow.h"
 #include "Projection.h"
 #include "TrayIcon.h"
 #include "ViewsCompose.h"
@@ -195,7 +200,7 @@ TEST_F(WindowHistoryTest, AMonthOfChecksIsProjectedInTheReportAndTheWindow) {
     ASSERT_TRUE(Window->isVisible());
     const QImage Page = Find<QLabel>(*Form, "ImageHistory")->pixmap().toImage();
     int Bars = 0; // one teal bar a day up to today
-    const int Y = 22 + 140 - 2;
+    const int Y = 22 + static_cast<THistoryWindow*>(Window)->ChartHeight() - 2;
     for (int X = 0; X < Page.width(); ++X)
         Bars += Page.pixelColor(X, Y) == QColor(0, 128, 128) &&
                 (X == 0 || Page.pixelColor(X - 1, Y) != QColor(0, 128, 128));
@@ -234,7 +239,8 @@ TEST_F(WindowHistoryTest, ResizingTheHistoryWindowDoesNotReadTheHistoryAgain) {
     for (const int Width : {420, 300, 640}) {
         Panel.Window()->resize(Width, 500);
         QCoreApplication::processEvents();
-        EXPECT_EQ(Label->pixmap().width(),
+        // Above the tables, the picture spans the window within its margins.
+        EXPECT_EQ(Label->geometry().right() + 1 + 4,
                   Panel.Window()->findChild<QScrollArea*>("ScrollHistory")->viewport()->width());
     }
     EXPECT_EQ(MonthReads, AfterShow);
@@ -269,6 +275,12 @@ TEST_F(WindowHistoryTest, AfterAFailedCheckTheLastKnownFiguresAndTheirAgeAreShow
     const qsizetype Age = Report.indexOf(QStringLiteral("(upravo)\n"));
     EXPECT_GT(Age, 0) << Report.toStdString();
     EXPECT_GT(Report.indexOf(QStringLiteral("Procjena"), Age), Age) << Report.toStdString();
+    // Every line, the date and age of the last figures too, read without scrolling sideways.
+    const auto* Rich = Find<QTextEdit>(*Form, "RichStatus");
+    EXPECT_LE(Rich->document()->idealWidth(), Rich->viewport()->width());
+    EXPECT_EQ(Rich->horizontalScrollBar()->maximum(), 0);
+    if (const QString Shots = qEnvironmentVariable("KAVRILO_SCREENSHOT_DIR"); !Shots.isEmpty())
+        Form->grab().save(Shots + QStringLiteral("/status-failed.png"));
     const QString Tip = Form->Tray().Tip();
     EXPECT_LE(Tip.size(), 63);
     EXPECT_TRUE(Tip.startsWith(QStringLiteral("Greška: "))) << Tip.toStdString();
@@ -308,28 +320,43 @@ TEST_F(WindowHistoryTest, TheHistoryWindowGrowsListsTheDaysAndKeepsItsSize) {
 
 namespace {
 
-// The window at its smallest and maximised, with an empty history, a month of hourly checks
-// and a month over the 1 GB limit: the picture always fits the width, the table lists the
-// days so far. With KAVRILO_SCREENSHOT_DIR set, each is saved there to be looked at.
-TEST_F(WindowHistoryTest, TheHistoryWindowAtItsSmallestAndMaximised) {
+// The window at its smallest, at its default size and maximised, with an empty history, a
+// month of hourly checks, a month over the 1 GB limit and a month of weekly checks: the parts
+// fill the window edge to edge, the day table never scrolls sideways where it has room and
+// shows its newest rows, and the picture fits its place. With KAVRILO_SCREENSHOT_DIR set,
+// each is saved there to be looked at.
+TEST_F(WindowHistoryTest, TheHistoryWindowUsesItsSpaceAtEverySize) {
     const QDateTime Now = QDateTime::currentDateTime();
     const QDateTime Start = History::MonthStart(Now);
     struct Case {
         const char* Name;
         double MBPerHour; // 0: no checks at all
         double OneOffMB;  // on the 3rd
+        int HoursApart;
     };
-    const Case Cases[] = {{"empty", 0, 0}, {"hourly", 1.2, 0}, {"over-limit", 3, 2048}};
+    const Case Cases[] = {{"empty", 0, 0, 1},
+                          {"hourly", 1.2, 0, 1},
+                          {"over-limit", 3, 2048, 1},
+                          {"weekly", 2, 0, 24 * 7}};
+    struct Size {
+        const char* Name;
+        QSize Size;
+        int Rows; // day rows seen whole without scrolling, with as many days
+    };
+    // Scrolled as a whole, the smallest window shows every day.
+    const Size Sizes[] = {
+        {"smallest", {300, 360}, 31}, {"default", {360, 520}, 5}, {"maximised", {1280, 800}, 25}};
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         for (const char* Suffix : {"", "-wal", "-shm"})
             QFile::remove(HistoryFile() + QString::fromUtf8(Suffix));
         if (C.MBPerHour > 0) {
             History::THistoryStore History(HistoryFile());
-            double MB = 0;
-            for (QDateTime When = Start.addSecs(1800); When < Now; When = When.addSecs(3600)) {
-                MB += C.MBPerHour +
-                      (When.date().day() == 3 && When.time().hour() == 20 ? C.OneOffMB : 0);
+            const QDateTime OneOff(Start.date().addDays(2), QTime(20, 0));
+            for (QDateTime When = Start.addSecs(1800); When < Now;
+                 When = When.addSecs(3600 * C.HoursApart)) {
+                const double MB = C.MBPerHour * static_cast<double>(Start.secsTo(When)) / 3600 +
+                                  (When > OneOff ? C.OneOffMB : 0);
                 History::TCheckRecord R;
                 R.Account = QStringLiteral("ivančica");
                 R.EndedAt = When;
@@ -344,27 +371,109 @@ TEST_F(WindowHistoryTest, TheHistoryWindowAtItsSmallestAndMaximised) {
         auto* Window = Form->findChild<QWidget*>("FormHistory");
         ASSERT_NE(Window, nullptr);
         const auto* Area = Find<QScrollArea>(*Form, "ScrollHistory");
-        const auto* Table = Find<QTableWidget>(*Form, "TableHistoryDays");
-        EXPECT_EQ(Table->rowCount(), Now.date().day());
-        for (const bool Maximised : {false, true}) {
-            if (Maximised)
-                Window->showMaximized();
-            else
-                Window->resize(Window->minimumSize());
+        const auto* Picture = Find<QLabel>(*Form, "ImageHistory");
+        const auto* Months = Find<QTableWidget>(*Form, "TableHistoryMonths");
+        const auto* Days = Find<QTableWidget>(*Form, "TableHistoryDays");
+        const auto* Save = Find<QPushButton>(*Form, "BtnHistoryCsv");
+        ASSERT_EQ(Days->rowCount(), Now.date().day());
+        // What the range and the chance mean is one hover away.
+        EXPECT_TRUE(Find<QLabel>(*Form, "LabelHistoryExplanation")
+                        ->toolTip()
+                        .contains(Views::RangeExplanation()));
+        // A day without a check says so, and shows no figure.
+        const int Measured = Days->item(0, 3)->text().toInt();
+        EXPECT_EQ(Days->item(0, 1)->text() == QStringLiteral("—"), Measured == 0);
+        for (const Size& S : Sizes) {
+            SCOPED_TRACE(S.Name);
+            Window->resize(S.Size);
             QCoreApplication::processEvents();
-            const QPixmap Picture = Find<QLabel>(*Form, "ImageHistory")->pixmap();
-            EXPECT_LE(Picture.width(), Area->viewport()->width());
+            ASSERT_EQ(Window->size(), S.Size);
+            const bool Scrolls = Area->verticalScrollBar()->isVisible();
+            // The default size and up hold everything without scrolling the window.
+            if (S.Size != Window->minimumSize()) {
+                EXPECT_FALSE(Scrolls);
+                EXPECT_EQ(Save->geometry().bottom() + 1 + 4, Area->height()) << "a band below";
+            }
+            // Nothing to scroll sideways: the columns fit.
+            EXPECT_EQ(Days->horizontalScrollBar()->maximum(), 0);
+            EXPECT_EQ(Months->horizontalScrollBar()->maximum(), 0);
+            EXPECT_LE(Picture->geometry().right(), Area->viewport()->width());
+            const int Whole = std::min(S.Rows, Days->rowCount());
+            EXPECT_LE(Days->rowViewportPosition(Whole - 1) + Days->rowHeight(Whole - 1),
+                      Days->viewport()->height())
+                << Whole << " rows";
+            // Columns as wide as their contents, none stretched beyond its share.
+            for (int Column = 0; Column < Days->columnCount(); ++Column)
+                EXPECT_LE(Days->columnWidth(Column), Days->viewport()->width() / 2) << Column;
+            // No empty band: one part follows the next a gap apart.
+            if (Months->geometry().left() == Picture->geometry().left()) {
+                EXPECT_EQ(Picture->geometry().bottom() + 1 + 4, Months->geometry().top());
+            } else {
+                EXPECT_EQ(Picture->geometry().right() + 1 + 4, Months->geometry().left());
+                EXPECT_EQ(Picture->geometry().bottom(), Days->geometry().bottom());
+            }
+            EXPECT_EQ(Months->geometry().bottom() + 1 + 4, Days->geometry().top());
             if (const QString Shots = qEnvironmentVariable("KAVRILO_SCREENSHOT_DIR");
                 !Shots.isEmpty()) {
                 QDir().mkpath(Shots);
-                Window->grab().save(Shots + QStringLiteral("/history-%1-%2.png")
-                                                .arg(QString::fromUtf8(C.Name),
-                                                     Maximised ? QStringLiteral("maximised")
-                                                               : QStringLiteral("smallest")));
+                Window->grab().save(Shots +
+                                    QStringLiteral("/history-%1-%2.png")
+                                        .arg(QString::fromUtf8(C.Name), QString::fromUtf8(S.Name)));
             }
         }
         Window->hide();
     }
+}
+
+// "Spremi kao CSV…" writes the day table the window shows, the account in every row; a
+// folder that is not there is said in the window, and a cancelled dialog writes nothing.
+TEST_F(WindowHistoryTest, TheDayTableIsSavedAsCsv) {
+    Store(CompleteSettings(true));
+    auto Form = MakeForm();
+    ASSERT_TRUE(WaitIdle(*Form));
+    Find<QPushButton>(*Form, "BtnHistory")->click();
+    auto* Window = static_cast<THistoryWindow*>(Form->findChild<QWidget*>("FormHistory"));
+    ASSERT_NE(Window, nullptr);
+    auto* Save = Find<QPushButton>(*Form, "BtnHistoryCsv");
+    QStringList Asked, Told;
+    QString Answer;
+    Window->AskFileName = [&](const QString& Suggested) {
+        Asked << Suggested;
+        return Answer;
+    };
+    Window->ShowError = [&](const QString& Text) { Told << Text; };
+    const auto SaveAs = [&](const QString& Name) {
+        Answer = Name;
+        Save->click();
+        const QDeadlineTimer Deadline(5000);
+        while (!Save->isEnabled() && !Deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+
+    SaveAs(Dir.filePath(QStringLiteral("dani.csv")));
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked[0].endsWith(QDate::currentDate().toString("'/kavrilo-'yyyy-MM'.csv'")))
+        << Asked[0].toStdString();
+    QFile File(Dir.filePath(QStringLiteral("dani.csv")));
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    const QByteArray Saved = File.readAll();
+    EXPECT_EQ(Saved, History::DaysCsv(QStringLiteral("ivančica"), Window->Page().DayRows));
+    const QList<QByteArray> Lines = Saved.split('\n');
+    ASSERT_EQ(Lines.size(), QDate::currentDate().day() + 2); // the header, the days, the end
+    EXPECT_EQ(Lines[0], "Account,Date,DayMB,TotalMB,Checks,Measured\r");
+    EXPECT_TRUE(Lines[1].startsWith(
+        QStringLiteral("ivančica,%1-01,").arg(QDate::currentDate().toString("yyyy-MM")).toUtf8()));
+    EXPECT_TRUE(Told.isEmpty()) << Told.join('\n').toStdString();
+
+    SaveAs(Dir.filePath(QStringLiteral("nema/dani.csv")));
+    ASSERT_EQ(Told.size(), 1);
+    EXPECT_TRUE(Told[0].startsWith(QStringLiteral("Datoteka ") +
+                                   Dir.filePath(QStringLiteral("nema/dani.csv")) +
+                                   QStringLiteral(" nije spremljena: ")))
+        << Told[0].toStdString();
+    SaveAs(QString());
+    EXPECT_EQ(Told.size(), 1);
+    EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("nema"))));
 }
 
 } // namespace

@@ -12,11 +12,15 @@ namespace {
 
 const QColor Teal{0, 128, 128};
 const QColor BandGreen{0, 96, 0};
+const QColor DayAxisColour{64, 224, 208}; // teal light enough to read on black
 const QString FontName = QStringLiteral("Arial");
 constexpr int FontPoints = 8;
-constexpr double BarShare = 0.4;
+// The bars' axis tops out at half the chart, under the month's total that climbs above them.
+constexpr double BarShare = 0.5;
 
 QString ScaleText(double MB) {
+    if (MB < 1)
+        return QString::number(MB, 'g', 2) + QStringLiteral(" MB");
     if (MB < 1024)
         return QString::number(MB, 'f', 0) + QStringLiteral(" MB");
     return QString::number(MB / 1024, 'g', 3) + QStringLiteral(" GB");
@@ -73,23 +77,25 @@ void DrawChartArea(TCanvas& C, const TChartGeometry& G) {
         for (int Y = G.Top; Y < G.Bottom; Y += 2)
             C.SetPixel(X, Y, Palette::Silver);
     }
-    C.SetPen(Teal);
-    C.SetBrush(Teal);
+    // A day without a check of its own is drawn hollow: its share of a gap between checks.
     const double BarHeight = (G.Bottom - G.Top) * BarShare;
-    for (std::size_t Day = 0; Day < M.DailyMB.size() && M.DayScaleMB > 0; ++Day) {
-        const int Height = static_cast<int>(std::lround(BarHeight * M.DailyMB[Day] / M.DayScaleMB));
+    for (std::size_t Day = 0; Day < M.DayRows.size() && M.DayScaleMB > 0; ++Day) {
+        const THistoryDayRow& Row = M.DayRows[Day];
+        const int Height =
+            static_cast<int>(std::lround(BarHeight * Row.DayMB.value_or(0) / M.DayScaleMB));
         if (Height <= 0)
             continue;
         const int X0 = G.X(static_cast<double>(Day)) + 1;
         const int X1 = std::max(G.X(static_cast<double>(Day) + 1) - 1, X0 + 1);
+        C.SetPen(Teal);
+        C.SetBrush(Teal, Row.Measured() ? TBrushStyle::Solid : TBrushStyle::Clear);
         C.Rectangle(X0, G.Bottom - Height, X1, G.Bottom);
     }
-    // The scale's labels over the bars, so a tall day never hides one.
+    // The total's axis over the bars, so a tall day never hides a label.
     C.SetFont(FontName, FontPoints, false, false, Palette::Silver);
     C.SetBrush(Palette::Black, TBrushStyle::Clear);
     for (int Quarter = 1; Quarter <= 4; ++Quarter)
         C.TextOut(G.Left + 2, G.Y(M.ScaleMB * Quarter / 4) + 1, ScaleText(M.ScaleMB * Quarter / 4));
-
     // The band under the limit, so that the limit shows across it.
     if (M.ProjectionFrom && M.ProjectionLowMB && M.ProjectionHighMB)
         DrawBand(C, G, *M.ProjectionFrom, *M.ProjectionLowMB, *M.ProjectionHighMB);
@@ -114,6 +120,13 @@ void DrawChartArea(TCanvas& C, const TChartGeometry& G) {
     // A lone check still shows as a dot.
     if (M.Total.size() == 1)
         C.LineTo(G.X(M.Total[0].x()) + 1, G.Y(M.Total[0].y()));
+    // The days' axis over the band, which reaches the right edge.
+    C.SetFont(FontName, FontPoints, false, false, DayAxisColour);
+    C.SetBrush(Palette::Black, TBrushStyle::Clear);
+    for (int Quarter = 1; Quarter <= 2 && M.DayScaleMB > 0; ++Quarter) {
+        const QString Text = ScaleText(M.DayScaleMB * Quarter / 2);
+        C.TextOut(G.Right - 2 - C.TextWidth(Text), G.Y(M.ScaleMB * Quarter / 4) + 1, Text);
+    }
 }
 
 int DrawDayLabels(TCanvas& C, const TChartGeometry& G) {
@@ -131,17 +144,22 @@ int DrawLegend(TCanvas& C, const THistoryPageModel& M, int Y, int Width) {
     struct TItem {
         QColor Color;
         QString Text;
+        bool Hollow = false;
     };
-    // The bars have a scale of their own; the legend names its top so they are not read
-    // against the axis of the month's total.
-    const QString Daily = M.DayScaleMB > 0
-                              ? QStringLiteral("po danu (najviše %1)").arg(ScaleText(M.DayScaleMB))
-                              : QStringLiteral("po danu");
-    const TItem Items[] = {{Palette::Yellow, QStringLiteral("ukupno")},
-                           {Palette::Lime, QStringLiteral("procjena")},
-                           {BandGreen, QStringLiteral("raspon")},
-                           {Palette::Red, QStringLiteral("limit")},
-                           {Teal, Daily}};
+    // Each line says which axis it is read on; what the chart does not show is left out.
+    const bool Gaps = std::any_of(M.DayRows.begin(), M.DayRows.end(), [](const auto& Row) {
+        return Row.DayMB.value_or(0) > 0 && !Row.Measured();
+    });
+    std::vector<TItem> Items{{Palette::Yellow, QStringLiteral("ukupno (lijevo)")}};
+    if (M.ProjectionTo)
+        Items.push_back({Palette::Lime, QStringLiteral("procjena")});
+    if (M.ProjectionLowMB && M.ProjectionHighMB && *M.ProjectionLowMB < *M.ProjectionHighMB)
+        Items.push_back({BandGreen, QStringLiteral("raspon")});
+    if (M.LimitMB > 0)
+        Items.push_back({Palette::Red, QStringLiteral("limit")});
+    Items.push_back({Teal, QStringLiteral("po danu (desno)")});
+    if (Gaps)
+        Items.push_back({Teal, QStringLiteral("dan bez provjere"), true});
     const int Line = C.TextHeight(QStringLiteral("Ag"));
     int X = 4;
     for (const TItem& Item : Items) {
@@ -150,8 +168,8 @@ int DrawLegend(TCanvas& C, const THistoryPageModel& M, int Y, int Width) {
             X = 4;
             Y += Line + 2;
         }
-        C.SetPen(Palette::Black);
-        C.SetBrush(Item.Color);
+        C.SetPen(Item.Hollow ? Item.Color : Palette::Black);
+        C.SetBrush(Item.Color, Item.Hollow ? TBrushStyle::Clear : TBrushStyle::Solid);
         C.Rectangle(X, Y + (Line - 9) / 2, X + 9, Y + (Line - 9) / 2 + 9);
         C.SetBrush(Palette::White, TBrushStyle::Clear);
         C.TextOut(X + 12, Y, Item.Text);
@@ -174,49 +192,16 @@ int DrawNote(TCanvas& C, const QString& Note, int Y, int Width) {
     return Y + 4;
 }
 
-int DrawMonths(TCanvas& C, const std::vector<THistoryMonthRow>& Rows, int Y, int Width) {
-    const int Line = C.TextHeight(QStringLiteral("Ag")) + 1;
-    const int TrafficRight = Width * 58 / 100;
-    const int BillRight = Width * 80 / 100;
-    const int ChecksRight = Width - 4;
-    const auto Row = [&](const THistoryMonthRow& R) {
-        C.TextOut(4, Y, R.Month);
-        C.TextOut(TrafficRight - C.TextWidth(R.Traffic), Y, R.Traffic);
-        C.TextOut(BillRight - C.TextWidth(R.Bill), Y, R.Bill);
-        C.TextOut(ChecksRight - C.TextWidth(R.Checks), Y, R.Checks);
-        Y += Line;
-    };
-    C.SetFont(FontName, FontPoints, true, false, Palette::Black);
-    C.SetBrush(Palette::White, TBrushStyle::Clear);
-    Row({QStringLiteral("Mjesec"), QStringLiteral("Promet"), QStringLiteral("Račun"),
-         QStringLiteral("Provjera")});
-    C.SetPen(Palette::Silver);
-    C.MoveTo(4, Y);
-    C.LineTo(Width - 4, Y);
-    Y += 2;
-    C.SetFont(FontName, FontPoints, false, false, Palette::Black);
-    if (Rows.empty())
-        Row({QStringLiteral("Još nema spremljenih provjera."), {}, {}, {}});
-    for (const THistoryMonthRow& R : Rows)
-        Row(R);
-    return Y + 4;
-}
-
 // Everything below the chart, drawn once to measure and once for real.
 int DrawBelowChart(TCanvas& C, const THistoryPageModel& M, const TChartGeometry& G, int Width) {
     int Y = DrawDayLabels(C, G) + 4;
     Y = DrawLegend(C, M, Y, Width);
     Y = DrawNote(C, M.Age, Y, Width);
     Y = DrawNote(C, M.Note, Y, Width);
-    Y = DrawNote(C, M.Accuracy, Y, Width);
-    return DrawMonths(C, M.Months, Y, Width);
+    return DrawNote(C, M.Accuracy, Y, Width);
 }
 
 } // namespace
-
-int HistoryChartHeight(int AreaHeight) {
-    return std::clamp(AreaHeight / 2, 140, 2000);
-}
 
 std::optional<std::size_t> HistoryDayAt(const THistoryPageModel& Model, int Width, int ChartHeight,
                                         QPoint Point) {
@@ -230,17 +215,28 @@ std::optional<std::size_t> HistoryDayAt(const THistoryPageModel& Model, int Widt
 }
 
 QString HistoryDayText(const THistoryDayRow& Row, const QLocale& Locale) {
+    const QString Date = Locale.toString(Row.Date, QStringLiteral("dd.MM.yyyy."));
+    if (!Row.DayMB || !Row.TotalMB)
+        return Date + QStringLiteral(": bez provjere");
+    if (!Row.Measured())
+        return QStringLiteral("%1: bez provjere; između provjera oko %2, ukupno oko %3")
+            .arg(Date, MBText(*Row.DayMB, Locale), MBText(*Row.TotalMB, Locale));
     return QStringLiteral("%1: %2, ukupno %3, provjera: %4")
-        .arg(Locale.toString(Row.Date, QStringLiteral("dd.MM.yyyy.")), MBText(Row.DayMB, Locale),
-             MBText(Row.TotalMB, Locale))
+        .arg(Date, MBText(*Row.DayMB, Locale), MBText(*Row.TotalMB, Locale))
         .arg(Row.Checks);
+}
+
+int HistoryPageTextHeight(const THistoryPageModel& Model, int Width) {
+    Width = std::clamp(Width, 160, 4000);
+    TCanvas Measure(QSize(Width, 1), Palette::White);
+    const TChartGeometry Geometry(Model, Width, 0);
+    return DrawBelowChart(Measure, Model, Geometry, Width) - (Geometry.Bottom - Geometry.Top);
 }
 
 QImage DrawHistoryPage(const THistoryPageModel& Model, int Width, int ChartHeight) {
     Width = std::clamp(Width, 160, 4000);
-    TCanvas Measure(QSize(Width, 1), Palette::White);
     const TChartGeometry Geometry(Model, Width, ChartHeight);
-    const int Height = DrawBelowChart(Measure, Model, Geometry, Width);
+    const int Height = HistoryPageTextHeight(Model, Width) + (Geometry.Bottom - Geometry.Top);
 
     TCanvas C(QSize(Width, Height), Palette::White);
     C.SetFont(FontName, FontPoints + 1, true, false, Palette::Navy);

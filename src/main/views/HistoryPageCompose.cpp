@@ -18,6 +18,27 @@ double HistoryScaleMB(double MB) {
     return std::ceil(MB / (5 * GB)) * 5 * GB;
 }
 
+double HistoryDayScaleMB(double MB) {
+    constexpr double Largest = 1.0e9;
+    if (!(MB > 0))
+        return 0;
+    if (!std::isfinite(MB) || MB > Largest)
+        return Largest;
+    // Up to 500 MB in MB, then in GB, so that the axis reads in round figures.
+    const double Unit = MB > 500 ? 1024 : 1;
+    for (double Power = Unit;; Power *= 10)
+        for (const double Step : {1.0, 2.0, 5.0})
+            if (Step * Power >= MB)
+                return Step * Power;
+}
+
+QString RangeExplanation() {
+    return QStringLiteral(
+        "Raspon je ono između čega kraj mjeseca padne otprilike 8 puta od 10, prema tome "
+        "koliko se promet dosadašnjih dana razlikovao, a izgledi prekoračenja su vjerojatnost, "
+        "iz istog izračuna, da mjesec završi iznad limita paketa.");
+}
+
 namespace {
 QString NoProjectionNote(History::TNoProjection Why) {
     switch (Why) {
@@ -58,8 +79,6 @@ THistoryPageModel ComposeHistoryPage(const Figures::TMonthFigures& F,
     const QDateTime Start = History::MonthStart(Reference);
     M.Title = QStringLiteral("Promet u mjesecu ") + Reference.toString(QStringLiteral("MM.yyyy."));
     M.Days = Start.date().daysInMonth();
-    M.DailyMB = History::DailyTrafficMB(MonthChecks);
-    M.DailyMB.resize(static_cast<std::size_t>(M.Days), 0.0);
     M.LimitMB = Package.Valid && Package.LimitBlock > 0 ? Package.LimitBlock : 0;
 
     const auto DayOf = [&](const QDateTime& Moment) {
@@ -104,20 +123,12 @@ THistoryPageModel ComposeHistoryPage(const Figures::TMonthFigures& F,
                          Figures::AgeText(Figures::AgeSeconds(Last, Now)));
     }
     // The table's days: up to today in the current month, to the last check in a past one.
-    const int LastDay = M.Today ? Now.date().day() : Reference.date().day();
-    double Running = 0;
-    for (int Day = 1; Day <= std::min(LastDay, M.Days); ++Day) {
-        THistoryDayRow Row;
-        Row.Date = Start.date().addDays(Day - 1);
-        Row.DayMB = M.DailyMB[static_cast<std::size_t>(Day - 1)];
-        Running += Row.DayMB;
-        Row.TotalMB = Running;
-        for (const History::TStoredCheck& Check : MonthChecks)
-            Row.Checks += Check.EndedAt.date() == Row.Date;
-        M.DayRows.push_back(Row);
-    }
+    M.DayRows = History::MonthDays(MonthChecks, Now);
+    double LargestDay = 0;
+    for (const THistoryDayRow& Row : M.DayRows)
+        LargestDay = std::max(LargestDay, Row.DayMB.value_or(0));
     M.ScaleMB = HistoryScaleMB(Highest);
-    M.DayScaleMB = M.DailyMB.empty() ? 0 : *std::max_element(M.DailyMB.begin(), M.DailyMB.end());
+    M.DayScaleMB = HistoryDayScaleMB(LargestDay);
 
     for (const History::TMonthSummary& Summary : Months) {
         THistoryMonthRow Row;

@@ -1,8 +1,12 @@
 #include "Views.h"
 
 #include <QFontMetrics>
+#include <QStringList>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+
+#include <algorithm>
 
 #include "DateTime.h"
 #include "FigureTexts.h"
@@ -125,7 +129,8 @@ void ShowStatusReport(QTextEdit* RichStatus, const TThreadResult& Result,
     for (const TReportRun& Run : Runs)
         if (Run.Text.endsWith(QLatin1Char('\t')))
             Widest = std::max(Widest, Metrics.horizontalAdvance(Run.Text.chopped(1)));
-    RichStatus->setTabStopDistance(Widest + QFontMetrics(BoldFont).averageCharWidth() * 2);
+    const int Stop = Widest + QFontMetrics(BoldFont).averageCharWidth() * 2;
+    RichStatus->setTabStopDistance(Stop);
 
     QTextCursor Cursor(RichStatus->document());
     const QColor WindowText = RichStatus->palette().color(QPalette::Text);
@@ -136,6 +141,24 @@ void ShowStatusReport(QTextEdit* RichStatus, const TThreadResult& Result,
         QString Text = Run.Text;
         Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         Cursor.insertText(Text, Format);
+    }
+    // A row too long for the window goes on under its value's column, when each word of the
+    // value fits that column; one that does not takes the whole width.
+    const QFontMetrics Bold(BoldFont);
+    const int Column = RichStatus->viewport()->width() -
+                       2 * static_cast<int>(RichStatus->document()->documentMargin()) - Stop;
+    for (QTextBlock Block = RichStatus->document()->begin(); Block.isValid();
+         Block = Block.next()) {
+        const QStringList Words =
+            Block.text().section(QLatin1Char('\t'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (Words.isEmpty() || std::any_of(Words.begin(), Words.end(), [&](const QString& Word) {
+                return Bold.horizontalAdvance(Word) > Column;
+            }))
+            continue;
+        QTextBlockFormat Hanging = Block.blockFormat();
+        Hanging.setLeftMargin(Stop);
+        Hanging.setTextIndent(-Stop);
+        QTextCursor(Block).setBlockFormat(Hanging);
     }
     Cursor.movePosition(QTextCursor::Start);
     RichStatus->setTextCursor(Cursor);

@@ -24,7 +24,7 @@ QString Why(History::TNoProjection Reason) {
 }
 
 QString BillText(const TMonthFigures& F) {
-    const QString Bill = KunaText(*F.MonthEndBill);
+    QString Bill = KunaText(*F.MonthEndBill);
     if (!F.MonthEndBillLow || !F.MonthEndBillHigh || *F.MonthEndBillLow == *F.MonthEndBillHigh)
         return Bill;
     return Bill + QStringLiteral(" (") + KunaText(*F.MonthEndBillLow) + QStringLiteral(" – ") +

@@ -122,15 +122,6 @@ std::vector<TStoredCheck> THistoryAccess::LastSuccessful(const QString& Account,
     return Checks;
 }
 
-std::vector<TStoredCheck> THistoryAccess::MonthSuccessful(const QString& Account,
-                                                          const QString& Month) {
-    std::vector<TStoredCheck> Checks;
-    Writer_.ReadBeside([&](const std::vector<TCheckRecord>& Pending) {
-        Checks = WithPending(Store().MonthSuccessful(Account, Month), Pending, Account, Month);
-    });
-    return Checks;
-}
-
 std::vector<TMonthSummary> THistoryAccess::Months(const QString& Account) {
     std::vector<TMonthSummary> Months;
     Writer_.ReadBeside([&](const std::vector<TCheckRecord>& Pending) {

@@ -43,7 +43,6 @@ public:
     void Record(const TCheckRecord& Check);
     void Write(TWrite Item);
     std::vector<TStoredCheck> LastSuccessful(const QString& Account, int Count);
-    std::vector<TStoredCheck> MonthSuccessful(const QString& Account, const QString& Month);
     std::vector<TMonthSummary> Months(const QString& Account);
     // THistoryStore::AccountRows with the queued checks in it.
     TAccountRows AccountRows(const QString& Account, const QString& Month, int EarlierMonths);

@@ -8,7 +8,6 @@
 
 #include "CheckHistory.h"
 #include "HistoryStore.h"
-#include "MonthFigures.h"
 #include "PastMonths.h"
 #include "SettingsStore.h"
 #include "StatusCompose.h"
@@ -67,10 +66,9 @@ int PrintStatus(const QString& Account, const QString& TariffsFile, Status::TFor
     const auto Rows = Status::ReadStatusRows(History, Name, Now, Error);
     if (!Rows)
         return Unreadable(Error, Form);
-    const Figures::TFiguresSettings Settings{Params.WarningShare,
-                                             Params.CheckFlag ? Params.CheckInterval : 0};
-    const Status::TStatus S =
-        Status::FromFigures(Figures::ComposeFigures(Name, *Rows, *Tariff, Settings, Now));
+    const Status::TStatus S = Status::ComposeStatus(
+        *Rows, Tariff->Package, Tariff->Bandwidth,
+        {Name, Params.WarningShare, Params.CheckFlag ? Params.CheckInterval : 0}, Now);
     std::cout << Status::Written(S, Form) << '\n' << std::flush;
     // A history without a count of its changes cannot tell a snapshot is out of date.
     if (Rows->Changes || !QFileInfo::exists(History))

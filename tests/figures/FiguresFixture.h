@@ -3,7 +3,9 @@
 
 #include <QTimeZone>
 
+#include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "HistoryStore.h"
 #include "Locale.h"
@@ -94,6 +96,14 @@ private:
     std::optional<History::TStoredCheck> Success;
     std::int64_t Count = 0;
 };
+
+// The value of one sample in the metrics text, or nothing when it is left out.
+inline std::optional<double> Sample(const QByteArray& Metrics, const char* Name) {
+    for (const QByteArray& Line : Metrics.split('\n'))
+        if (Line.startsWith(QByteArray(Name) + ' '))
+            return Line.mid(static_cast<qsizetype>(std::strlen(Name)) + 1).toDouble();
+    return std::nullopt;
+}
 
 inline Figures::TMonthFigures Compose(const TRows& Rows, const QDateTime& Now,
                                       std::int32_t WarningShare = 80) {

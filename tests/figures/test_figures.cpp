@@ -27,14 +27,6 @@ QJsonObject Parsed(const QByteArray& Json) {
     return QJsonDocument::fromJson(Json).object();
 }
 
-// The value of one sample in the metrics text, or nothing when it is left out.
-std::optional<double> Sample(const QByteArray& Metrics, const char* Name) {
-    for (const QByteArray& Line : Metrics.split('\n'))
-        if (Line.startsWith(QByteArray(Name) + ' '))
-            return Line.mid(static_cast<qsizetype>(std::strlen(Name)) + 1).toDouble();
-    return std::nullopt;
-}
-
 struct THistoryCase {
     const char* Name;
     TRows Rows;

@@ -17,13 +17,6 @@ using namespace FiguresFixture;
 
 namespace {
 
-std::optional<double> Sample(const QByteArray& Metrics, const char* Name) {
-    for (const QByteArray& Line : Metrics.split('\n'))
-        if (Line.startsWith(QByteArray(Name) + ' '))
-            return Line.mid(static_cast<qsizetype>(std::strlen(Name)) + 1).toDouble();
-    return std::nullopt;
-}
-
 // A month that ends heavy: 6,010 MB by its last evening, past the 1 GB package.
 TRows HeavyMonth(int Year, int Month) {
     TRows Rows;

@@ -101,7 +101,8 @@ TEST_F(HistoryWriterTest, WritesWaitForABusyFileInOrderAndLandOnceEach) {
     EXPECT_FALSE(History.Writer().Finish(In(300ms))) << "nothing can be written while held";
     EXPECT_TRUE(Rows("SELECT ended_at FROM checks").isEmpty());
     // Reads meanwhile see the queued checks.
-    const auto Month = History.MonthSuccessful(QStringLiteral("ivan"), QStringLiteral("2026-12"));
+    const auto Month =
+        History.AccountRows(QStringLiteral("ivan"), QStringLiteral("2026-12"), 0).Month;
     ASSERT_EQ(Month.size(), 2u);
     EXPECT_DOUBLE_EQ(Month.back().TotalBytes(), 300 * 1048576.0);
     const auto Months = History.Months(QStringLiteral("ivan"));
@@ -116,8 +117,8 @@ TEST_F(HistoryWriterTest, WritesWaitForABusyFileInOrderAndLandOnceEach) {
                            QStringLiteral("2026-12-03T08:00:00+01:00 1")}));
     EXPECT_EQ(Rows("SELECT kind FROM announcements"), QStringList{QStringLiteral("1")});
     // Written, they are read from the file alone: never twice.
-    EXPECT_EQ(History.MonthSuccessful(QStringLiteral("ivan"), QStringLiteral("2026-12")).size(),
-              2u);
+    EXPECT_EQ(
+        History.AccountRows(QStringLiteral("ivan"), QStringLiteral("2026-12"), 0).Month.size(), 2u);
     EXPECT_EQ(History.Months(QStringLiteral("ivan"))[0].Checks, 3);
     EXPECT_TRUE(History.Message().isEmpty()) << History.Message().toStdString();
 }

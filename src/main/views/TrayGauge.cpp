@@ -104,6 +104,8 @@ QImage DrawTrayGauge(const TThreadResult& Result, const TIniPackage& Package,
 TTrayView DrawTrayIcon(const TThreadResult& Result, const TIniPackage& Package,
                        const QString& Message, std::int32_t& IconLineValue, const QLocale& Locale,
                        const Figures::TMonthFigures* Month) {
+    if (IconLineValue <= 0)
+        IconLineValue = 512;
     const std::optional<TLastKnown> Last = Month ? LastKnownOf(*Month) : std::nullopt;
     const bool Failed = !Message.isEmpty() || !Result.ErrorText.isEmpty();
     // A month without a check yet shows no figure of the month before as its own: an empty
@@ -111,8 +113,6 @@ TTrayView DrawTrayIcon(const TThreadResult& Result, const TIniPackage& Package,
     const bool Turned = !Failed && Month && Month->LastSuccess && !Month->Traffic;
     TTrayView View;
     if (Turned) {
-        if (IconLineValue <= 0)
-            IconLineValue = 512;
         View.Icon = DrawGauge(OldRows(0, Package, IconLineValue), TLook::Old);
         View.Tooltip = NewMonthTooltip(*Month, Locale);
     } else {

@@ -4,7 +4,8 @@
 
 #include "CheckOutputs.h"
 
-TAccountOutputs::TAccountOutputs(TOutputSettings Settings) : Settings_(std::move(Settings)) {}
+TAccountOutputs::TAccountOutputs(TOutputSettings Settings, QStringList Kept)
+    : Settings_(std::move(Settings)), Kept(std::move(Kept)) {}
 
 void TAccountOutputs::SetSettings(const TOutputSettings& Settings) {
     const std::lock_guard Lock(Guard);
@@ -24,5 +25,5 @@ QString TAccountOutputs::Publish(const TCheckOutcome& Outcome) {
     const TOutputSettings Now = Settings();
     if (!OutputsWanted(Now) || Outcome.Account.isEmpty())
         return {};
-    return PublishOutputs(Now, Outcome.Figures);
+    return PublishOutputs(Now, Outcome.Figures, {}, DefaultMqttTimeout, Kept);
 }

@@ -2,6 +2,8 @@
 // The metrics file and the MQTT broker as one output after a check: the account's figures
 // taken from the outcome and the history, published with the settings of the moment.
 
+#include <QStringList>
+
 #include <mutex>
 
 #include "CheckOutcome.h"
@@ -9,7 +11,9 @@
 
 class TAccountOutputs : public TCheckOutput {
 public:
-    explicit TAccountOutputs(TOutputSettings Settings);
+    // Kept: accounts whose MQTT devices stay on the broker besides the one checked (the
+    // program's own account, when a check of another is published).
+    explicit TAccountOutputs(TOutputSettings Settings, QStringList Kept = {});
     // The window's dialog changes them between checks, on another thread than Publish's.
     void SetSettings(const TOutputSettings& Settings);
     QString Name() const override;
@@ -20,4 +24,5 @@ private:
 
     mutable std::mutex Guard;
     TOutputSettings Settings_;
+    const QStringList Kept;
 };

@@ -3,9 +3,65 @@
 #include <QDir>
 #include <QStringList>
 
+#include "FileVersion.h"
 #include "MetricsFile.h"
 #include "MqttAddress.h"
 #include "MqttMessages.h"
+#include "VersionText.h"
+
+namespace {
+
+// Read from the executable once: it does not change while the program runs.
+const QString& ProgramVersion() {
+    static const QString Version = GetVersionText(ExecutablePath());
+    return Version;
+}
+
+// The devices that stay are remembered before the broker hears of them, and the retracted
+// ones until the broker has taken their removal: a publication cut short leaves its work to
+// the next one.
+QString PublishMqtt(const TOutputSettings& Settings, const Figures::TMonthFigures& Figures,
+                    const std::function<bool()>& Cancelled, std::chrono::milliseconds Timeout,
+                    QStringList Accounts) {
+    Accounts.prepend(Figures.Account);
+    Accounts.removeAll(QString());
+    Accounts.removeDuplicates();
+    std::optional<QStringList> Stored = LoadMqttPublished();
+    const QStringList Retracted = MqttIdsToRetract(Stored, Accounts);
+    QStringList Ids;
+    for (const QString& Account : Accounts)
+        Ids << MqttAccountId(Account);
+    QStringList Errors;
+    const auto Remember = [&](const QStringList& Now) {
+        if (Stored == Now)
+            return;
+        const QString Error = SaveMqttPublished(Now);
+        if (Error.isEmpty())
+            Stored = Now;
+        else
+            Errors << Error;
+    };
+    Remember(Retracted + Ids);
+
+    std::vector<TMqttMessage> Messages;
+    for (const QString& Id : Retracted) {
+        const auto Retract = MqttRetractMessages(Id);
+        Messages.insert(Messages.end(), Retract.begin(), Retract.end());
+    }
+    const auto Own = MqttMessages(Figures, ProgramVersion());
+    Messages.insert(Messages.end(), Own.begin(), Own.end());
+    const TMqttPublisher Publisher(
+        {Settings.MqttAddress, Settings.MqttUser, Settings.MqttPassword, Settings.MqttCAFile},
+        Timeout);
+    if (const QString Error = Publisher.Publish(Messages, Cancelled); !Error.isEmpty())
+        return Error;
+    Remember(Ids);
+    return Errors.isEmpty() ? QString()
+                            : QStringLiteral("MQTT: objavljeni uređaji nisu zapamćeni (%1)")
+                                  .arg(Errors.join(QStringLiteral("; ")));
+}
+
+} // namespace
 
 bool OutputsWanted(const TOutputSettings& Settings) {
     return !Settings.MetricsFile.isEmpty() || !Settings.MqttAddress.isEmpty();
@@ -23,16 +79,12 @@ QString OutputSettingsProblem(const TOutputSettings& Settings) {
 
 QString PublishOutputs(const TOutputSettings& Settings, const Figures::TMonthFigures& Figures,
                        const std::function<bool()>& Cancelled,
-                       std::chrono::milliseconds MqttTimeout) {
+                       std::chrono::milliseconds MqttTimeout, const QStringList& Kept) {
     QStringList Errors;
     if (!Settings.MetricsFile.isEmpty())
         Errors << TMetricsFile(Settings.MetricsFile, Settings.MetricsAccountLabel).Write(Figures);
-    if (!Settings.MqttAddress.isEmpty()) {
-        const TMqttPublisher Publisher(
-            {Settings.MqttAddress, Settings.MqttUser, Settings.MqttPassword, Settings.MqttCAFile},
-            MqttTimeout);
-        Errors << Publisher.Publish(Figures.Account, MqttStateJson(Figures), Cancelled);
-    }
+    if (!Settings.MqttAddress.isEmpty())
+        Errors << PublishMqtt(Settings, Figures, Cancelled, MqttTimeout, Kept);
     Errors.removeAll(QString());
     return Errors.join(QStringLiteral("; "));
 }

@@ -18,7 +18,9 @@ QString OutputSettingsProblem(const TOutputSettings& Settings);
 
 // Runs each output that is set; one failing never stops the other. Blocks for up to the MQTT
 // timeout: never call it on the GUI thread. Their errors joined by "; ", empty when all went
-// well.
+// well. MQTT takes off the broker the devices of earlier publications (LoadMqttPublished)
+// that neither Figures' account nor one of Kept publishes under.
 QString PublishOutputs(const TOutputSettings& Settings, const Figures::TMonthFigures& Figures,
                        const std::function<bool()>& Cancelled = {},
-                       std::chrono::milliseconds MqttTimeout = DefaultMqttTimeout);
+                       std::chrono::milliseconds MqttTimeout = DefaultMqttTimeout,
+                       const QStringList& Kept = {});

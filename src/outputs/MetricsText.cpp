@@ -4,16 +4,24 @@
 #include <cmath>
 #include <optional>
 
-#include "ThreadResult.h"
+#include <utility>
 #include <vector>
+
+#include "ThreadResult.h"
 
 namespace {
 
 struct TFamily {
+    TFamily(const char* Name, const char* Type, const char* Help, std::optional<double> Value,
+            const char* Label = nullptr, QString LabelText = {})
+        : Name(Name), Type(Type), Help(Help), Value(Value), Label(Label),
+          LabelText(std::move(LabelText)) {}
     const char* Name;
     const char* Type;
     const char* Help;
     std::optional<double> Value;
+    const char* Label; // an info series' label beside the account's; null: none
+    QString LabelText;
 };
 
 // Shortest text that reads back as the same double, whatever the locale.
@@ -70,6 +78,10 @@ std::vector<TFamily> Families(const Figures::TMonthFigures& F) {
          Seconds(F.MonthStart)},
         {"kavrilo_included_bytes", "gauge", "Traffic included in the package each month.",
          Bytes(F.IncludedMB)},
+        // Prometheus' info convention: the name as a label, the value always 1.
+        {"kavrilo_package_info", "gauge",
+         "The package the month is priced by, as the tariff file names it.",
+         F.Package.isEmpty() ? std::nullopt : std::optional(1.0), "package", F.Package},
         {"kavrilo_projected_month_end_bytes", "gauge",
          "Traffic projected for the end of the month.",
          P != nullptr ? Bytes(P->MonthEndMB) : std::nullopt},
@@ -96,15 +108,22 @@ std::vector<TFamily> Families(const Figures::TMonthFigures& F) {
 } // namespace
 
 QByteArray MetricsText(const Figures::TMonthFigures& Figures, bool AccountLabel) {
-    const QByteArray Labels =
-        AccountLabel ? "{account=\"" + LabelValue(Figures.Account) + "\"}" : QByteArray();
+    QByteArrayList Account;
+    if (AccountLabel)
+        Account << "account=\"" + LabelValue(Figures.Account) + '"';
     QByteArray Text;
     for (const TFamily& Family : Families(Figures)) {
         if (!Family.Value || !std::isfinite(*Family.Value))
             continue;
+        QByteArrayList Labels = Account;
+        if (Family.Label != nullptr)
+            Labels << Family.Label + QByteArray("=\"") + LabelValue(Family.LabelText) + '"';
         Text += QByteArray("# HELP ") + Family.Name + ' ' + Family.Help + '\n';
         Text += QByteArray("# TYPE ") + Family.Name + ' ' + Family.Type + '\n';
-        Text += Family.Name + Labels + ' ' + Number(*Family.Value) + '\n';
+        Text += Family.Name;
+        if (!Labels.isEmpty())
+            Text += '{' + Labels.join(',') + '}';
+        Text += ' ' + Number(*Family.Value) + '\n';
     }
     return Text;
 }

@@ -4,6 +4,9 @@
 // (src/keyring): here it is only the scrambled fallback of the file.
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 inline const QString DefaultPanelProcesses = QStringLiteral("waybar i3blocks");
 
@@ -27,3 +30,11 @@ QString SaveOutputSettings(const TOutputSettings& Settings);
 
 // Why the broker's password cannot be kept and sent as typed, or empty.
 QString MqttPasswordProblem(const QString& Password);
+
+// MqttPublished: the MQTT device ids the latest publications left on the broker, so that a
+// later one takes off those no account publishes under any longer. Kept apart from
+// TOutputSettings, which the dialog saves whole from what it read: the outputs write this
+// after a check. Nothing when the value is missing (no publication by this build yet).
+std::optional<QStringList> LoadMqttPublished();
+// Writes this value only; empty on success, else why.
+QString SaveMqttPublished(const QStringList& Ids);

@@ -655,7 +655,8 @@ int main(int argc, char** argv) {
     const bool Record = !Parser.isSet(NoRecordOption);
     if (Record)
         After.AddOutput(std::make_unique<TPanelSignal>(*OutputSettings));
-    After.AddOutput(std::make_unique<TAccountOutputs>(*OutputSettings));
+    After.AddOutput(
+        std::make_unique<TAccountOutputs>(*OutputSettings, QStringList{Stored.Username}));
     After.OutputFailed = [](const QString& Name, const QString& Error) {
         PrintErr(QStringLiteral("kavrilo-check: %1: %2").arg(Name, Error));
     };

@@ -63,14 +63,18 @@ QString PublishMqtt(const TOutputSettings& Settings, const Figures::TMonthFigure
 
 } // namespace
 
+QString ExampleMetricsFile() {
+    return QDir::homePath() + QStringLiteral("/.local/state/kavrilo/metrics/kavrilo.prom");
+}
+
 bool OutputsWanted(const TOutputSettings& Settings) {
     return !Settings.MetricsFile.isEmpty() || !Settings.MqttAddress.isEmpty();
 }
 
 QString OutputSettingsProblem(const TOutputSettings& Settings) {
     if (!Settings.MetricsFile.isEmpty() && !QDir::isAbsolutePath(Settings.MetricsFile))
-        return QStringLiteral("Datoteka metrika treba puni put, npr. "
-                              "/var/lib/prometheus/node-exporter/kavrilo.prom.");
+        return QStringLiteral("Datoteka metrika treba puni put, npr. %1.")
+            .arg(ExampleMetricsFile());
     QString Error;
     if (!Settings.MqttAddress.isEmpty() && !ParseMqttAddress(Settings.MqttAddress, Error))
         return QStringLiteral("MQTT: ") + Error + QLatin1Char('.');

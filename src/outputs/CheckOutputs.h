@@ -12,6 +12,10 @@
 
 bool OutputsWanted(const TOutputSettings& Settings);
 
+// A metrics file the user can write without root: under the home's state folder, where the
+// user's own node_exporter can read it (the system's cannot enter a home folder of mode 0700).
+QString ExampleMetricsFile();
+
 // For the settings dialog: why the settings cannot work (a metrics file without its full
 // path, a broker address that is not mqtt:// or mqtts://), or empty.
 QString OutputSettingsProblem(const TOutputSettings& Settings);

@@ -53,7 +53,7 @@ QString PublishMqtt(const TOutputSettings& Settings, const Figures::TMonthFigure
     const TMqttPublisher Publisher(
         {Settings.MqttAddress, Settings.MqttUser, Settings.MqttPassword, Settings.MqttCAFile},
         Timeout);
-    if (const QString Error = Publisher.Publish(Messages, Cancelled); !Error.isEmpty())
+    if (QString Error = Publisher.Publish(Messages, Cancelled); !Error.isEmpty())
         return Error;
     Remember(Ids);
     return Errors.isEmpty() ? QString()

@@ -186,12 +186,13 @@ TEST(MqttMessages, AvailabilityIsTheFiguresFreshness) {
         std::int64_t StaleAfter;
         const char* Availability;
     };
+    constexpr std::int64_t Hour = 3600;
     const TCase Cases[] = {
-        {"an hour old", 3600, 6 * 3600, "online"},
-        {"at the limit", 6 * 3600, 6 * 3600, "online"},
-        {"a second past it", 6 * 3600 + 1, 6 * 3600, "offline"},
-        {"two intervals of 4 hours", 7 * 3600, 8 * 3600, "online"},
-        {"no success ever", std::nullopt, 6 * 3600, "offline"},
+        {"an hour old", Hour, 6 * Hour, "online"},
+        {"at the limit", 6 * Hour, 6 * Hour, "online"},
+        {"a second past it", 6 * Hour + 1, 6 * Hour, "offline"},
+        {"two intervals of 4 hours", 7 * Hour, 8 * Hour, "online"},
+        {"no success ever", std::nullopt, 6 * Hour, "offline"},
     };
     for (const TCase& C : Cases) {
         Figures::TMonthFigures F = ExampleFigures();

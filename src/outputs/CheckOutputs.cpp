@@ -17,6 +17,22 @@ const QString& ProgramVersion() {
     return Version;
 }
 
+// At most this many earlier devices go per publication, so that a long list (a settings file
+// edited by hand) cannot hold a publication past its time; the rest go with the next ones.
+constexpr qsizetype RetractedAtOnce = 16;
+
+std::vector<TMqttMessage> Publication(const QStringList& Retracted,
+                                      const Figures::TMonthFigures& Figures) {
+    std::vector<TMqttMessage> Messages;
+    for (const QString& Id : Retracted) {
+        const auto Retract = MqttRetractMessages(Id);
+        Messages.insert(Messages.end(), Retract.begin(), Retract.end());
+    }
+    const auto Own = MqttMessages(Figures, ProgramVersion());
+    Messages.insert(Messages.end(), Own.begin(), Own.end());
+    return Messages;
+}
+
 // The devices that stay are remembered before the broker hears of them, and the retracted
 // ones until the broker has taken their removal: a publication cut short leaves its work to
 // the next one.
@@ -43,19 +59,13 @@ QString PublishMqtt(const TOutputSettings& Settings, const Figures::TMonthFigure
     };
     Remember(Retracted + Ids);
 
-    std::vector<TMqttMessage> Messages;
-    for (const QString& Id : Retracted) {
-        const auto Retract = MqttRetractMessages(Id);
-        Messages.insert(Messages.end(), Retract.begin(), Retract.end());
-    }
-    const auto Own = MqttMessages(Figures, ProgramVersion());
-    Messages.insert(Messages.end(), Own.begin(), Own.end());
     const TMqttPublisher Publisher(
         {Settings.MqttAddress, Settings.MqttUser, Settings.MqttPassword, Settings.MqttCAFile},
         Timeout);
-    if (QString Error = Publisher.Publish(Messages, Cancelled); !Error.isEmpty())
+    const QStringList Now = Retracted.mid(0, RetractedAtOnce);
+    if (QString Error = Publisher.Publish(Publication(Now, Figures), Cancelled); !Error.isEmpty())
         return Error;
-    Remember(Ids);
+    Remember(Retracted.mid(RetractedAtOnce) + Ids);
     return Errors.isEmpty() ? QString()
                             : QStringLiteral("MQTT: objavljeni uređaji nisu zapamćeni (%1)")
                                   .arg(Errors.join(QStringLiteral("; ")));

@@ -341,6 +341,16 @@ TEST_F(MqttBrokerTest, AnEarlierAccountsDeviceIsTakenAway) {
     EXPECT_EQ(TopicsOf(AllRetained()), Both);
     ASSERT_EQ(PublishOutputs(Outputs(), Marko), QString());
     EXPECT_EQ(TopicsOf(AllRetained()), DeviceTopics(Marko));
+
+    // A long hand-made list goes 16 devices at a time; the rest stay remembered.
+    QStringList Many;
+    for (int I = 0; I < 20; ++I)
+        Many << QStringLiteral("stari_%1").arg(I);
+    ASSERT_EQ(SaveMqttPublished(Many), QString());
+    ASSERT_EQ(PublishOutputs(Outputs(), Marko), QString());
+    EXPECT_EQ(LoadMqttPublished(), Many.mid(16) + QStringList{MqttAccountId(Marko.Account)});
+    ASSERT_EQ(PublishOutputs(Outputs(), Marko), QString());
+    EXPECT_EQ(LoadMqttPublished(), QStringList{MqttAccountId(Marko.Account)});
 }
 
 // Names that older builds made one device of are devices of their own.

@@ -26,7 +26,9 @@ QString PublishOutputs(const TOutputSettings& Settings, const Figures::TMonthFig
                        std::chrono::milliseconds MqttTimeout) {
     QStringList Errors;
     if (!Settings.MetricsFile.isEmpty())
-        Errors << TMetricsFile(Settings.MetricsFile, Settings.MetricsAccountLabel).Write(Figures);
+        Errors << TMetricsFile(Settings.MetricsFile, Settings.MetricsAccountLabel,
+                               Settings.MetricsAccounts)
+                      .Write(Figures);
     if (!Settings.MqttAddress.isEmpty()) {
         const TMqttPublisher Publisher(
             {Settings.MqttAddress, Settings.MqttUser, Settings.MqttPassword, Settings.MqttCAFile},

@@ -1,0 +1,54 @@
+#include "AccountsTray.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "FigureAge.h"
+#include "NumberFormat.h"
+#include "Pricing.h"
+
+namespace Views {
+
+namespace {
+
+const QString LineBreak = QStringLiteral("\r\n");
+
+} // namespace
+
+std::size_t NearestLimit(const std::vector<std::optional<double>>& Shares) {
+    std::size_t Nearest = 0;
+    for (std::size_t I = 0; I < Shares.size(); ++I)
+        if (Shares[I] && std::isfinite(*Shares[I]) &&
+            (!Shares[Nearest] || !std::isfinite(*Shares[Nearest]) || *Shares[I] > *Shares[Nearest]))
+            Nearest = I;
+    return Nearest;
+}
+
+QString AccountTipLine(const QString& Account, const TThreadResult& Result, const QString& Message,
+                       const Figures::TMonthFigures& Month, const QLocale& Locale) {
+    QString State = Message;
+    if (State.isEmpty() && !Result.ErrorText.isEmpty())
+        State = QStringLiteral("greška");
+    if (State.isEmpty()) {
+        State = FormatFloat(QStringLiteral("#,###,##0.0"),
+                            Figures::TotalMB(Result.UploadBytes, Result.DownloadBytes), Locale) +
+                QStringLiteral(" MB");
+        if (Month.SharePercent && std::isfinite(*Month.SharePercent))
+            State += QStringLiteral(" · %1 %").arg(std::floor(*Month.SharePercent), 0, 'f', 0);
+    }
+    return Account + QStringLiteral(": ") + State;
+}
+
+QString AccountsTooltip(const QStringList& Lines, qsizetype Length) {
+    const QString Whole = Lines.join(LineBreak);
+    if (Whole.size() <= Length || Lines.isEmpty())
+        return Whole.left(Length);
+    const qsizetype Breaks = (Lines.size() - 1) * LineBreak.size();
+    const qsizetype Each = std::max<qsizetype>(1, (Length - Breaks) / Lines.size());
+    QStringList Cut;
+    for (const QString& Line : Lines)
+        Cut << ShortenedAtWord(Line, Each);
+    return Cut.join(LineBreak).left(Length);
+}
+
+} // namespace Views

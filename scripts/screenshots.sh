@@ -31,7 +31,7 @@ wait_for 10 grep -q '^watching$' "$WORK/watcher.out" || fail "the tray host did 
 PIDS+=($!)
 wait_for 30 sh -c "[ \$(wc -l <'$WORK/watcher.out') -ge 2 ]" || fail "no tray item"
 ITEM=$(sed -n 2p "$WORK/watcher.out")
-checked() { [[ "$("$SNI" get "$ITEM" ToolTip)" == "[Demo] Iskorišteno: "* ]]; }
+checked() { [[ "$("$SNI" get "$ITEM" ToolTip)" == "[Demo] demo.korisnik: "*" %"* ]]; }
 wait_for 30 checked || fail "the first check did not succeed"
 
 # The top-level window whose title is exactly $1.

@@ -1071,6 +1071,7 @@ void TFormMain::LoadOtherAccounts() {
         if (Entry.Username == ParamData.Username)
             continue;
         TOtherAccount Kept;
+        Kept.Shown.Message = NoDataMessage;
         if (const TOtherAccount* Before = Other(Entry.Username))
             Kept = *Before;
         Kept.Entry = Entry;

@@ -323,7 +323,7 @@ TEST_F(WarningsTest, TwoAccountsAreCheckedInTurnAndCountedApart) {
             << Summary.toStdString();
     const QStringList Tip = Form->Tray().Tip().split(QStringLiteral("\r\n"));
     ASSERT_EQ(Tip.size(), 2) << Form->Tray().Tip().toStdString();
-    EXPECT_EQ(Tip[0], QStringLiteral("ivančica: 900,0 MB · 87 %"));
+    EXPECT_EQ(Tip[0], QStringLiteral("ivančica: 87 % · 900 MB"));
     EXPECT_EQ(Tip[1], QStringLiteral("ana: greška"));
 
     // The timer checks the account that is due; the refused one waits for the user.

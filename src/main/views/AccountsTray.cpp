@@ -30,11 +30,14 @@ QString AccountTipLine(const QString& Account, const TThreadResult& Result, cons
     if (State.isEmpty() && !Result.ErrorText.isEmpty())
         State = QStringLiteral("greška");
     if (State.isEmpty()) {
-        State = FormatFloat(QStringLiteral("#,###,##0.0"),
-                            Figures::TotalMB(Result.UploadBytes, Result.DownloadBytes), Locale) +
-                QStringLiteral(" MB");
-        if (Month.SharePercent && std::isfinite(*Month.SharePercent))
-            State += QStringLiteral(" · %1 %").arg(std::floor(*Month.SharePercent), 0, 'f', 0);
+        // The share first: a line cut to fit keeps what matters most.
+        const QString MB =
+            FormatFloat(QStringLiteral("#,###,##0"),
+                        Figures::TotalMB(Result.UploadBytes, Result.DownloadBytes), Locale) +
+            QStringLiteral(" MB");
+        State = Month.SharePercent && std::isfinite(*Month.SharePercent)
+                    ? QStringLiteral("%1 % · ").arg(std::floor(*Month.SharePercent), 0, 'f', 0) + MB
+                    : MB;
     }
     return Account + QStringLiteral(": ") + State;
 }

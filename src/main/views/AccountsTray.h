@@ -18,7 +18,7 @@ namespace Views {
 // The index of the highest share of its included traffic; the first when none is known.
 std::size_t NearestLimit(const std::vector<std::optional<double>>& Shares);
 
-// "ivan: 960,0 MB · 93 %", "ana: greška", or the account's message (a check running).
+// "ivan: 93 % · 960 MB", "ana: greška", or the account's message (a check running).
 QString AccountTipLine(const QString& Account, const TThreadResult& Result, const QString& Message,
                        const Figures::TMonthFigures& Month,
                        const QLocale& Locale = KavriloLocale());

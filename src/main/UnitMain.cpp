@@ -254,7 +254,8 @@ void TFormMain::BuildWindow() {
     Ui->PageControlMain->installEventFilter(this);
     Ui->ImageChart->installEventFilter(this);
     layout()->activate();
-    setFixedSize(sizeHint().expandedTo(QSize(317, 381)));
+    PagesSize = sizeHint().expandedTo(QSize(317, 381));
+    setFixedSize(PagesSize);
     if (const QScreen* Screen = QApplication::primaryScreen())
         move(Screen->availableGeometry().center() - rect().center());
 
@@ -577,6 +578,7 @@ void TFormMain::FirstCheckEnded(TThread* Sender) {
 }
 
 void TFormMain::OtherCheckEnded(const QString& Account, const TThreadResult& Result) {
+    ShowStatus(QString()); // the check's progress
     TOtherAccount& Another = *Other(Account);
     std::optional<TCheckOutcome> Outcome;
     try {
@@ -1094,11 +1096,10 @@ void TFormMain::ShowAccountChoice() {
     for (const QString& Name : AccountNames())
         Chooser->addItem(Name, Name == ParamData.Username ? QString() : Name);
     Chooser->setCurrentIndex(std::max(0, Chooser->findData(Chosen)));
-    if (Chooser->isVisibleTo(this) != !Others.empty()) {
-        Chooser->setVisible(!Others.empty());
-        layout()->activate();
-        setFixedSize(sizeHint().expandedTo(QSize(317, 381)));
-    }
+    // The pages keep their size: the window grows by the chooser.
+    Chooser->setVisible(!Others.empty());
+    const int Below = std::max(layout()->spacing(), 6);
+    setFixedSize(PagesSize + QSize(0, Others.empty() ? 0 : Chooser->sizeHint().height() + Below));
 }
 
 void TFormMain::ChooseAccount(const QString& Account) {

@@ -231,6 +231,7 @@ private:
     TOtherAccount* Other(const QString& Account);
     const TOtherAccount* Other(const QString& Account) const;
     QComboBox* Chooser = nullptr; // above the pages while there are several accounts
+    QSize PagesSize;              // the window without the chooser
     bool ViewsStale = false;      // Shown has not been drawn yet
     bool HistoryRestored = false; // the chart's samples were read from the history
     QString StatusLine;           // the status bar's message, kept for a window not built yet

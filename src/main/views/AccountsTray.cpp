@@ -12,6 +12,7 @@ namespace Views {
 namespace {
 
 const QString LineBreak = QStringLiteral("\r\n");
+const QString Separator = QStringLiteral(" · ");
 
 } // namespace
 
@@ -36,7 +37,8 @@ QString AccountTipLine(const QString& Account, const TThreadResult& Result, cons
                         Figures::TotalMB(Result.UploadBytes, Result.DownloadBytes), Locale) +
             QStringLiteral(" MB");
         State = Month.SharePercent && std::isfinite(*Month.SharePercent)
-                    ? QStringLiteral("%1 % · ").arg(std::floor(*Month.SharePercent), 0, 'f', 0) + MB
+                    ? QStringLiteral("%1 %").arg(std::floor(*Month.SharePercent), 0, 'f', 0) +
+                          Separator + MB
                     : MB;
     }
     return Account + QStringLiteral(": ") + State;
@@ -46,10 +48,16 @@ QString AccountsTooltip(const QStringList& Lines, qsizetype Length) {
     const QString Whole = Lines.join(LineBreak);
     if (Whole.size() <= Length || Lines.isEmpty())
         return Whole.left(Length);
+    // First the traffic goes and the share stays, then every line is cut alike.
+    QStringList Shares;
+    for (const QString& Line : Lines)
+        Shares << Line.section(Separator, 0, 0);
+    if (const QString Short = Shares.join(LineBreak); Short.size() <= Length)
+        return Short;
     const qsizetype Breaks = (Lines.size() - 1) * LineBreak.size();
     const qsizetype Each = std::max<qsizetype>(1, (Length - Breaks) / Lines.size());
     QStringList Cut;
-    for (const QString& Line : Lines)
+    for (const QString& Line : Shares)
         Cut << ShortenedAtWord(Line, Each);
     return Cut.join(LineBreak).left(Length);
 }

@@ -4,8 +4,7 @@
 
 #include "CheckOutputs.h"
 
-TAccountOutputs::TAccountOutputs(TOutputSettings Settings, QStringList Kept)
-    : Settings_(std::move(Settings)), Kept(std::move(Kept)) {}
+TAccountOutputs::TAccountOutputs(TOutputSettings Settings) : Settings_(std::move(Settings)) {}
 
 void TAccountOutputs::SetSettings(const TOutputSettings& Settings) {
     const std::lock_guard Lock(Guard);
@@ -25,5 +24,5 @@ QString TAccountOutputs::Publish(const TCheckOutcome& Outcome) {
     const TOutputSettings Now = Settings();
     if (!OutputsWanted(Now) || Outcome.Account.isEmpty())
         return {};
-    return PublishOutputs(Now, Outcome.Figures, {}, DefaultMqttTimeout, Kept);
+    return PublishOutputs(Now, Outcome.Figures, {}, DefaultMqttTimeout);
 }

@@ -11,9 +11,7 @@
 
 class TAccountOutputs : public TCheckOutput {
 public:
-    // Kept: accounts whose MQTT devices stay on the broker besides the one checked (the
-    // program's own account, when a check of another is published).
-    explicit TAccountOutputs(TOutputSettings Settings, QStringList Kept = {});
+    explicit TAccountOutputs(TOutputSettings Settings);
     // The window's dialog changes them between checks, on another thread than Publish's.
     void SetSettings(const TOutputSettings& Settings);
     QString Name() const override;
@@ -24,5 +22,4 @@ private:
 
     mutable std::mutex Guard;
     TOutputSettings Settings_;
-    const QStringList Kept;
 };

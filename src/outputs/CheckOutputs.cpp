@@ -93,12 +93,14 @@ QString OutputSettingsProblem(const TOutputSettings& Settings) {
 
 QString PublishOutputs(const TOutputSettings& Settings, const Figures::TMonthFigures& Figures,
                        const std::function<bool()>& Cancelled,
-                       std::chrono::milliseconds MqttTimeout, const QStringList& Kept) {
+                       std::chrono::milliseconds MqttTimeout) {
     QStringList Errors;
     if (!Settings.MetricsFile.isEmpty())
-        Errors << TMetricsFile(Settings.MetricsFile, Settings.MetricsAccountLabel).Write(Figures);
+        Errors << TMetricsFile(Settings.MetricsFile, Settings.MetricsAccountLabel,
+                               Settings.Accounts)
+                      .Write(Figures);
     if (!Settings.MqttAddress.isEmpty())
-        Errors << PublishMqtt(Settings, Figures, Cancelled, MqttTimeout, Kept);
+        Errors << PublishMqtt(Settings, Figures, Cancelled, MqttTimeout, Settings.Accounts);
     Errors.removeAll(QString());
     return Errors.join(QStringLiteral("; "));
 }

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <utility>
 
 #include <utility>
 #include <vector>
@@ -124,6 +126,62 @@ QByteArray MetricsText(const Figures::TMonthFigures& Figures, bool AccountLabel)
         if (!Labels.isEmpty())
             Text += '{' + Labels.join(',') + '}';
         Text += ' ' + Number(*Family.Value) + '\n';
+    }
+    return Text;
+}
+
+namespace {
+
+// The value of the account label of a sample line; none without one.
+std::optional<QString> AccountOf(const QByteArray& Line) {
+    static const QByteArray Label = "account=\"";
+    const qsizetype Open = Line.indexOf('{');
+    qsizetype At = Line.indexOf(Label, Open);
+    if (Open < 0 || At < 0 || (Line[At - 1] != '{' && Line[At - 1] != ','))
+        return std::nullopt;
+    QByteArray Value;
+    for (At += Label.size(); At < Line.size() && Line[At] != '"'; ++At) {
+        if (Line[At] == '\\' && At + 1 < Line.size())
+            Value += Line[++At] == 'n' ? '\n' : Line[At];
+        else
+            Value += Line[At];
+    }
+    if (At >= Line.size())
+        return std::nullopt;
+    return QString::fromUtf8(Value);
+}
+
+} // namespace
+
+QByteArray MergedMetricsText(const QByteArray& Old, const Figures::TMonthFigures& Figures,
+                             const QStringList& Keep) {
+    // Family name -> (position of the account in Keep, sample line).
+    std::map<QByteArray, std::vector<std::pair<qsizetype, QByteArray>>> Samples;
+    for (const QByteArray& Line : Old.split('\n')) {
+        if (Line.isEmpty() || Line.startsWith('#'))
+            continue;
+        const auto Account = AccountOf(Line);
+        const qsizetype Position = Account ? Keep.indexOf(*Account) : -1;
+        if (Position < 0 || *Account == Figures.Account)
+            continue;
+        const qsizetype NameEnd = Line.indexOf('{');
+        Samples[Line.left(NameEnd)].emplace_back(Position, Line);
+    }
+    const QByteArray Own = "{account=\"" + LabelValue(Figures.Account) + "\"}";
+    const qsizetype OwnPosition = Keep.indexOf(Figures.Account);
+    QByteArray Text;
+    for (const TFamily& Family : Families(Figures)) {
+        auto& Lines = Samples[Family.Name];
+        if (Family.Value && std::isfinite(*Family.Value))
+            Lines.emplace_back(OwnPosition, Family.Name + Own + ' ' + Number(*Family.Value));
+        if (Lines.empty())
+            continue;
+        std::stable_sort(Lines.begin(), Lines.end(),
+                         [](const auto& A, const auto& B) { return A.first < B.first; });
+        Text += QByteArray("# HELP ") + Family.Name + ' ' + Family.Help + '\n';
+        Text += QByteArray("# TYPE ") + Family.Name + ' ' + Family.Type + '\n';
+        for (const auto& Line : Lines)
+            Text += Line.second + '\n';
     }
     return Text;
 }

@@ -13,11 +13,14 @@ inline const QString DefaultPanelProcesses = QStringLiteral("waybar i3blocks");
 struct TOutputSettings {
     QString MetricsFile;             // MetricsFile: full path; empty, no metrics file
     bool MetricsAccountLabel = true; // MetricsAccountLabel: the account name as a label
-    QString MqttAddress;             // MqttAddress: mqtt:// or mqtts://; empty, no MQTT
-    QString MqttUser;                // MqttUser
-    QString MqttPassword;            // MqttPassword, scrambled; empty when kept elsewhere
-    QString MqttCAFile;              // MqttCAFile: the broker's CA for mqtts
-    int PanelSignal = 0;             // PanelSignal: N of SIGRTMIN+N; 0, no signal
+    // Not stored: every account of the program, whose series the metrics file keeps and
+    // whose devices stay on the broker whichever account is published.
+    QStringList Accounts;
+    QString MqttAddress;  // MqttAddress: mqtt:// or mqtts://; empty, no MQTT
+    QString MqttUser;     // MqttUser
+    QString MqttPassword; // MqttPassword, scrambled; empty when kept elsewhere
+    QString MqttCAFile;   // MqttCAFile: the broker's CA for mqtts
+    int PanelSignal = 0;  // PanelSignal: N of SIGRTMIN+N; 0, no signal
     QString PanelProcesses = DefaultPanelProcesses; // PanelProcesses: names, by spaces
     bool operator==(const TOutputSettings&) const = default;
 };

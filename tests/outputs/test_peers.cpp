@@ -335,7 +335,9 @@ TEST_F(MqttBrokerTest, AnEarlierAccountsDeviceIsTakenAway) {
     // kavrilo-check --user gost keeps the program's account, marko.
     Figures::TMonthFigures Gost = ExampleFigures();
     Gost.Account = QStringLiteral("gost");
-    ASSERT_EQ(PublishOutputs(Outputs(), Gost, {}, DefaultMqttTimeout, {Marko.Account}), QString());
+    TOutputSettings KeepingMarko = Outputs();
+    KeepingMarko.Accounts = {Marko.Account};
+    ASSERT_EQ(PublishOutputs(KeepingMarko, Gost), QString());
     std::set<QByteArray> Both = DeviceTopics(Marko);
     Both.merge(DeviceTopics(Gost));
     EXPECT_EQ(TopicsOf(AllRetained()), Both);

@@ -842,9 +842,7 @@ void TFormMain::BtnApplyClick() {
     }
     ShowPasswordPlace();
     ParamData = New;
-    // The first account's name may have changed.
-    ShowAccountChoice();
-    ShareAccounts();
+    LoadOtherAccounts(); // a further account may now bear the first one's name
     if (FirstSchedule().Stopped()) {
         FirstSchedule().Release();
         ShowStatus(QString());

@@ -563,29 +563,25 @@ struct TCheckDone {
 // One account's check, recorded and sent to the outputs; its summary printed unless as JSON.
 TCheckDone CheckAndRecord(QCoreApplication& App, const TCheckRequest& Request,
                           const TTariffChoice& Tariff, const TCheckWay& Way) {
-    const TOutputSettings& OutputSettings = Way.Outputs;
-    const bool Record = Way.Record;
-    const bool Json = Way.Json;
-    const Figures::TFiguresSettings& Settings = Way.Settings;
     TCheckDone Done;
     const TThreadResult Result = RunCheck(App, Request);
     TAfterCheck After(History::DefaultHistoryFile());
     // First, for the broker may take its time; a check left out of the history changes no
     // panel.
-    if (Record)
-        After.AddOutput(std::make_unique<TPanelSignal>(OutputSettings));
-    After.AddOutput(std::make_unique<TAccountOutputs>(OutputSettings));
+    if (Way.Record)
+        After.AddOutput(std::make_unique<TPanelSignal>(Way.Outputs));
+    After.AddOutput(std::make_unique<TAccountOutputs>(Way.Outputs));
     After.OutputFailed = [](const QString& Name, const QString& Error) {
         PrintErr(QStringLiteral("kavrilo-check: %1: %2").arg(Name, Error));
     };
-    const TCheckOutcome Outcome =
-        After.Run({Result, Request.Username, Request.PortalAddress, Tariff, Settings, Record, {}});
+    const TCheckOutcome Outcome = After.Run(
+        {Result, Request.Username, Request.PortalAddress, Tariff, Way.Settings, Way.Record, {}});
     const Figures::TMonthFigures& Month = Outcome.Figures;
     // The record and the outputs wait side by side, each once: the outputs need nothing
     // written, for the outcome carries the month's figures.
     const auto Ended = std::chrono::steady_clock::now();
     const bool Finished = After.History().Writer().Finish(Ended + HistoryWait);
-    if (OutputsWanted(OutputSettings) || (Record && OutputSettings.PanelSignal != 0))
+    if (OutputsWanted(Way.Outputs) || (Way.Record && Way.Outputs.PanelSignal != 0))
         After.FinishOutputs(Ended + DefaultMqttTimeout);
     QCoreApplication::sendPostedEvents(); // the outputs' errors
     if (const QString Warning = After.History().Message(); !Warning.isEmpty())
@@ -594,7 +590,7 @@ TCheckDone CheckAndRecord(QCoreApplication& App, const TCheckRequest& Request,
         PrintErr(QStringLiteral("kavrilo-check: Povijest provjera (%1): baza je zauzeta; provjera "
                                 "nije zapisana.")
                      .arg(After.History().FileName()));
-    if (Json) {
+    if (Way.Json) {
         QJsonObject Out = ResultJson(Result);
         Out.insert(QStringLiteral("Projection"), ProjectionJson(Month));
         // How old the month's figures are as they are printed; none before its first check.

@@ -29,7 +29,7 @@ QString ProblemOf(const std::vector<TAccountEntry>& Accounts) {
         TParamData Params;
         Params.Username = A.Username;
         Params.Password = A.Password;
-        if (const QString Problem = AccountProblem(Params); !Problem.isEmpty())
+        if (QString Problem = AccountProblem(Params); !Problem.isEmpty())
             return Problem;
     }
     if (Accounts.size() > MostAccounts)
@@ -62,7 +62,7 @@ std::vector<TAccountEntry> LoadFurtherAccounts() {
 }
 
 QString SaveFurtherAccounts(const std::vector<TAccountEntry>& Accounts) {
-    if (const QString Problem = ProblemOf(Accounts); !Problem.isEmpty())
+    if (QString Problem = ProblemOf(Accounts); !Problem.isEmpty())
         return Problem;
     try {
         TRegistryFile Reg(SettingsFileName());

@@ -52,7 +52,7 @@ QString AccountsTooltip(const QStringList& Lines, qsizetype Length) {
     QStringList Shares;
     for (const QString& Line : Lines)
         Shares << Line.section(Separator, 0, 0);
-    if (const QString Short = Shares.join(LineBreak); Short.size() <= Length)
+    if (QString Short = Shares.join(LineBreak); Short.size() <= Length)
         return Short;
     const qsizetype Breaks = (Lines.size() - 1) * LineBreak.size();
     const qsizetype Each = std::max<qsizetype>(1, (Length - Breaks) / Lines.size());

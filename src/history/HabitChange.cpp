@@ -38,6 +38,12 @@ std::vector<double> HabitRunChances(const std::vector<double>& LogDays, const TH
                         NormalDensity(LogDays[N], Level, Model.DayVariance + Variance);
             Sum += Next[Run];
         }
+        // A day too far from every level for the densities to tell (a total of absurd size)
+        // begins a new habit.
+        if (!(Sum > 0) || !std::isfinite(Sum)) {
+            std::fill(Next.begin(), Next.end(), 0.0);
+            Next[0] = Sum = 1;
+        }
         for (double& Chance : Next)
             Chance /= Sum;
         Chances = std::move(Next);

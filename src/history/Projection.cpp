@@ -7,6 +7,7 @@
 #include <limits>
 #include <numeric>
 #include <span>
+#include <utility>
 
 #include "HabitChange.h"
 
@@ -297,6 +298,7 @@ TReading Read(const std::vector<TStoredCheck>& MonthChecks,
 // the last) is a change of habit rather than a one-off download, and counts whole.
 std::vector<double> CountedDays(const std::vector<double>& Days, double Cap, double NextMB) {
     std::vector<double> Counted;
+    Counted.reserve(Days.size());
     for (std::size_t I = 0; I < Days.size(); ++I) {
         const double Next = I + 1 < Days.size() ? Days[I + 1] : NextMB;
         Counted.push_back(Next > Cap ? Days[I] : std::min(Days[I], Cap));
@@ -304,31 +306,44 @@ std::vector<double> CountedDays(const std::vector<double>& Days, double Cap, dou
     return Counted;
 }
 
-// The habit reading: any day of the earlier months or of the month may be the first of the
-// present habit, and the pace is that of the days since (the earlier months' at most as many
-// days as they may weigh, today's part included), weighed by the chance that it began there.
-// The month's days count in real time, so that a day of 23 or 25 hours is one.
-TEvidence HabitPace(const TReading& R, const QDateTime& T, double Cap) {
-    const double TodayMB = std::min(R.TodayMB, Cap);
-    std::vector<double> Days = CountedDays(R.EarlierDays, DayCap(R.EarlierDays), 0);
-    const std::size_t Earlier = Days.size();
-    const std::vector<double> Own = CountedDays(R.Days, Cap, R.TodayMB);
-    Days.insert(Days.end(), Own.begin(), Own.end());
-    // Days from the start of each of the month's days to T.
+// Days from the start of each of the month's first Count + 1 days to T, in real time, so that a
+// day of 23 or 25 hours is one.
+std::vector<double> DaysSinceMidnights(const QDateTime& T, std::size_t Count) {
     std::vector<double> Since;
+    Since.reserve(Count + 1);
     const QDate First = MonthStart(T).date();
-    for (std::size_t I = 0; I <= Own.size(); ++I)
+    for (std::size_t I = 0; I <= Count; ++I)
         Since.push_back(Seconds(Midnight(First.addDays(static_cast<qint64>(I)), T), T) /
                         SecondsPerDay);
-    if (Days.empty())
-        return {TodayMB / Since[0], Since[0]};
+    return Since;
+}
+
+// A household's days on the log scale, and the habits they are taken to run in.
+std::pair<std::vector<double>, THabitModel> HabitModelOf(const std::vector<double>& Days) {
     std::vector<double> Logs;
+    Logs.reserve(Days.size());
     for (const double Day : Days)
         Logs.push_back(std::log(std::max(Day, QuietDayMB)));
     const THabitModel Model{DayToDayVariance(Logs, LeastDaySpread * LeastDaySpread),
                             std::accumulate(Logs.begin(), Logs.end(), 0.0) /
                                 static_cast<double>(Logs.size()),
                             NewHabitSpread * NewHabitSpread, HabitChangeChance};
+    return {std::move(Logs), Model};
+}
+
+// The habit reading: any day of the earlier months or of the month may be the first of the
+// present habit, and the pace is that of the days since (the earlier months' at most as many
+// days as they may weigh, today's part included), weighed by the chance that it began there.
+TEvidence HabitPace(const TReading& R, const QDateTime& T, double Cap) {
+    const double TodayMB = std::min(R.TodayMB, Cap);
+    std::vector<double> Days = CountedDays(R.EarlierDays, DayCap(R.EarlierDays), 0);
+    const std::size_t Earlier = Days.size();
+    const std::vector<double> Own = CountedDays(R.Days, Cap, R.TodayMB);
+    Days.insert(Days.end(), Own.begin(), Own.end());
+    const std::vector<double> Since = DaysSinceMidnights(T, Own.size());
+    if (Days.empty())
+        return {TodayMB / Since[0], Since[0]};
+    const auto [Logs, Model] = HabitModelOf(Days);
     const std::vector<double> Chances = HabitRunChances(Logs, Model);
     TEvidence Pace;
     double MB = TodayMB, OldMB = 0, OldDays = 0;

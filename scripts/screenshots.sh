@@ -31,8 +31,11 @@ wait_for 10 grep -q '^watching$' "$WORK/watcher.out" || fail "the tray host did 
 PIDS+=($!)
 wait_for 30 sh -c "[ \$(wc -l <'$WORK/watcher.out') -ge 2 ]" || fail "no tray item"
 ITEM=$(sed -n 2p "$WORK/watcher.out")
-checked() { [[ "$("$SNI" get "$ITEM" ToolTip)" == "[Demo] Iskorišteno: "* ]]; }
+checked() { [[ "$("$SNI" get "$ITEM" ToolTip)" == "[Demo] demo.korisnik: "*" %"* ]]; }
 wait_for 30 checked || fail "the first check did not succeed"
+both_checked() { [[ "$("$SNI" get "$ITEM" ToolTip)" == *"demo.vikendica: "*" %"* ]]; }
+wait_for 30 both_checked || fail "the second account's check did not succeed"
+echo "tooltip: $("$SNI" get "$ITEM" ToolTip | tr -d '\r' | paste -sd '|')"
 
 # The top-level window whose title is exactly $1.
 window_id() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }

@@ -33,7 +33,8 @@ if(KAVRILO_NODE_EXPORTER AND KAVRILO_MOSQUITTO AND KAVRILO_MOSQUITTO_SUB
     KAVRILO_MOSQUITTO_PASSWD="${KAVRILO_MOSQUITTO_PASSWD}"
     KAVRILO_OPENSSL="${KAVRILO_OPENSSL}")
   target_compile_options(test_output_peers PRIVATE -Wno-maybe-uninitialized)
-  target_include_directories(test_output_peers PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/outputs)
+  target_include_directories(test_output_peers PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/outputs
+    ${CMAKE_CURRENT_SOURCE_DIR}/figures)
 else()
   message(WARNING "prometheus-node-exporter, mosquitto, mosquitto-clients or openssl missing: "
                   "test_output_peers is not built (scripts/deps.sh installs them)")

@@ -2,6 +2,8 @@
 // The metrics file and the MQTT broker as one output after a check: the account's figures
 // taken from the outcome and the history, published with the settings of the moment.
 
+#include <QStringList>
+
 #include <mutex>
 
 #include "CheckOutcome.h"

@@ -63,3 +63,13 @@ bool TCheckSchedule::CatchUpWanted(const TClockReading& Now) const {
         return true;
     return Now.Wall - LastEndWall >= NextDelay();
 }
+
+TCheckSchedule::TMilliseconds TCheckSchedule::Remaining(const TClockReading& Now) const {
+    const TMilliseconds Delay = NextDelay();
+    if (!HaveLastEnd)
+        return Delay;
+    const auto Passed = std::chrono::duration_cast<TMilliseconds>(Now.Wall - LastEndWall);
+    if (Passed < TMilliseconds::zero())
+        return Delay;
+    return std::max(Delay - Passed, TMilliseconds::zero());
+}

@@ -43,6 +43,9 @@ public:
 
     // After a wake-up or a network that came back: whether to check now.
     bool CatchUpWanted(const TClockReading& Now) const;
+    // What is left of NextDelay since the last check ended (all of it before any check, and
+    // after the clock was put back); zero once it is due.
+    TMilliseconds Remaining(const TClockReading& Now) const;
 
 private:
     bool Automatic = false;

@@ -57,7 +57,7 @@ double MonthEndShare(QDate Month, QDate Today) {
     }
 }
 
-double MonthBytesAt(const QDateTime& Moment, QDate Today) {
+double MonthBytesAt(const QDateTime& Moment, QDate Today, const QString& Of) {
     const QDate Day = Moment.date();
     const QDate First = FirstOfMonth(Day);
     double Total = 0;
@@ -69,7 +69,9 @@ double MonthBytesAt(const QDateTime& Moment, QDate Today) {
             Before += Weight;
     }
     Before += DayWeight(Day) * Moment.time().msecsSinceStartOfDay() / 86400000.0;
-    return MonthEndShare(First, Today) * PackageLimitMB * BytesPerMB * Before / Total;
+    const double EndMB = Of == SecondAccount ? SecondShare * SecondLimitMB
+                                             : MonthEndShare(First, Today) * PackageLimitMB;
+    return EndMB * BytesPerMB * Before / Total;
 }
 
 double BurstBytes(long long Served) {
@@ -89,7 +91,7 @@ QByteArray WrongPasswordPage() {
            "</body></html>";
 }
 
-QByteArray UserPage(const QDateTime& Now) {
+QByteArray UserPage(const QDateTime& Now, const QString& Of) {
     const QDateTime Online(Now.time() < QTime(7, 58) ? Now.date().addDays(-1) : Now.date(),
                            QTime(7, 58, 12));
     const QString Page = QStringLiteral("<html><body><table>\r\n"
@@ -100,11 +102,11 @@ QByteArray UserPage(const QDateTime& Now) {
                                         "<tr><td>IP adresa:</td><td>192.0.2.45</td></tr>\r\n"
                                         "<tr><td>Početak veze:</td><td>%2</td></tr>\r\n"
                                         "</table></body></html>\r\n")
-                             .arg(Account, Text(Online, "dd.MM.yyyy hh:mm:ss"));
+                             .arg(Of, Text(Online, "dd.MM.yyyy hh:mm:ss"));
     return ToCp1250(Page);
 }
 
-QByteArray Listing(const QDateTime& Now, double Bytes) {
+QByteArray Listing(const QDateTime& Now, double Bytes, const QString& Of) {
     QString Out = QStringLiteral("Početak\tKraj\tDolazno\tOdlazno\tTrajanje\tNapomena\r\n");
     const QDate First = FirstOfMonth(Now.date());
     double Counted = 0;
@@ -112,7 +114,7 @@ QByteArray Listing(const QDateTime& Now, double Bytes) {
         const QDate Day = First.addDays(Index);
         const bool Today = Day == Now.date();
         const double UpTo =
-            Today ? Bytes : MonthBytesAt(QDateTime(Day.addDays(1), QTime(0, 0)), Now.date());
+            Today ? Bytes : MonthBytesAt(QDateTime(Day.addDays(1), QTime(0, 0)), Now.date(), Of);
         const double DayBytes = std::round(UpTo) - std::round(Counted);
         Counted = UpTo;
         const double Down = std::round(DayBytes * DownloadShare);
@@ -127,15 +129,16 @@ QByteArray Listing(const QDateTime& Now, double Bytes) {
 }
 
 std::vector<History::TCheckRecord> SeedChecks(QDate Month, const QDateTime& Until, QDate Today,
-                                              const QString& Portal, int StepHours) {
+                                              const QString& Portal, int StepHours,
+                                              const QString& Of) {
     std::vector<History::TCheckRecord> Checks;
     const QDate First = FirstOfMonth(Month);
     const QDateTime MonthEnd(First.addMonths(1), QTime(0, 0));
     for (QDateTime At(First, QTime(2, 0)); At < Until && At < MonthEnd;
          At = At.addSecs(StepHours * 3600LL)) {
-        const double Bytes = MonthBytesAt(At, Today);
+        const double Bytes = MonthBytesAt(At, Today, Of);
         History::TCheckRecord Check;
-        Check.Account = Account;
+        Check.Account = Of;
         Check.Portal = Portal;
         Check.StartedAt = At.addSecs(-3);
         Check.EndedAt = At;

@@ -22,6 +22,11 @@ inline const QString Package = QStringLiteral("Obiteljski 5 GB");
 constexpr int PackageLimitMB = 5120;
 constexpr int IconLineMB = 512;
 constexpr double BytesPerMB = 1048576.0;
+// The household's second line, a weekend house: a small package it stays well within.
+inline const QString SecondAccount = QStringLiteral("demo.vikendica");
+inline const QString SecondPackage = QString::fromUtf8("Početni 1 GB");
+constexpr int SecondLimitMB = 1024;
+constexpr double SecondShare = 0.45;
 // Of the month's traffic, this much comes in.
 constexpr double DownloadShare = 0.88;
 
@@ -32,7 +37,8 @@ double MonthEndShare(QDate Month, QDate Today);
 
 // The month's traffic in bytes at Moment (local time), without what checks added; rises
 // through the month by a rhythm fixed for each day and reaches the month's end share.
-double MonthBytesAt(const QDateTime& Moment, QDate Today);
+// Of = SecondAccount: the weekend house's, every month at SecondShare of its package.
+double MonthBytesAt(const QDateTime& Moment, QDate Today, const QString& Of = Account);
 
 // What one check adds on top (bytes): someone is on the line while the demonstration runs.
 // Served: the number of listings served so far this month.
@@ -41,14 +47,15 @@ double BurstBytes(long long Served);
 // The pages the portal serves, in Windows-1250 bytes as on the wire.
 QByteArray LoginFormPage();
 QByteArray WrongPasswordPage();
-QByteArray UserPage(const QDateTime& Now);
+QByteArray UserPage(const QDateTime& Now, const QString& Of = Account);
 // One connection per day of the month so far; the bytes add up to Bytes.
-QByteArray Listing(const QDateTime& Now, double Bytes);
+QByteArray Listing(const QDateTime& Now, double Bytes, const QString& Of = Account);
 
 // Successful checks every Step from the start of Month until Until (exclusive), as the
 // program would have recorded them.
 std::vector<History::TCheckRecord> SeedChecks(QDate Month, const QDateTime& Until, QDate Today,
-                                              const QString& Portal, int StepHours = 3);
+                                              const QString& Portal, int StepHours = 3,
+                                              const QString& Of = Account);
 
 // The tariff file: the shipped sample, which names the demonstration's line and package.
 QByteArray TariffFileText();

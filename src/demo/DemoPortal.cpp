@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -164,16 +165,18 @@ struct TDemoPortal::TImpl {
     int Port = 0;
 
     mutable std::mutex Mutex;
-    std::set<std::string> Sessions; // have fetched the entry page
-    std::set<std::string> SignedIn; // have signed in with the account's password
+    std::set<std::string> Sessions;          // have fetched the entry page
+    std::map<std::string, QString> SignedIn; // sessions signed in, and with which account
     TExtra Extra;
 
     void Serve(httplib::Response& Res, const QByteArray& Body, const char* Type) {
         Res.set_content(Body.constData(), static_cast<std::size_t>(Body.size()), Type);
     }
 
-    QByteArray NextListing() {
+    QByteArray NextListing(const QString& Account) {
         const QDateTime Now = QDateTime::currentDateTime();
+        if (Account == Demo::SecondAccount)
+            return Demo::Listing(Now, Demo::MonthBytesAt(Now, Now.date(), Account), Account);
         const QString Month = Now.toString(QStringLiteral("yyyy-MM"));
         if (Extra.Month != Month)
             Extra = TExtra{Month};
@@ -212,23 +215,26 @@ struct TDemoPortal::TImpl {
                            ? QByteArray::fromStdString(Req.get_file_value(Name).content)
                            : QByteArray();
             };
-            if (Field("username") != ToCp1250(Demo::Account) ||
-                Field("passwd") != ToCp1250(Demo::Password)) {
+            const QByteArray User = Field("username");
+            const bool Known =
+                User == ToCp1250(Demo::Account) || User == ToCp1250(Demo::SecondAccount);
+            if (!Known || Field("passwd") != ToCp1250(Demo::Password)) {
                 Serve(Res, Demo::WrongPasswordPage(), HtmlType);
                 return;
             }
-            SignedIn.insert(Session);
-            Serve(Res, Demo::UserPage(QDateTime::currentDateTime()), HtmlType);
+            SignedIn[Session] = QString::fromLatin1(User);
+            Serve(Res, Demo::UserPage(QDateTime::currentDateTime(), SignedIn[Session]), HtmlType);
         });
-        Server->Get("/adsl_ispis_spajanja.php", [this](const httplib::Request& Req,
-                                                       httplib::Response& Res) {
-            const std::lock_guard Lock(Mutex);
-            if (SignedIn.count(SessionOf(Req)) == 0 || Req.get_param_value("textdump") != "true") {
-                Serve(Res, Demo::LoginFormPage(), HtmlType);
-                return;
-            }
-            Serve(Res, NextListing(), "text/plain; charset=windows-1250");
-        });
+        Server->Get("/adsl_ispis_spajanja.php",
+                    [this](const httplib::Request& Req, httplib::Response& Res) {
+                        const std::lock_guard Lock(Mutex);
+                        const auto Signed = SignedIn.find(SessionOf(Req));
+                        if (Signed == SignedIn.end() || Req.get_param_value("textdump") != "true") {
+                            Serve(Res, Demo::LoginFormPage(), HtmlType);
+                            return;
+                        }
+                        Serve(Res, NextListing(Signed->second), "text/plain; charset=windows-1250");
+                    });
     }
 };
 

@@ -6,6 +6,7 @@
 #include "DemoAccount.h"
 #include "DemoLayout.h"
 #include "FileIo.h"
+#include "FurtherAccounts.h"
 #include "HistoryStore.h"
 #include "UnitParams.h"
 
@@ -37,7 +38,10 @@ QString StoreAccount() {
     Params.WarningShare = 80;
     QString ErrorText;
     SaveParams(Params, ErrorText, TAutostartSync::Leave);
-    return ErrorText;
+    if (!ErrorText.isEmpty())
+        return ErrorText;
+    return SaveFurtherAccounts(
+        {{Demo::SecondAccount, Demo::Password, Demo::Bandwidth, Demo::SecondPackage}});
 }
 
 QString SeedHistory(const QString& Profile, const QDateTime& Now) {
@@ -48,23 +52,24 @@ QString SeedHistory(const QString& Profile, const QDateTime& Now) {
     const QDate Today = Now.date();
     // The run's own checks begin a while after the last made-up one.
     const QDateTime Until = Now.addSecs(-20LL * 60);
-    for (int Back = 2; Back >= 0; --Back) {
-        const QDate Month = Today.addMonths(-Back);
-        if (!Store.MonthSuccessful(Demo::Account, Month.toString(QStringLiteral("yyyy-MM")))
-                 .empty())
-            continue;
-        for (const History::TCheckRecord& Check :
-             Demo::SeedChecks(Month, Until, Today, QStringLiteral("https://127.0.0.1"))) {
-            QString Error;
-            if (!Store.Record(Check, &Error))
-                return Error;
+    for (const QString& Account : {Demo::Account, Demo::SecondAccount})
+        for (int Back = 2; Back >= 0; --Back) {
+            const QDate Month = Today.addMonths(-Back);
+            if (!Store.MonthSuccessful(Account, Month.toString(QStringLiteral("yyyy-MM"))).empty())
+                continue;
+            for (const History::TCheckRecord& Check : Demo::SeedChecks(
+                     Month, Until, Today, QStringLiteral("https://127.0.0.1"), 3, Account)) {
+                QString Error;
+                if (!Store.Record(Check, &Error))
+                    return Error;
+            }
         }
-    }
     // Every run shows its warnings again: the month's memory of them is the demonstration's.
     try {
         Store.Database()
-            ->Prepare("DELETE FROM announcements WHERE account = ?1")
+            ->Prepare("DELETE FROM announcements WHERE account IN (?1, ?2)")
             .Bind(1, Demo::Account)
+            .Bind(2, Demo::SecondAccount)
             .Step();
     } catch (const std::exception& Error) {
         return QString::fromUtf8(Error.what());

@@ -46,13 +46,17 @@ constexpr TClass SettledClass(const TClassFacts& F) {
     return AtLimit || ShareReached || F.ProjectedCrossing ? TClass::Warning : TClass::Ok;
 }
 
-// The settled class at a moment: judged figures older than StaleAfter are stale.
+// Figures are fresh while the newest success is no older than StaleAfter; none is never fresh.
+constexpr bool FreshAt(std::optional<std::int64_t> AgeSeconds, std::int64_t StaleAfter) {
+    return AgeSeconds && *AgeSeconds <= StaleAfter;
+}
+
+// The settled class at a moment: judged figures that are no longer fresh are stale.
 constexpr TClass ClassAt(TClass Settled, std::optional<std::int64_t> AgeSeconds,
                          std::int64_t StaleAfter) {
     const bool Judged =
         Settled == TClass::Ok || Settled == TClass::Warning || Settled == TClass::Critical;
-    const bool Fresh = AgeSeconds && *AgeSeconds <= StaleAfter;
-    return Judged && !Fresh ? TClass::Stale : Settled;
+    return Judged && !FreshAt(AgeSeconds, StaleAfter) ? TClass::Stale : Settled;
 }
 
 } // namespace Figures

@@ -41,6 +41,8 @@ double TodayOf(const std::vector<History::TStoredCheck>& Month, const QDateTime&
 
 void ComposeMonth(TMonthFigures& F, const std::vector<History::TStoredCheck>& Month,
                   const std::vector<History::TStoredCheck>& Earlier, const TTariffChoice& Tariff) {
+    if (Tariff.Package.Valid)
+        F.Package = Tariff.Package.Name;
     const std::int32_t LimitMB = Tariff.Package.Valid ? Tariff.Package.LimitBlock : 0;
     if (LimitMB > 0)
         F.IncludedMB = LimitMB;

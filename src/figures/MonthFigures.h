@@ -51,6 +51,7 @@ struct TMonthFigures {
     // The present month at its newest successful check: none until the month has one, so
     // that no figure of a past month passes for this one's.
     std::optional<TTraffic> Traffic;
+    QString Package;                  // its name in the tariff file; empty: not found there
     std::optional<double> IncludedMB; // the package's included traffic; none: no limit
     std::optional<double> SharePercent;
     std::optional<double> ToNextBlockMB; // before the next additional block is charged

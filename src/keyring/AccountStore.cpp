@@ -74,3 +74,54 @@ QString PasswordPlaceText(TPasswordPlace Place) {
     }
     return {};
 }
+
+std::vector<TAccountEntry> LoadFurtherAccountParams(TPasswordVault* Vault) {
+    std::vector<TAccountEntry> Accounts = LoadFurtherAccounts();
+    if (Vault == nullptr)
+        return Accounts;
+    for (TAccountEntry& A : Accounts)
+        if (A.Password.isEmpty())
+            if (auto Read = Vault->Read(A.Username); Read.Status == TPasswordVault::TStatus::Found)
+                A.Password = Read.Password;
+    return Accounts;
+}
+
+void StoreFurtherAccount(const TAccountEntry& Account, TPasswordVault* Vault, QString& ErrorText,
+                         TPasswordState& State) {
+    TParamData Params;
+    Params.Username = Account.Username;
+    Params.Password = Account.Password;
+    ErrorText = AccountProblem(Params);
+    if (!ErrorText.isEmpty())
+        return;
+    // The list as stored, without the keyring's passwords: they stay where they are.
+    const std::vector<TAccountEntry> Stored = LoadFurtherAccounts();
+    QString KeyringError;
+    if (Vault != nullptr && !Account.Password.isEmpty()) {
+        KeyringError = Vault->Write(Account.Username, Account.Password);
+        if (KeyringError.isEmpty()) {
+            TAccountEntry WithoutPassword = Account;
+            WithoutPassword.Password.clear();
+            ErrorText = SaveFurtherAccounts(WithAccount(Stored, WithoutPassword));
+            if (ErrorText.isEmpty())
+                State = {TPasswordPlace::Keyring, {}};
+            return;
+        }
+    }
+    ErrorText = SaveFurtherAccounts(WithAccount(Stored, Account));
+    if (ErrorText.isEmpty())
+        State = {Account.Password.isEmpty() ? TPasswordPlace::None : TPasswordPlace::SettingsFile,
+                 KeyringError};
+}
+
+bool RemoveFurtherAccount(const QString& Name, TPasswordVault* Vault, QString& ErrorText) {
+    std::vector<TAccountEntry> Accounts = LoadFurtherAccounts();
+    const auto Removed =
+        std::erase_if(Accounts, [&Name](const auto& A) { return A.Username == Name; });
+    if (Removed == 0)
+        return false;
+    ErrorText = SaveFurtherAccounts(Accounts);
+    if (ErrorText.isEmpty() && Vault != nullptr)
+        Vault->Remove(Name);
+    return true;
+}

@@ -3,6 +3,7 @@
 // file then holds the account name and no password. Without a keyring, or when it refuses,
 // the password stays scrambled in the settings file as before.
 
+#include "FurtherAccounts.h"
 #include "PasswordVault.h"
 #include "UnitParams.h"
 
@@ -33,3 +34,14 @@ void SaveAccountParams(const TParamData& Params, const QString& PreviousUsername
 
 // For the settings page; empty when no password is stored.
 QString PasswordPlaceText(TPasswordPlace Place);
+
+// The further accounts with their passwords: the file's, else the keyring's (left empty when
+// the keyring has none or cannot be asked). Vault may be null: the settings file alone.
+std::vector<TAccountEntry> LoadFurtherAccountParams(TPasswordVault* Vault);
+// Adds Account to the further ones, or updates the one of its name, with its password kept as
+// the first account's is. An account AccountProblem refuses is stored nowhere.
+void StoreFurtherAccount(const TAccountEntry& Account, TPasswordVault* Vault, QString& ErrorText,
+                         TPasswordState& State);
+// Takes the further account of that name out of the list and its password out of the
+// keyring. False (and nothing changed) when there is none of that name.
+bool RemoveFurtherAccount(const QString& Name, TPasswordVault* Vault, QString& ErrorText);

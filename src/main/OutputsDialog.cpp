@@ -35,11 +35,11 @@ TOutputsDialog::TOutputsDialog(const TOutputSettings& Settings, const QString& P
 
     auto* Metrics = new QGroupBox(QStringLiteral(" Prometheus (node_exporter) "), this);
     auto* MetricsForm = new QFormLayout(Metrics);
-    EditMetricsFile = Edit(Metrics, "EditMetricsFile", Settings.MetricsFile,
-                           QStringLiteral("/var/lib/prometheus/node-exporter/kavrilo.prom"));
+    EditMetricsFile = Edit(Metrics, "EditMetricsFile", Settings.MetricsFile, ExampleMetricsFile());
     EditMetricsFile->setToolTip(
-        QStringLiteral("Puni put datoteke s nastavkom .prom u mapi koju čita node_exporter "
-                       "(--collector.textfile.directory). Prazno: bez datoteke."));
+        QStringLiteral("Puni put datoteke s nastavkom .prom u postojećoj mapi koju čita "
+                       "node_exporter (--collector.textfile.directory); vidi kavrilo-check(1). "
+                       "Prazno: bez datoteke."));
     MetricsForm->addRow(QStringLiteral("&Datoteka metrika:"), EditMetricsFile);
     CheckMetricsAccountLabel =
         new QCheckBox(QStringLiteral("&Korisničko ime kao oznaka metrika"), Metrics);

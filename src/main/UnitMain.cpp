@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +33,8 @@
 
 #include "AboutText.h"
 #include "AccountOutputs.h"
+#include "AccountsDialog.h"
+#include "AccountsTray.h"
 #include "AppInfo.h"
 #include "CheckLog.h"
 #include "DesktopKeyring.h"
@@ -250,7 +254,8 @@ void TFormMain::BuildWindow() {
     Ui->PageControlMain->installEventFilter(this);
     Ui->ImageChart->installEventFilter(this);
     layout()->activate();
-    setFixedSize(sizeHint().expandedTo(QSize(317, 381)));
+    PagesSize = sizeHint().expandedTo(QSize(317, 381));
+    setFixedSize(PagesSize);
     if (const QScreen* Screen = QApplication::primaryScreen())
         move(Screen->availableGeometry().center() - rect().center());
 
@@ -282,6 +287,24 @@ void TFormMain::BuildWindow() {
                                           "posrednik (Home Assistant) nakon svake provjere."));
     PlaceBesideApply(*BtnOutputs, *Ui->BtnApply, *Ui->LabelPasswordPlace);
     connect(BtnOutputs, &QPushButton::clicked, this, &TFormMain::BtnOutputsClick);
+    // Further accounts beside the first one's name, counted on the button.
+    Ui->EditUserName->setFixedWidth(Ui->EditUserName->width() - 28);
+    auto* BtnAccounts = new QToolButton(Ui->GroupSettingsUser);
+    BtnAccounts->setObjectName(QStringLiteral("BtnAccounts"));
+    BtnAccounts->setGeometry(Ui->EditUserName->geometry().right() + 4, Ui->EditUserName->y(), 24,
+                             Ui->EditUserName->height());
+    BtnAccounts->setToolTip(
+        QStringLiteral("Dodatni računi: dodajte, uklonite ili promijenite lozinku."));
+    connect(BtnAccounts, &QToolButton::clicked, this, &TFormMain::BtnAccountsClick);
+    Chooser = new QComboBox(this);
+    Chooser->setObjectName(QStringLiteral("ComboAccount"));
+    Chooser->setToolTip(QStringLiteral("Račun koji stranice prikazuju"));
+    static_cast<QBoxLayout*>(layout())->insertWidget(0, Chooser);
+    connect(Chooser, &QComboBox::activated, this,
+            [this](int Index) { ChooseAccount(Chooser->itemData(Index).toString()); });
+    // The chooser speaks for the pages that show an account.
+    connect(Ui->PageControlMain, &QTabWidget::currentChanged, Chooser,
+            [this](int Page) { Chooser->setEnabled(Page == PageStatus || Page == PageCalc); });
     if (Options.StartDemonstration) {
         auto* BtnDemo = new QPushButton(QStringLiteral("Isprobaj &demo"), Ui->TabSettings);
         BtnDemo->setObjectName(QStringLiteral("BtnDemonstration"));
@@ -306,6 +329,7 @@ void TFormMain::BuildWindow() {
     Ui->ComboADSLPackage->setCurrentIndex(-1);
     ShowPasswordPlace();
     FillSettingsPage();
+    ShowAccountChoice();
     Ui->BtnRefresh->setEnabled(MnuRefresh->isEnabled());
     Ui->StatusBarMain->showMessage(StatusLine);
     ViewsStale = true;
@@ -375,6 +399,7 @@ void TFormMain::FormCreate() {
     LoadTariffs();
     ParamData = LoadAccountParams(Options.Vault.get(), PasswordKept, TAutostartSync::BringInLine);
     OutputSettings = LoadOutputs(Options.Vault.get(), OutputPasswordKept);
+    LoadOtherAccounts();
     // The panels first: a slow broker must not hold them up.
     auto Signal = std::make_unique<TPanelSignal>(OutputSettings);
     PanelSignal_ = Signal.get();
@@ -425,7 +450,7 @@ void TFormMain::EnableTriggers(bool Enabled) {
     if (Ui)
         Ui->BtnRefresh->setEnabled(Enabled);
     MnuRefresh->setEnabled(Enabled);
-    SetTimerEnabled(Enabled && ParamData.CheckFlag && !CheckSchedule.Stopped());
+    SetTimerEnabled(Enabled && ParamData.CheckFlag && Rota.TimerWanted());
 }
 
 void TFormMain::SetTimerInterval(int Milliseconds) {
@@ -442,23 +467,32 @@ void TFormMain::SetTimerEnabled(bool Enabled) {
 }
 
 void TFormMain::ThreadInitiate() {
-    // Only the user (or new settings) may try the portal again after it refused the login.
-    if (!std::exchange(AutomaticCheck, false))
-        CheckSchedule.Release();
+    const TAccountRota::TReason Why = std::exchange(NextReason, TAccountRota::TReason::User);
     if (Running) {
         Pending = true;
         return;
     }
+    // Only the user (or new settings) may try the portal again after it refused the login.
+    RoundLeft = Rota.Round(Why, Options.Clock());
+    if (RoundLeft.isEmpty()) // a wake-up with no account due
+        return;
     EnableTriggers(false);
-    ShowResult(CurrentResult, RefreshingMessage);
-    StartWorker();
+    StartWorker(RoundLeft.takeFirst());
 }
 
-void TFormMain::StartWorker() {
+void TFormMain::StartWorker(const QString& Account) {
+    Checking = Account;
+    TOtherAccount* Another = Other(Account);
+    if (Another != nullptr) {
+        Another->Shown.Message = RefreshingMessage;
+        ShowTray();
+    } else {
+        ShowResult(CurrentResult, RefreshingMessage);
+    }
     try {
         auto Worker = std::make_unique<TThreadKavrilo>();
-        Worker->Username = ParamData.Username;
-        Worker->Password = ParamData.Password;
+        Worker->Username = Account;
+        Worker->Password = Another != nullptr ? Another->Entry.Password : ParamData.Password;
         Worker->PortalAddress = PortalSettings.PortalAddress;
         Worker->CAFile = PortalSettings.PortalCAFile;
         Worker->OnProgress = [this](int Step) { ThreadSync(Step); };
@@ -469,6 +503,7 @@ void TFormMain::StartWorker() {
     } catch (const std::exception& Error) {
         // A check that cannot even start is shown as a failed one, and the triggers come back.
         Running = false;
+        RoundLeft.clear();
         StatusMessage.clear();
         ClearThreadResult(CurrentResult);
         CurrentResult.ErrorText = QString::fromUtf8(Error.what());
@@ -479,7 +514,9 @@ void TFormMain::StartWorker() {
 
 void TFormMain::ThreadSync(int Step) {
     try {
-        const QString Text = ProgressText(Step, PortalSettings.PortalAddress);
+        QString Text = ProgressText(Step, PortalSettings.PortalAddress);
+        if (!Others.empty() && !Text.isEmpty())
+            Text = Checking + QStringLiteral(": ") + Text;
         ShowStatus(Text);
         const QImage Icon = Views::ProgressIcon(Step);
         TrayIcon->Modify(Icon.isNull() ? TrayIcon->Icon() : IconOf(Icon), Text);
@@ -489,6 +526,27 @@ void TFormMain::ThreadSync(int Step) {
 }
 
 void TFormMain::ThreadTerminated(TThread* Sender) {
+    const auto* Worker = dynamic_cast<const TThreadKavrilo*>(Sender);
+    if (Worker != nullptr && Other(Worker->Username) != nullptr)
+        OtherCheckEnded(Worker->Username, Worker->ThreadResult);
+    else
+        FirstCheckEnded(Sender);
+    // Once the worker is gone, the memory its check used goes back: the program rests now.
+    QTimer::singleShot(0, this, &ReturnFreedMemory);
+    // One portal conversation at a time: the next account once this one is done.
+    if (!RoundLeft.isEmpty()) {
+        StartWorker(RoundLeft.takeFirst());
+        return;
+    }
+    Running = false;
+    EnableTriggers(true);
+    if (Pending) {
+        Pending = false;
+        ThreadInitiate();
+    }
+}
+
+void TFormMain::FirstCheckEnded(TThread* Sender) {
     ShowStatus(QString());
     StatusMessage.clear();
     ClearThreadResult(CurrentResult);
@@ -512,19 +570,62 @@ void TFormMain::ThreadTerminated(TThread* Sender) {
         if (ParamData.LogFileFlag)
             WriteLog(QStringLiteral("Application,ERROR,") + QString::fromUtf8(Error.what()));
     }
-    CheckSchedule.CheckEnded(CurrentResult.FailureKind, Options.Clock());
+    FirstSchedule().CheckEnded(CurrentResult.FailureKind, Options.Clock());
     PushSample(TrafficHistory, CurrentResult.UploadBytes, CurrentResult.DownloadBytes);
     ShowResult(CurrentResult, StatusMessage);
     ShowStatus(HistoryPanel->Message());
     AfterCheck(Outcome);
-    // Once the worker is gone, the memory its check used goes back: the program rests now.
-    QTimer::singleShot(0, this, &ReturnFreedMemory);
-    Running = false;
-    EnableTriggers(true);
-    if (Pending) {
-        Pending = false;
-        ThreadInitiate();
+}
+
+void TFormMain::OtherCheckEnded(const QString& Account, const TThreadResult& Result) {
+    ShowStatus(QString()); // the check's progress
+    TOtherAccount& Another = *Other(Account);
+    std::optional<TCheckOutcome> Outcome;
+    try {
+        Outcome = After->Run({Result,
+                              Account,
+                              PortalSettings.PortalAddress,
+                              {PackageOf(Account), BandwidthOf(Account)},
+                              FiguresSettings(),
+                              true,
+                              LogPlace()});
+    } catch (const std::exception& Error) {
+        if (ParamData.LogFileFlag)
+            WriteLog(QStringLiteral("Application,ERROR,") + QString::fromUtf8(Error.what()));
     }
+    TCheckSchedule& Schedule = Rota.Schedule(Account);
+    Schedule.CheckEnded(Result.FailureKind, Options.Clock());
+    // Samples not read yet are read with this check among them.
+    if (Another.SamplesRestored)
+        PushSample(Another.Samples, Result.UploadBytes, Result.DownloadBytes);
+    Another.Shown = {Result, QString(), Outcome ? Outcome->Figures : Figures::TMonthFigures{}};
+    SetTimerInterval(static_cast<int>(Rota.NextDelay().count()));
+    if (Schedule.Stopped())
+        ShowStatus(Account + QStringLiteral(": ") + StoppedText);
+    if (Outcome) {
+        for (const TAnnouncement& Said : After->Warnings(*Outcome, Schedule.FailuresSinceSuccess()))
+            Announce(Account, Said.Summary, Said.Body, PageOf(Said.Kind));
+        const auto Wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+            Options.Clock().Wall.time_since_epoch());
+        if (const auto Said = Another.StaleNotice.CheckEnded(
+                Result.ErrorText.isEmpty(), Schedule.TimerWanted(), Another.Shown.Month.LastSuccess,
+                QDateTime::fromMSecsSinceEpoch(Wall.count()), Result.ErrorText))
+            Announce(Account, Said->Summary, Said->Body, PageStatus);
+    }
+    ShowTray();
+    if (Account == Chosen) {
+        ViewsStale = true;
+        if (isVisible())
+            DrawViews();
+    }
+}
+
+// With several accounts every notice names its own; its once-a-month memory is the
+// account's already.
+void TFormMain::Announce(const QString& Account, const QString& Summary, const QString& Body,
+                         int Page) {
+    Notifier->Notify(Others.empty() ? Summary : Account + QStringLiteral(": ") + Summary, Body,
+                     Page);
 }
 
 TIniPackage TFormMain::ChosenPackage() const {
@@ -551,14 +652,8 @@ void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message) 
         Message.isEmpty() ? HistoryPanel->MonthFigures(
                                 ParamData.Username, {Package, ChosenBandwidth()}, FiguresSettings())
                           : Figures::TMonthFigures{};
-    try {
-        const Views::TTrayView Tray = Views::DrawTrayIcon(
-            Result, Package, Message, ParamData.IconLineValue, KavriloLocale(), &Month);
-        TrayIcon->Modify(IconOf(Tray.Icon), TrayTip(Tray.Tooltip, Message));
-    } catch (...) {
-        // The tray keeps what it showed before.
-    }
-    HistoryPanel->Update(ParamData.Username, Package, ChosenBandwidth());
+    HistoryPanel->Update(Other(Chosen) != nullptr ? Chosen : ParamData.Username, PackageOf(Chosen),
+                         BandwidthOf(Chosen));
     // At the month's turn the shown figures become last month's: drawn again then.
     if (Month.Now.isValid())
         MonthTurn->start(static_cast<int>(
@@ -567,6 +662,7 @@ void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message) 
     else
         MonthTurn->stop();
     Shown = TShownResult{Result, Message, std::move(Month)};
+    ShowTray();
     ViewsStale = true;
     if (isVisible())
         DrawViews();
@@ -577,11 +673,13 @@ void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message) 
 void TFormMain::DrawViews() {
     if (!Ui || !std::exchange(ViewsStale, false))
         return;
-    const TThreadResult& Result = Shown.Result;
-    const QString& Message = Shown.Message;
-    const TIniPackage Package = ChosenPackage();
-    const TIniBandwidth Bandwidth = ChosenBandwidth();
-    DrawChartInto(Result, Package);
+    const TOtherAccount* Another = Other(Chosen);
+    const TShownResult& Showing = Another != nullptr ? Another->Shown : Shown;
+    const TThreadResult& Result = Showing.Result;
+    const QString& Message = Showing.Message;
+    const TIniPackage Package = PackageOf(Chosen);
+    const TIniBandwidth Bandwidth = BandwidthOf(Chosen);
+    DrawChartInto(Result, Package, Another != nullptr ? Another->Samples : TrafficHistory);
     try {
         Ui->ImageCalc->setPixmap(
             QPixmap::fromImage(Views::DrawCalculation(Result, Package, Bandwidth, Message)));
@@ -589,12 +687,15 @@ void TFormMain::DrawViews() {
         // The page keeps its previous picture.
     }
     Views::ShowStatusReport(Ui->RichStatus, Result, Package, Message,
-                            Views::FigureRuns(Result, Message, Shown.Month));
+                            Views::FigureRuns(Result, Message, Showing.Month));
 }
 
 // The chart's past checks come from the history, read when first needed: when the window
 // opens, or before a finished check adds its sample.
 void TFormMain::RestoreHistory() {
+    if (TOtherAccount* Another = Other(Chosen);
+        Another != nullptr && !std::exchange(Another->SamplesRestored, true))
+        HistoryPanel->Restore(Chosen, Another->Samples);
     if (std::exchange(HistoryRestored, true))
         return;
     HistoryPanel->Restore(ParamData.Username, TrafficHistory);
@@ -608,20 +709,23 @@ void TFormMain::showEvent(QShowEvent* Event) {
     DrawViews();
 }
 
-void TFormMain::DrawChartInto(const TThreadResult& Result, const TIniPackage& Package) {
+void TFormMain::DrawChartInto(const TThreadResult& Result, const TIniPackage& Package,
+                              const TTrafficHistory& Samples) {
     try {
         const QSize Size = Ui->ImageChart->contentsRect().size();
         if (Size.isEmpty())
             return;
         Ui->ImageChart->setPixmap(
-            QPixmap::fromImage(Views::DrawChart(Result, Package, TrafficHistory, Size)));
+            QPixmap::fromImage(Views::DrawChart(Result, Package, Samples, Size)));
     } catch (...) {
         // The chart keeps its previous picture.
     }
 }
 
 void TFormMain::SplitterStatusMoved() {
-    DrawChartInto(CurrentResult, ChosenPackage());
+    const TOtherAccount* Another = Other(Chosen);
+    DrawChartInto(Another != nullptr ? Another->Shown.Result : CurrentResult, PackageOf(Chosen),
+                  Another != nullptr ? Another->Samples : TrafficHistory);
 }
 
 // ---- Check log ----
@@ -644,10 +748,10 @@ QString TFormMain::SysUserName() const {
 
 void TFormMain::SettingsSetOnForm() {
     Notifier->Enabled = ParamData.NotifyFlag;
-    CheckSchedule.SetAutomatic(
-        ParamData.CheckFlag,
-        Options.CheckEvery.value_or(std::chrono::minutes{ParamData.CheckInterval}));
-    SetTimerInterval(static_cast<int>(CheckSchedule.NextDelay().count()));
+    Rota.SetAccounts(AccountNames());
+    Rota.SetAutomatic(ParamData.CheckFlag,
+                      Options.CheckEvery.value_or(std::chrono::minutes{ParamData.CheckInterval}));
+    SetTimerInterval(static_cast<int>(Rota.NextDelay().count()));
     SettingsComplete = SettingsAreComplete(ParamData, IniBandwidths, IniPackages);
     if (Ui)
         FillSettingsPage();
@@ -738,8 +842,9 @@ void TFormMain::BtnApplyClick() {
     }
     ShowPasswordPlace();
     ParamData = New;
-    if (CheckSchedule.Stopped()) {
-        CheckSchedule.Release();
+    LoadOtherAccounts(); // a further account may now bear the first one's name
+    if (FirstSchedule().Stopped()) {
+        FirstSchedule().Release();
         ShowStatus(QString());
     }
     SettingsSetOnForm();
@@ -762,8 +867,8 @@ void TFormMain::BtnOutputsClick() {
         SaveOutputs(New, OutputSettings, Options.Vault.get(), ErrorText, OutputPasswordKept);
         if (ErrorText.isEmpty()) {
             OutputSettings = New;
-            Outputs_->SetSettings(New);
             PanelSignal_->SetSettings(New);
+            ShareAccounts();
         }
         return ErrorText;
     };
@@ -869,38 +974,38 @@ bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
 // ---- Automatic checks, warnings, a late tray ----
 
 void TFormMain::TimerRefreshTimer() {
-    if (!CheckSchedule.TimerWanted()) {
+    if (!Rota.TimerWanted()) {
         Timer->stop();
         return;
     }
-    AutomaticCheck = true;
+    NextReason = TAccountRota::TReason::Timer;
     ThreadInitiate();
 }
 
 void TFormMain::CatchUpCheck() {
-    if (Running || !SettingsComplete || !CheckSchedule.CatchUpWanted(Options.Clock()))
+    if (Running || !SettingsComplete)
         return;
-    AutomaticCheck = true;
+    NextReason = TAccountRota::TReason::CatchUp;
     ThreadInitiate();
 }
 
 void TFormMain::AfterCheck(const std::optional<TCheckOutcome>& Outcome) {
-    SetTimerInterval(static_cast<int>(CheckSchedule.NextDelay().count()));
-    if (CheckSchedule.Stopped())
-        ShowStatus(CheckSchedule.LastFailure() == TFailureKind::Installation ? BrokenInstallText
-                                                                             : StoppedText);
+    SetTimerInterval(static_cast<int>(Rota.NextDelay().count()));
+    if (FirstSchedule().Stopped())
+        ShowStatus(FirstSchedule().LastFailure() == TFailureKind::Installation ? BrokenInstallText
+                                                                               : StoppedText);
     if (!Outcome)
         return;
     for (const TAnnouncement& Said :
-         After->Warnings(*Outcome, CheckSchedule.FailuresSinceSuccess()))
-        Notifier->Notify(Said.Summary, Said.Body, PageOf(Said.Kind));
+         After->Warnings(*Outcome, FirstSchedule().FailuresSinceSuccess()))
+        Announce(ParamData.Username, Said.Summary, Said.Body, PageOf(Said.Kind));
     const bool Succeeded = CurrentResult.ErrorText.isEmpty();
     const auto Wall = std::chrono::duration_cast<std::chrono::milliseconds>(
         Options.Clock().Wall.time_since_epoch());
     if (const auto Said = StaleNotice.CheckEnded(
-            Succeeded, CheckSchedule.TimerWanted(), Shown.Month.LastSuccess,
+            Succeeded, FirstSchedule().TimerWanted(), Shown.Month.LastSuccess,
             QDateTime::fromMSecsSinceEpoch(Wall.count()), CurrentResult.ErrorText))
-        Notifier->Notify(Said->Summary, Said->Body, PageStatus);
+        Announce(ParamData.Username, Said->Summary, Said->Body, PageStatus);
 }
 
 void TFormMain::ShowStatus(const QString& Text) {
@@ -910,7 +1015,7 @@ void TFormMain::ShowStatus(const QString& Text) {
 }
 
 QString TFormMain::TrayTip(const QString& Tip, const QString& Message) const {
-    if (!CheckSchedule.Stopped() || !Message.isEmpty())
+    if (!Schedule().Stopped() || !Message.isEmpty())
         return Tip;
     return Tip.section(QStringLiteral("\r\n"), 0, 0) + QStringLiteral("\r\n") + StoppedTip;
 }
@@ -920,6 +1025,194 @@ void TFormMain::TrayAppeared() {
     TrayIcon->Add(TrayIcon->Icon(), TrayIcon->Tip());
     if (std::exchange(ShownForTray, false) && SettingsComplete)
         hide();
+}
+
+// ---- Several accounts ----
+
+QStringList TFormMain::AccountNames() const {
+    QStringList Names{ParamData.Username};
+    for (const TOtherAccount& Another : Others)
+        Names << Another.Entry.Username;
+    return Names;
+}
+
+TFormMain::TOtherAccount* TFormMain::Other(const QString& Account) {
+    const auto Found = std::find_if(Others.begin(), Others.end(), [&Account](const auto& A) {
+        return A.Entry.Username == Account;
+    });
+    return Found == Others.end() ? nullptr : &*Found;
+}
+
+const TFormMain::TOtherAccount* TFormMain::Other(const QString& Account) const {
+    return const_cast<TFormMain*>(this)->Other(Account);
+}
+
+TIniPackage TFormMain::PackageOf(const QString& Account) const {
+    const TOtherAccount* Another = Other(Account);
+    if (Another == nullptr)
+        return ChosenPackage();
+    TIniPackage Package;
+    FindIniPackage(Another->Entry.Package, IniPackages, Package);
+    return Package;
+}
+
+TIniBandwidth TFormMain::BandwidthOf(const QString& Account) const {
+    const TOtherAccount* Another = Other(Account);
+    if (Another == nullptr)
+        return ChosenBandwidth();
+    TIniBandwidth Bandwidth;
+    FindIniBandwidth(Another->Entry.Bandwidth, IniBandwidths, Bandwidth);
+    return Bandwidth;
+}
+
+// The further accounts as stored, each keeping what it showed while it stays.
+void TFormMain::LoadOtherAccounts() {
+    std::vector<TOtherAccount> Loaded;
+    for (const TAccountEntry& Entry :
+         AllAccounts(ParamData, LoadFurtherAccountParams(Options.Vault.get()))) {
+        if (Entry.Username == ParamData.Username)
+            continue;
+        TOtherAccount Kept;
+        Kept.Shown.Message = NoDataMessage;
+        if (const TOtherAccount* Before = Other(Entry.Username))
+            Kept = *Before;
+        Kept.Entry = Entry;
+        Loaded.push_back(std::move(Kept));
+    }
+    Others = std::move(Loaded);
+    if (Other(Chosen) == nullptr)
+        Chosen.clear();
+    Rota.SetAccounts(AccountNames());
+    ShareAccounts();
+    ShowAccountChoice();
+}
+
+// The outputs keep every account's series and device, whichever account was checked last.
+void TFormMain::ShareAccounts() {
+    OutputSettings.Accounts = AccountNames();
+    OutputSettings.Accounts.removeAll(QString());
+    if (Outputs_ != nullptr)
+        Outputs_->SetSettings(OutputSettings);
+}
+
+void TFormMain::ShowAccountChoice() {
+    if (!Ui)
+        return;
+    auto* BtnAccounts = findChild<QToolButton*>(QStringLiteral("BtnAccounts"));
+    BtnAccounts->setText(Others.empty() ? QStringLiteral("+")
+                                        : QStringLiteral("+%1").arg(Others.size()));
+    Chooser->clear();
+    for (const QString& Name : AccountNames())
+        Chooser->addItem(Name, Name == ParamData.Username ? QString() : Name);
+    Chooser->setCurrentIndex(std::max(0, Chooser->findData(Chosen)));
+    // The pages keep their size: the window grows by the chooser.
+    Chooser->setVisible(!Others.empty());
+    const int Below = std::max(layout()->spacing(), 6);
+    setFixedSize(PagesSize + QSize(0, Others.empty() ? 0 : Chooser->sizeHint().height() + Below));
+}
+
+void TFormMain::ChooseAccount(const QString& Account) {
+    Chosen = Other(Account) != nullptr ? Account : QString();
+    if (Ui)
+        Chooser->setCurrentIndex(std::max(0, Chooser->findData(Chosen)));
+    HistoryPanel->Update(Other(Chosen) != nullptr ? Chosen : ParamData.Username, PackageOf(Chosen),
+                         BandwidthOf(Chosen));
+    ViewsStale = true;
+    if (isVisible()) {
+        RestoreHistory();
+        DrawViews();
+    }
+}
+
+QString TFormMain::StoreOtherAccount(const TAccountEntry& Account) {
+    if (Account.Username.isEmpty())
+        return QStringLiteral("Upišite korisničko ime računa.");
+    if (Account.Username == ParamData.Username)
+        return QStringLiteral("To je prvi račun: njegovu lozinku mijenjajte u podešavanjima.");
+    TAccountEntry Stored = Account;
+    if (Stored.Password.isEmpty())
+        if (const TOtherAccount* Before = Other(Account.Username))
+            Stored.Password = Before->Entry.Password;
+    if (Stored.Password.isEmpty())
+        return QStringLiteral("Upišite lozinku računa.");
+    QString ErrorText;
+    TPasswordState State;
+    StoreFurtherAccount(Stored, Options.Vault.get(), ErrorText, State);
+    if (!ErrorText.isEmpty())
+        return ErrorText;
+    LoadOtherAccounts();
+    ShowTray();
+    return {};
+}
+
+QString TFormMain::RemoveOtherAccount(const QString& Name) {
+    QString ErrorText;
+    if (!RemoveFurtherAccount(Name, Options.Vault.get(), ErrorText))
+        return QStringLiteral("Nema dodatnog računa %1.").arg(Name);
+    if (!ErrorText.isEmpty())
+        return ErrorText;
+    RoundLeft.removeAll(Name);
+    LoadOtherAccounts();
+    ShowTray();
+    if (isVisible())
+        DrawViews();
+    return {};
+}
+
+void TFormMain::BtnAccountsClick() {
+    std::vector<TAccountEntry> Entries;
+    for (const TOtherAccount& Another : Others)
+        Entries.push_back(Another.Entry);
+    QStringList Packages, Bandwidths;
+    for (const TIniPackage& Package : IniPackages)
+        Packages << Package.Name;
+    for (const TIniBandwidth& Bandwidth : IniBandwidths)
+        Bandwidths << Bandwidth.Name;
+    auto* Dialog = new TAccountsDialog(Entries, Packages, Bandwidths, this);
+    Dialog->setAttribute(Qt::WA_DeleteOnClose);
+    Dialog->Store = [this](const TAccountEntry& Account) { return StoreOtherAccount(Account); };
+    Dialog->Remove = [this](const QString& Name) { return RemoveOtherAccount(Name); };
+    Dialog->Entries = [this] {
+        std::vector<TAccountEntry> Now;
+        for (const TOtherAccount& Another : Others)
+            Now.push_back(Another.Entry);
+        return Now;
+    };
+    Dialog->open();
+}
+
+// One icon for every account: its gauge is the account nearest its limit, its tooltip has a
+// line each.
+void TFormMain::ShowTray() {
+    struct TView {
+        QString Account;
+        const TShownResult* Shown;
+        TIniPackage Package;
+    };
+    std::vector<TView> Accounts{{ParamData.Username, &Shown, ChosenPackage()}};
+    for (const TOtherAccount& Another : Others)
+        Accounts.push_back(
+            {Another.Entry.Username, &Another.Shown, PackageOf(Another.Entry.Username)});
+    std::vector<std::optional<double>> Shares;
+    QStringList Lines;
+    for (const TView& V : Accounts) {
+        Shares.push_back(V.Shown->Message.isEmpty() ? V.Shown->Month.SharePercent : std::nullopt);
+        Lines << Views::AccountTipLine(V.Account, V.Shown->Result, V.Shown->Message,
+                                       V.Shown->Month);
+    }
+    const TView& Gauge = Accounts[Views::NearestLimit(Shares)];
+    try {
+        const Views::TTrayView Tray =
+            Views::DrawTrayIcon(Gauge.Shown->Result, Gauge.Package, Gauge.Shown->Message,
+                                ParamData.IconLineValue, KavriloLocale(), &Gauge.Shown->Month);
+        TrayIcon->Modify(
+            IconOf(Tray.Icon),
+            Others.empty()
+                ? TrayTip(Tray.Tooltip, Shown.Message)
+                : Views::AccountsTooltip(Lines, TTrayIcon::TipLength - TrayIcon->TipPrefix.size()));
+    } catch (...) {
+        // The tray keeps what it showed before.
+    }
 }
 
 // ---- Invisible test controls ----
@@ -932,7 +1225,7 @@ void TFormMain::TrackBarChange() {
     Sample.UploadBytes = UploadMB * BytesPerMB;
     Sample.EndTime = Now();
     PushSample(TrafficHistory, Sample.UploadBytes, Sample.DownloadBytes);
-    DrawChartInto(Sample, ChosenPackage());
+    DrawChartInto(Sample, ChosenPackage(), TrafficHistory);
     const QPixmap Chart = Ui->ImageChart->pixmap();
     if (Chart.isNull())
         return;

@@ -11,12 +11,14 @@
 #include <memory>
 #include <optional>
 
+#include "AccountRota.h"
 #include "AccountStore.h"
 #include "AfterCheck.h"
 #include "Announcements.h"
 #include "AppInfo.h"
 #include "CheckLog.h"
 #include "CheckSchedule.h"
+#include "FurtherAccounts.h"
 #include "MonthFigures.h"
 #include "OutputSettings.h"
 #include "StaleNotice.h"
@@ -24,6 +26,7 @@
 #include "UnitIniFile.h"
 #include "UnitParams.h"
 
+class QComboBox;
 class QMenu;
 class QAction;
 class QTimer;
@@ -97,7 +100,15 @@ public:
     bool CheckRunning() const { return Running; }
     bool CheckPending() const { return Pending; }
     const TPasswordState& PasswordState() const { return PasswordKept; }
-    const TCheckSchedule& Schedule() const { return CheckSchedule; }
+    const TCheckSchedule& Schedule() const { return Rota.Schedule(ParamData.Username); }
+    const TCheckSchedule& Schedule(const QString& Account) const { return Rota.Schedule(Account); }
+    // Every account checked, the first one first, and the one the pages show.
+    QStringList AccountNames() const;
+    const QString& ChosenAccount() const { return Chosen; }
+    void ChooseAccount(const QString& Account);
+    // Adds or changes a further account, or removes one: empty, else why not.
+    QString StoreOtherAccount(const TAccountEntry& Account);
+    QString RemoveOtherAccount(const QString& Name);
     const TOutputSettings& Outputs() const { return OutputSettings; }
     TNotifier& Notices() { return *Notifier; }
 
@@ -106,6 +117,7 @@ public:
 public slots:
     // Check cycle.
     void ThreadInitiate();
+    void BtnAccountsClick(); // the further accounts' dialog
     void ThreadSync(int Step);
     void ThreadTerminated(TThread* Sender);
     void ShowResult(const TThreadResult& Result, const QString& Message);
@@ -150,9 +162,19 @@ private:
     void SetTimerInterval(int Milliseconds);
     void SetTimerEnabled(bool Enabled);
     void EnableTriggers(bool Enabled);
-    void StartWorker();
+    void StartWorker(const QString& Account);
+    void FirstCheckEnded(TThread* Sender);
+    void OtherCheckEnded(const QString& Account, const TThreadResult& Result);
+    void Announce(const QString& Account, const QString& Summary, const QString& Body, int Page);
+    void ShowTray();
+    void LoadOtherAccounts();
+    void ShowAccountChoice();
+    void ShareAccounts();
+    TIniPackage PackageOf(const QString& Account) const;
+    TIniBandwidth BandwidthOf(const QString& Account) const;
     void DrawViews();
-    void DrawChartInto(const TThreadResult& Result, const TIniPackage& Package);
+    void DrawChartInto(const TThreadResult& Result, const TIniPackage& Package,
+                       const TTrafficHistory& Samples);
     void RestoreHistory();
     TIniPackage ChosenPackage() const;
     TIniBandwidth ChosenBandwidth() const;
@@ -179,9 +201,14 @@ private:
     bool Pending = false;           // a check asked for while one ran starts right after it
     QPointer<QDialog> OpenQuestion; // the default AskYesNo's box while it waits for an answer
     TPasswordState PasswordKept;    // where the stored password is kept
-    TCheckSchedule CheckSchedule;
-    bool AutomaticCheck = false; // the check being started comes from the timer
-    bool ShownForTray = false;   // the window is open only because there was no tray
+    TAccountRota Rota;              // every account's schedule
+    TCheckSchedule& FirstSchedule() { return Rota.Schedule(ParamData.Username); }
+    // Why the check being started starts: the user, unless the timer or a wake-up says so.
+    TAccountRota::TReason NextReason = TAccountRota::TReason::User;
+    QStringList RoundLeft;     // the accounts still to check, one after another
+    QString Checking;          // the account whose check runs
+    QString Chosen;            // the account the pages show; empty: the first
+    bool ShownForTray = false; // the window is open only because there was no tray
     TNotifier* Notifier = nullptr;
     TStaleNotice StaleNotice;
     TOutputSettings OutputSettings;
@@ -193,9 +220,22 @@ private:
         QString Message;
         Figures::TMonthFigures Month; // the account's month when the result was shown
     } Shown;                          // what the pages show, drawn when the window is visible
-    bool ViewsStale = false;          // Shown has not been drawn yet
-    bool HistoryRestored = false;     // the chart's samples were read from the history
-    QString StatusLine;               // the status bar's message, kept for a window not built yet
+    // The accounts after the first, each with its own result, notices and chart.
+    struct TOtherAccount {
+        TAccountEntry Entry;
+        TShownResult Shown;
+        TStaleNotice StaleNotice;
+        TTrafficHistory Samples{};
+        bool SamplesRestored = false;
+    };
+    std::vector<TOtherAccount> Others;
+    TOtherAccount* Other(const QString& Account);
+    const TOtherAccount* Other(const QString& Account) const;
+    QComboBox* Chooser = nullptr; // above the pages while there are several accounts
+    QSize PagesSize;              // the window without the chooser
+    bool ViewsStale = false;      // Shown has not been drawn yet
+    bool HistoryRestored = false; // the chart's samples were read from the history
+    QString StatusLine;           // the status bar's message, kept for a window not built yet
 };
 
 // Icon-line text: below 1024 MB "<n> MB", from 1024 on "<n div 1024> GB".

@@ -3,13 +3,16 @@
 // Its folder is world-readable by design, so it holds figures only, never a password.
 
 #include <QString>
+#include <QStringList>
 
 #include "MonthFigures.h"
 
 class TMetricsFile {
 public:
-    TMetricsFile(QString FileName, bool AccountLabel)
-        : FileName(std::move(FileName)), AccountLabel(AccountLabel) {}
+    // With several Accounts, each check replaces its own account's series only, labelled.
+    TMetricsFile(QString FileName, bool AccountLabel, QStringList Accounts = {})
+        : FileName(std::move(FileName)), AccountLabel(AccountLabel || Accounts.size() > 1),
+          Accounts(std::move(Accounts)) {}
 
     // Writes a temporary file beside it (its name does not end in .prom, so the collector never
     // reads it half-written) and renames it over the old one, mode 0644. Empty on success,
@@ -19,4 +22,5 @@ public:
 private:
     QString FileName;
     bool AccountLabel;
+    QStringList Accounts;
 };

@@ -2,18 +2,28 @@
 
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <utility>
+
+#include <utility>
+#include <vector>
 
 #include "ThreadResult.h"
-#include <vector>
 
 namespace {
 
 struct TFamily {
+    TFamily(const char* Name, const char* Type, const char* Help, std::optional<double> Value,
+            const char* Label = nullptr, QString LabelText = {})
+        : Name(Name), Type(Type), Help(Help), Value(Value), Label(Label),
+          LabelText(std::move(LabelText)) {}
     const char* Name;
     const char* Type;
     const char* Help;
     std::optional<double> Value;
+    const char* Label; // an info series' label beside the account's; null: none
+    QString LabelText;
 };
 
 // Shortest text that reads back as the same double, whatever the locale.
@@ -70,6 +80,10 @@ std::vector<TFamily> Families(const Figures::TMonthFigures& F) {
          Seconds(F.MonthStart)},
         {"kavrilo_included_bytes", "gauge", "Traffic included in the package each month.",
          Bytes(F.IncludedMB)},
+        // Prometheus' info convention: the name as a label, the value always 1.
+        {"kavrilo_package_info", "gauge",
+         "The package the month is priced by, as the tariff file names it.",
+         F.Package.isEmpty() ? std::nullopt : std::optional(1.0), "package", F.Package},
         {"kavrilo_projected_month_end_bytes", "gauge",
          "Traffic projected for the end of the month.",
          P != nullptr ? Bytes(P->MonthEndMB) : std::nullopt},
@@ -96,15 +110,78 @@ std::vector<TFamily> Families(const Figures::TMonthFigures& F) {
 } // namespace
 
 QByteArray MetricsText(const Figures::TMonthFigures& Figures, bool AccountLabel) {
-    const QByteArray Labels =
-        AccountLabel ? "{account=\"" + LabelValue(Figures.Account) + "\"}" : QByteArray();
+    QByteArrayList Account;
+    if (AccountLabel)
+        Account << "account=\"" + LabelValue(Figures.Account) + '"';
     QByteArray Text;
     for (const TFamily& Family : Families(Figures)) {
         if (!Family.Value || !std::isfinite(*Family.Value))
             continue;
+        QByteArrayList Labels = Account;
+        if (Family.Label != nullptr)
+            Labels << Family.Label + QByteArray("=\"") + LabelValue(Family.LabelText) + '"';
         Text += QByteArray("# HELP ") + Family.Name + ' ' + Family.Help + '\n';
         Text += QByteArray("# TYPE ") + Family.Name + ' ' + Family.Type + '\n';
-        Text += Family.Name + Labels + ' ' + Number(*Family.Value) + '\n';
+        Text += Family.Name;
+        if (!Labels.isEmpty())
+            Text += '{' + Labels.join(',') + '}';
+        Text += ' ' + Number(*Family.Value) + '\n';
+    }
+    return Text;
+}
+
+namespace {
+
+// The value of the account label of a sample line; none without one.
+std::optional<QString> AccountOf(const QByteArray& Line) {
+    static const QByteArray Label = "account=\"";
+    const qsizetype Open = Line.indexOf('{');
+    qsizetype At = Line.indexOf(Label, Open);
+    if (Open < 0 || At < 0 || (Line[At - 1] != '{' && Line[At - 1] != ','))
+        return std::nullopt;
+    QByteArray Value;
+    for (At += Label.size(); At < Line.size() && Line[At] != '"'; ++At) {
+        if (Line[At] == '\\' && At + 1 < Line.size())
+            Value += Line[++At] == 'n' ? '\n' : Line[At];
+        else
+            Value += Line[At];
+    }
+    if (At >= Line.size())
+        return std::nullopt;
+    return QString::fromUtf8(Value);
+}
+
+} // namespace
+
+QByteArray MergedMetricsText(const QByteArray& Old, const Figures::TMonthFigures& Figures,
+                             const QStringList& Keep) {
+    // Family name -> (position of the account in Keep, sample line).
+    std::map<QByteArray, std::vector<std::pair<qsizetype, QByteArray>>> Samples;
+    for (const QByteArray& Line : Old.split('\n')) {
+        if (Line.isEmpty() || Line.startsWith('#'))
+            continue;
+        const auto Account = AccountOf(Line);
+        const qsizetype Position = Account ? Keep.indexOf(*Account) : -1;
+        if (Position < 0 || *Account == Figures.Account)
+            continue;
+        const qsizetype NameEnd = Line.indexOf('{');
+        Samples[Line.left(NameEnd)].emplace_back(Position, Line);
+    }
+    const QByteArray Own = "{account=\"" + LabelValue(Figures.Account) + "\"}";
+    const qsizetype OwnPosition = Keep.indexOf(Figures.Account);
+    QByteArray Text;
+    for (const TFamily& Family : Families(Figures)) {
+        auto& Lines = Samples[Family.Name];
+        if (Family.Value && std::isfinite(*Family.Value))
+            Lines.emplace_back(OwnPosition, Family.Name + Own + ' ' + Number(*Family.Value));
+        if (Lines.empty())
+            continue;
+        std::stable_sort(Lines.begin(), Lines.end(),
+                         [](const auto& A, const auto& B) { return A.first < B.first; });
+        Text += QByteArray("# HELP ") + Family.Name + ' ' + Family.Help + '\n';
+        Text += QByteArray("# TYPE ") + Family.Name + ' ' + Family.Type + '\n';
+        for (const auto& Line : Lines)
+            Text += Line.second + '\n';
     }
     return Text;
 }

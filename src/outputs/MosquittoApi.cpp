@@ -25,7 +25,6 @@ TMosquittoApi Load() {
         Bind(Library, Init, "mosquitto_lib_init") && Bind(Library, A.New, "mosquitto_new") &&
         Bind(Library, A.Destroy, "mosquitto_destroy") &&
         Bind(Library, A.UsernamePwSet, "mosquitto_username_pw_set") &&
-        Bind(Library, A.WillSet, "mosquitto_will_set") &&
         Bind(Library, A.TlsSet, "mosquitto_tls_set") &&
         Bind(Library, A.IntOption, "mosquitto_int_option") &&
         Bind(Library, A.ConnectAsync, "mosquitto_connect_async") &&

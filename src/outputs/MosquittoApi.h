@@ -10,7 +10,6 @@ struct TMosquittoApi {
     decltype(&::mosquitto_new) New = nullptr;
     decltype(&::mosquitto_destroy) Destroy = nullptr;
     decltype(&::mosquitto_username_pw_set) UsernamePwSet = nullptr;
-    decltype(&::mosquitto_will_set) WillSet = nullptr;
     decltype(&::mosquitto_tls_set) TlsSet = nullptr;
     decltype(&::mosquitto_int_option) IntOption = nullptr;
     decltype(&::mosquitto_connect_async) ConnectAsync = nullptr;

@@ -1,7 +1,9 @@
 #include "MqttMessages.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <cmath>
@@ -53,7 +55,86 @@ QByteArray Compact(const QJsonObject& Object) {
     return QJsonDocument(Object).toJson(QJsonDocument::Compact);
 }
 
-QJsonObject Discovery(const TSensor& Sensor, const QString& Account) {
+// ASCII letters (lower case) and digits as themselves; the Latin letters that no
+// decomposition takes to ASCII as a reader would spell them; nothing for the rest.
+QString AsciiLetters(QChar C) {
+    const char16_t U = C.unicode();
+    if ((U >= u'a' && U <= u'z') || (U >= u'0' && U <= u'9'))
+        return QString(C);
+    if (U >= u'A' && U <= u'Z')
+        return QString(QChar(U - u'A' + u'a'));
+    switch (U) {
+    case u'đ':
+    case u'Đ':
+    case u'ð':
+    case u'Ð':
+        return QStringLiteral("d");
+    case u'ł':
+    case u'Ł':
+        return QStringLiteral("l");
+    case u'ø':
+    case u'Ø':
+        return QStringLiteral("o");
+    case u'ß':
+        return QStringLiteral("ss");
+    case u'æ':
+    case u'Æ':
+        return QStringLiteral("ae");
+    case u'œ':
+    case u'Œ':
+        return QStringLiteral("oe");
+    case u'ı':
+        return QStringLiteral("i");
+    default:
+        return {};
+    }
+}
+
+// ASCII letters and digits only, and ASCII case only, so that a newer Unicode in Qt cannot
+// change an id; words joined by one '_'.
+QString AccountSlug(const QString& Account) {
+    constexpr qsizetype Longest = 32;
+    QString Slug;
+    bool Gap = false;
+    for (const QChar C : Account.normalized(QString::NormalizationForm_KD)) {
+        if (C.category() == QChar::Mark_NonSpacing)
+            continue;
+        const QString Letters = AsciiLetters(C);
+        if (Letters.isEmpty()) {
+            Gap = !Slug.isEmpty();
+            continue;
+        }
+        if (Slug.size() + (Gap ? 1 : 0) + Letters.size() > Longest)
+            break;
+        if (Gap)
+            Slug += QLatin1Char('_');
+        Slug += Letters;
+        Gap = false;
+    }
+    return Slug;
+}
+
+// What Home Assistant takes as a node id, and what can never be an MQTT wildcard.
+bool ValidId(const QString& Id) {
+    static const QRegularExpression Pattern(QStringLiteral("^[A-Za-z0-9_-]{1,256}$"));
+    return Pattern.match(Id).hasMatch();
+}
+
+QByteArray DiscoveryTopic(const QString& Id, const char* Object) {
+    return "homeassistant/sensor/kavrilo_" + Id.toLatin1() + '/' + Object + "/config";
+}
+
+QByteArray StateTopicOf(const QString& Id) {
+    return "kavrilo/" + Id.toLatin1() + "/state";
+}
+
+QByteArray AvailabilityTopicOf(const QString& Id) {
+    return "kavrilo/" + Id.toLatin1() + "/availability";
+}
+
+QJsonObject Discovery(const TSensor& Sensor, const Figures::TMonthFigures& F,
+                      const QString& Version) {
+    const QString& Account = F.Account;
     const QString Id = MqttAccountId(Account);
     QJsonObject Config{
         {"name", QString::fromUtf8(Sensor.Name)},
@@ -61,11 +142,21 @@ QJsonObject Discovery(const TSensor& Sensor, const QString& Account) {
         {"state_topic", QString::fromLatin1(MqttStateTopic(Account))},
         {"value_template", QStringLiteral("{{ value_json.%1 }}").arg(QLatin1String(Sensor.Key))},
         {"availability_topic", QString::fromLatin1(MqttAvailabilityTopic(Account))},
-        {"device", QJsonObject{{"identifiers", QJsonArray{QStringLiteral("kavrilo_") + Id}},
-                               {"name", QStringLiteral("Kavrilo ") + Account},
-                               {"manufacturer", QStringLiteral("Dravik")},
-                               {"model", QStringLiteral("Kavrilo – Provjera prometa")}}},
+        // A program that falls silent leaves no fresh figures: its sensors go unavailable by
+        // themselves once figures would be stale.
+        {"expire_after", static_cast<qint64>(F.StaleAfterSeconds)},
     };
+    QJsonObject Device{{"identifiers", QJsonArray{QStringLiteral("kavrilo_") + Id}},
+                       {"name", QStringLiteral("Kavrilo ") + Account},
+                       {"manufacturer", QStringLiteral("Dravik")},
+                       {"model", QStringLiteral("Kavrilo – Provjera prometa")}};
+    QJsonObject Origin{{"name", QStringLiteral("Kavrilo")}};
+    if (!Version.isEmpty()) {
+        Device.insert(QStringLiteral("sw_version"), Version);
+        Origin.insert(QStringLiteral("sw_version"), Version);
+    }
+    Config.insert(QStringLiteral("device"), Device);
+    Config.insert(QStringLiteral("origin"), Origin);
     const auto Set = [&Config](const char* Name, const char* Value) {
         if (*Value != '\0')
             Config.insert(QLatin1String(Name), QString::fromLatin1(Value));
@@ -85,6 +176,13 @@ QJsonObject Discovery(const TSensor& Sensor, const QString& Account) {
 } // namespace
 
 QString MqttAccountId(const QString& Account) {
+    const QString Slug = AccountSlug(Account);
+    const QString Hash = QString::fromLatin1(
+        QCryptographicHash::hash(Account.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
+    return Slug.isEmpty() ? Hash : Slug + QLatin1Char('_') + Hash;
+}
+
+QString MqttLegacyAccountId(const QString& Account) {
     QString Id;
     for (const QChar C : Account.normalized(QString::NormalizationForm_KD)) {
         if (C.category() == QChar::Mark_NonSpacing)
@@ -98,11 +196,11 @@ QString MqttAccountId(const QString& Account) {
 }
 
 QByteArray MqttStateTopic(const QString& Account) {
-    return "kavrilo/" + MqttAccountId(Account).toLatin1() + "/state";
+    return StateTopicOf(MqttAccountId(Account));
 }
 
 QByteArray MqttAvailabilityTopic(const QString& Account) {
-    return "kavrilo/" + MqttAccountId(Account).toLatin1() + "/availability";
+    return AvailabilityTopicOf(MqttAccountId(Account));
 }
 
 QJsonObject MqttStateJson(const Figures::TMonthFigures& F) {
@@ -137,13 +235,46 @@ QJsonObject MqttStateJson(const Figures::TMonthFigures& F) {
     };
 }
 
-std::vector<TMqttMessage> MqttMessages(const QString& Account, const QJsonObject& State) {
+const char* MqttAvailability(const Figures::TMonthFigures& F) {
+    return Figures::FreshAt(F.AgeSeconds, F.StaleAfterSeconds) ? MqttOnline : MqttOffline;
+}
+
+std::vector<TMqttMessage> MqttMessages(const Figures::TMonthFigures& F, const QString& Version) {
     std::vector<TMqttMessage> Messages;
-    const QByteArray Node = "homeassistant/sensor/kavrilo_" + MqttAccountId(Account).toLatin1();
+    const QString Id = MqttAccountId(F.Account);
     for (const TSensor& Sensor : Sensors)
         Messages.push_back(
-            {Node + '/' + Sensor.Object + "/config", Compact(Discovery(Sensor, Account))});
-    Messages.push_back({MqttAvailabilityTopic(Account), MqttOnline});
-    Messages.push_back({MqttStateTopic(Account), Compact(State)});
+            {DiscoveryTopic(Id, Sensor.Object), Compact(Discovery(Sensor, F, Version))});
+    const TMqttMessage State{StateTopicOf(Id), Compact(MqttStateJson(F))};
+    const TMqttMessage Availability{AvailabilityTopicOf(Id), MqttAvailability(F)};
+    const bool Online = Availability.Payload == MqttOnline;
+    Messages.push_back(Online ? State : Availability);
+    Messages.push_back(Online ? Availability : State);
     return Messages;
+}
+
+std::vector<TMqttMessage> MqttRetractMessages(const QString& Id) {
+    std::vector<TMqttMessage> Messages;
+    for (const TSensor& Sensor : Sensors)
+        Messages.push_back({DiscoveryTopic(Id, Sensor.Object), {}});
+    Messages.push_back({AvailabilityTopicOf(Id), {}});
+    Messages.push_back({StateTopicOf(Id), {}});
+    return Messages;
+}
+
+QStringList MqttIdsToRetract(const std::optional<QStringList>& Published,
+                             const QStringList& Accounts) {
+    QStringList Kept;
+    QStringList Candidates;
+    for (const QString& Account : Accounts) {
+        Kept << MqttAccountId(Account);
+        Candidates << MqttLegacyAccountId(Account);
+    }
+    if (Published)
+        Candidates = *Published;
+    QStringList Retracted;
+    for (const QString& Id : Candidates)
+        if (ValidId(Id) && !Kept.contains(Id) && !Retracted.contains(Id))
+            Retracted << Id;
+    return Retracted;
 }

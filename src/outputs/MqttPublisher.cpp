@@ -9,7 +9,6 @@
 
 #include "MosquittoApi.h"
 #include "MqttAddress.h"
-#include "MqttMessages.h"
 #include "ThreadStop.h"
 
 namespace {
@@ -94,7 +93,7 @@ void WatchSession(const TMosquittoApi& Api, mosquitto* Client) {
 
 } // namespace
 
-QString TMqttPublisher::Publish(const QString& Account, const QJsonObject& State,
+QString TMqttPublisher::Publish(const std::vector<TMqttMessage>& Messages,
                                 const std::function<bool()>& Cancelled) const {
     QString Error;
     const auto Address = ParseMqttAddress(Settings.Address, Error);
@@ -114,9 +113,6 @@ QString TMqttPublisher::Publish(const QString& Account, const QJsonObject& State
                               ? nullptr
                               : Settings.Password.toUtf8().constData()) != MOSQ_ERR_SUCCESS)
         return C.Failed(QStringLiteral("neispravno korisničko ime"));
-    const QByteArray Availability = MqttAvailabilityTopic(Account);
-    Api.WillSet(C.Get(), Availability.constData(), static_cast<int>(std::strlen(MqttOffline)),
-                MqttOffline, QosAtLeastOnce, true);
     if (Address->Tls) {
         if (!Settings.CAFile.isEmpty() &&
             (!QFileInfo(Settings.CAFile).isReadable() ||
@@ -138,7 +134,7 @@ QString TMqttPublisher::Publish(const QString& Account, const QJsonObject& State
         return C.Failed(QStringLiteral("posrednik je odbio vezu (%1)")
                             .arg(QString::fromUtf8(Api.ConnackString(C.Session.Connack))));
 
-    for (const TMqttMessage& Message : MqttMessages(Account, State)) {
+    for (const TMqttMessage& Message : Messages) {
         int Mid = 0;
         const int Code = Api.Publish(C.Get(), &Mid, Message.Topic.constData(),
                                      static_cast<int>(Message.Payload.size()),

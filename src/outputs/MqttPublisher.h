@@ -1,12 +1,15 @@
 #pragma once
-// Publishes an account's state and its Home Assistant discovery to an MQTT broker: one short
-// connection per check, everything retained, the will "offline" on the availability topic.
+// Takes one publication's messages to an MQTT broker: one short connection per check,
+// everything retained. No will: the availability says whether the figures are fresh, which a
+// connection cut after the state was sent does not change.
 
-#include <QJsonObject>
 #include <QString>
 
 #include <chrono>
 #include <functional>
+#include <vector>
+
+#include "MqttMessages.h"
 
 inline constexpr std::chrono::milliseconds DefaultMqttTimeout{10000};
 
@@ -23,11 +26,11 @@ public:
                             std::chrono::milliseconds Timeout = DefaultMqttTimeout)
         : Settings(std::move(Settings)), Timeout(Timeout) {}
 
-    // Connects, publishes MqttMessages(Account, State) at QoS 1, waits until the broker has
-    // taken each one and disconnects, all within the timeout. Blocks its caller: never call
-    // it on the GUI thread. Empty on success, else why (never the password). Cancelled or a
-    // stop asked of this thread (ThreadStop.h), looked at between steps, ends it early.
-    QString Publish(const QString& Account, const QJsonObject& State,
+    // Connects, publishes Messages in their order, retained at QoS 1, waits until the broker
+    // has taken each one and disconnects, all within the timeout. Blocks its caller: never
+    // call it on the GUI thread. Empty on success, else why (never the password). Cancelled
+    // or a stop asked of this thread (ThreadStop.h), looked at between steps, ends it early.
+    QString Publish(const std::vector<TMqttMessage>& Messages,
                     const std::function<bool()>& Cancelled = {}) const;
 
 private:

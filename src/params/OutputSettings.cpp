@@ -8,6 +8,7 @@
 namespace {
 
 const QString Application = QStringLiteral("Application");
+const QString MqttPublished = QStringLiteral("MqttPublished");
 
 // Older builds kept the password as a pair's halves side by side, which holds Windows-1250
 // only, 127 bytes at most and no spaces around: such a value still reads as it did.
@@ -92,4 +93,27 @@ QString MqttPasswordProblem(const QString& Password) {
         return QStringLiteral("Lozinka posrednika sadrži znak koji se ne može spremiti ni "
                               "poslati posredniku (znak NUL ili nepotpun znak).");
     return {};
+}
+
+std::optional<QStringList> LoadMqttPublished() {
+    try {
+        const TRegistryFile Reg(SettingsFileName());
+        if (!Reg.ValueExists(SettingsKeyPath() + QLatin1Char('\\') + Application, MqttPublished))
+            return std::nullopt;
+        return ReadIniString(Reg, Application, MqttPublished, {})
+            .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    } catch (const TRegistryError&) {
+        return std::nullopt;
+    }
+}
+
+QString SaveMqttPublished(const QStringList& Ids) {
+    try {
+        TRegistryFile Reg(SettingsFileName());
+        Reg.CreateKey(SettingsKeyPath());
+        WriteIniString(Reg, Application, MqttPublished, Ids.join(QLatin1Char(' ')));
+        return Reg.Save();
+    } catch (const TRegistryError& Error) {
+        return Error.Text;
+    }
 }

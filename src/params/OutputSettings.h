@@ -4,17 +4,23 @@
 // (src/keyring): here it is only the scrambled fallback of the file.
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 inline const QString DefaultPanelProcesses = QStringLiteral("waybar i3blocks");
 
 struct TOutputSettings {
     QString MetricsFile;             // MetricsFile: full path; empty, no metrics file
     bool MetricsAccountLabel = true; // MetricsAccountLabel: the account name as a label
-    QString MqttAddress;             // MqttAddress: mqtt:// or mqtts://; empty, no MQTT
-    QString MqttUser;                // MqttUser
-    QString MqttPassword;            // MqttPassword, scrambled; empty when kept elsewhere
-    QString MqttCAFile;              // MqttCAFile: the broker's CA for mqtts
-    int PanelSignal = 0;             // PanelSignal: N of SIGRTMIN+N; 0, no signal
+    // Not stored: every account of the program, whose series the metrics file keeps and
+    // whose devices stay on the broker whichever account is published.
+    QStringList Accounts;
+    QString MqttAddress;  // MqttAddress: mqtt:// or mqtts://; empty, no MQTT
+    QString MqttUser;     // MqttUser
+    QString MqttPassword; // MqttPassword, scrambled; empty when kept elsewhere
+    QString MqttCAFile;   // MqttCAFile: the broker's CA for mqtts
+    int PanelSignal = 0;  // PanelSignal: N of SIGRTMIN+N; 0, no signal
     QString PanelProcesses = DefaultPanelProcesses; // PanelProcesses: names, by spaces
     bool operator==(const TOutputSettings&) const = default;
 };
@@ -27,3 +33,11 @@ QString SaveOutputSettings(const TOutputSettings& Settings);
 
 // Why the broker's password cannot be kept and sent as typed, or empty.
 QString MqttPasswordProblem(const QString& Password);
+
+// MqttPublished: the MQTT device ids the latest publications left on the broker, so that a
+// later one takes off those no account publishes under any longer. Kept apart from
+// TOutputSettings, which the dialog saves whole from what it read: the outputs write this
+// after a check. Nothing when the value is missing (no publication by this build yet).
+std::optional<QStringList> LoadMqttPublished();
+// Writes this value only; empty on success, else why.
+QString SaveMqttPublished(const QStringList& Ids);

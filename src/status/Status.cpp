@@ -248,6 +248,56 @@ std::string WaybarJson(const TStatus& S) {
         .Text();
 }
 
+TClass WorstClass(const std::vector<TStatus>& All) {
+    TClass Worst = TClass::Ok;
+    for (const TStatus& S : All)
+        Worst = std::max(Worst, S.Class);
+    return Worst;
+}
+
+const TStatus& NearestLimit(const std::vector<TStatus>& All) {
+    const auto Share = [](const TStatus& S) {
+        return S.MonthFigures && S.SharePercent ? *S.SharePercent : -1.0;
+    };
+    return *std::max_element(All.begin(), All.end(), [&Share](const auto& A, const auto& B) {
+        return Share(A) < Share(B);
+    });
+}
+
+std::string WrittenAll(const std::vector<TStatus>& All, TForm Form) {
+    std::vector<std::string> Parts;
+    switch (Form) {
+    case TForm::Json:
+        for (const TStatus& S : All)
+            Parts.push_back(StatusJson(S));
+        return "[" + Joined(Parts, ",") + "]";
+    case TForm::Waybar: {
+        const TStatus& Nearest = NearestLimit(All);
+        for (const TStatus& S : All)
+            Parts.push_back(S.Account + "\n" + Joined(S.ReportLines, "\n"));
+        const double Share =
+            Nearest.SharePercent ? std::clamp(std::floor(*Nearest.SharePercent), 0.0, 100.0) : 0;
+        const TClass Worst = WorstClass(All);
+        return TObject()
+            .Add("text", JsonString(Markup(Nearest.Account + ": " + StatusLine(Nearest))))
+            .Add("alt", JsonString(ClassName(Worst)))
+            .Add("tooltip", JsonString(Markup(Joined(Parts, "\n\n"))))
+            .Add("class", JsonString(ClassName(Worst)))
+            .Add("percentage", std::to_string(static_cast<int>(Share)))
+            .Text();
+    }
+    case TForm::Line:
+        break;
+    }
+    for (const TStatus& S : All)
+        Parts.push_back(S.Account + ": " + StatusLine(S));
+    return Joined(Parts, "\n");
+}
+
+int ExitStatusAll(const std::vector<TStatus>& All, TForm Form) {
+    return Form == TForm::Waybar ? 0 : ExitStatus(WorstClass(All));
+}
+
 std::string ErrorWaybarJson(const std::string& Why) {
     return TObject()
         .Add("text", JsonString("greška"))

@@ -81,6 +81,16 @@ std::string StatusLine(const TStatus& S);
 // waybar's custom module with return-type json: text, alt, tooltip, class, percentage.
 std::string WaybarJson(const TStatus& S);
 
+// Every account at once (`--status --all`), in the order given; never empty.
+// The most pressing class of them: the exit status and waybar's class.
+TClass WorstClass(const std::vector<TStatus>& All);
+// The account nearest its limit: the highest share, else the first.
+const TStatus& NearestLimit(const std::vector<TStatus>& All);
+// A line per account, named; a JSON array of StatusJson's objects; or one waybar module whose
+// text is the account nearest its limit and whose tooltip has every account.
+std::string WrittenAll(const std::vector<TStatus>& All, TForm Form);
+int ExitStatusAll(const std::vector<TStatus>& All, TForm Form);
+
 // waybar's module when the status cannot be composed: class error, Why in the tooltip.
 std::string ErrorWaybarJson(const std::string& Why);
 

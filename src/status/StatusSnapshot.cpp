@@ -311,12 +311,14 @@ void StoreSnapshot(const TSnapshot& Snapshot) {
     Text += "Expires=" + std::to_string(Snapshot.ExpiresUnix) + '\n';
     for (const std::string& File : Snapshot.Files)
         Text += "File=" + Escaped(File + '\t' + FileStamp(File)) + '\n';
-    Text += std::string(StatusFollows) + '\n' + SnapshotText(Snapshot.Composed);
+    for (const TStatus& S : Snapshot.Composed)
+        Text += std::string(StatusFollows) + '\n' + SnapshotText(S);
     WriteWhole(SnapshotFile(Snapshot.Key), Text);
 }
 
-std::optional<TStatus> FreshSnapshot(const std::string& Key, const std::string& HistoryFile,
-                                     std::int64_t NowUnix, int LockWaitMs) {
+std::optional<std::vector<TStatus>> FreshSnapshot(const std::string& Key,
+                                                  const std::string& HistoryFile,
+                                                  std::int64_t NowUnix, int LockWaitMs) {
     const auto Text = ReadSmall(SnapshotFile(Key));
     if (!Text)
         return std::nullopt;
@@ -354,8 +356,17 @@ std::optional<TStatus> FreshSnapshot(const std::string& Key, const std::string& 
     const auto Changes = HistoryChanges(HistoryFile, LockWaitMs, Failed);
     if (Failed || ChangesText(Changes) != *StoredChanges)
         return std::nullopt;
-    const std::string Rest(std::istreambuf_iterator<char>(In), {});
-    return FromSnapshotText(Rest);
+    std::vector<TStatus> All;
+    for (bool More = true; More;) {
+        std::string One;
+        while ((More = static_cast<bool>(std::getline(In, Line))) && Line != StatusFollows)
+            One += Line + '\n';
+        auto S = FromSnapshotText(One);
+        if (!S)
+            return std::nullopt;
+        All.push_back(std::move(*S));
+    }
+    return All;
 }
 
 std::optional<std::int64_t> HistoryChanges(const std::string& HistoryFile, int LockWaitMs,

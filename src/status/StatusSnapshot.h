@@ -22,6 +22,8 @@ namespace Status {
 // the history, the time zone and the locale.
 std::string SnapshotKey(const std::string& FullTool, const std::string& Account,
                         const std::string& TariffsFile);
+// The account part of the key of `--status --all`: no command line can name it.
+inline const std::string AllAccountsKey{"\0all", 4};
 
 // "inode size mtime" of a file, or "-" when there is none: a change is a new snapshot.
 std::string FileStamp(const std::string& Path);
@@ -38,7 +40,7 @@ struct TSnapshot {
     // far ahead becomes readable (seconds since the epoch).
     std::int64_t ExpiresUnix = 0;
     std::vector<std::string> Files; // the files it was composed from
-    TStatus Composed;
+    std::vector<TStatus> Composed;  // one account's, or with --all every account's
 };
 
 // The file the snapshot for Key is kept in: $XDG_RUNTIME_DIR/kavrilo/, or the user's cache
@@ -49,8 +51,9 @@ std::string SnapshotFile(const std::string& Key);
 void StoreSnapshot(const TSnapshot& Snapshot);
 // The snapshot for Key when it is still what composing at NowUnix would give (before
 // AtMoment): the same changes in HistoryFile, the same files, not expired.
-std::optional<TStatus> FreshSnapshot(const std::string& Key, const std::string& HistoryFile,
-                                     std::int64_t NowUnix, int LockWaitMs);
+std::optional<std::vector<TStatus>> FreshSnapshot(const std::string& Key,
+                                                  const std::string& HistoryFile,
+                                                  std::int64_t NowUnix, int LockWaitMs);
 
 // The count of changes of HistoryFile's checks, read without writing anything; none without
 // the file; Failed set when it cannot be read.

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <iostream>
+#include <limits>
 
 #include "CheckHistory.h"
+#include "FurtherAccounts.h"
 #include "HistoryStore.h"
 #include "PastMonths.h"
 #include "SettingsStore.h"
@@ -51,29 +53,45 @@ int Unreadable(const QString& Why, Status::TForm Form) {
 
 } // namespace
 
-int PrintStatus(const QString& Account, const QString& TariffsFile, Status::TForm Form) {
+int PrintStatus(const QString& Account, const QString& TariffsFile, Status::TForm Form, bool All) {
     // The sources are stamped before they are read: a change while composing makes the
     // snapshot stale rather than wrong.
     const std::vector<std::string> Files = SourceFiles(TariffsFile);
     const QDateTime Now = QDateTime::currentDateTime();
     const TParamData Params = LoadParams();
-    const QString Name = Account.isEmpty() ? Params.Username : Account;
-    QString Error;
-    const auto Tariff = LoadTariffChoice(TariffsFile, Params.Bandwidth, Params.Package, Error);
-    if (!Tariff)
-        return Unreadable(Error, Form);
+    std::vector<TAccountEntry> Accounts = AllAccounts(Params, LoadFurtherAccounts());
+    if (!All || Accounts.empty())
+        Accounts = {
+            {Account.isEmpty() ? Params.Username : Account, {}, Params.Bandwidth, Params.Package}};
     const QString History = History::DefaultHistoryFile();
-    const auto Rows = Status::ReadStatusRows(History, Name, Now, Error);
-    if (!Rows)
-        return Unreadable(Error, Form);
-    const Status::TStatus S = Status::ComposeStatus(
-        *Rows, Tariff->Package, Tariff->Bandwidth,
-        {Name, Params.WarningShare, Params.CheckFlag ? Params.CheckInterval : 0}, Now);
-    std::cout << Status::Written(S, Form) << '\n' << std::flush;
+    std::vector<Status::TStatus> Composed;
+    std::optional<std::int64_t> Changes;
+    std::int64_t Expires = std::numeric_limits<std::int64_t>::max();
+    for (const TAccountEntry& A : Accounts) {
+        QString Error;
+        const auto Tariff = LoadTariffChoice(TariffsFile, A.Bandwidth, A.Package, Error);
+        if (!Tariff)
+            return Unreadable(Error, Form);
+        const auto Rows = Status::ReadStatusRows(History, A.Username, Now, Error);
+        if (!Rows)
+            return Unreadable(Error, Form);
+        Composed.push_back(Status::ComposeStatus(
+            *Rows, Tariff->Package, Tariff->Bandwidth,
+            {A.Username, Params.WarningShare, Params.CheckFlag ? Params.CheckInterval : 0}, Now));
+        // Rows read in separate transactions: the snapshot is only as fresh as the oldest.
+        Changes = Composed.size() == 1 || Changes == Rows->Changes ? Rows->Changes : std::nullopt;
+        Expires = std::min(Expires, ExpiresUnix(Now, *Rows));
+    }
+    if (All)
+        std::cout << Status::WrittenAll(Composed, Form) << '\n' << std::flush;
+    else
+        std::cout << Status::Written(Composed.front(), Form) << '\n' << std::flush;
     // A history without a count of its changes cannot tell a snapshot is out of date.
-    if (Rows->Changes || !QFileInfo::exists(History))
-        Status::StoreSnapshot({Status::SnapshotKey(ThisTool().toStdString(), Account.toStdString(),
-                                                   TariffsFile.toStdString()),
-                               Rows->Changes, ExpiresUnix(Now, *Rows), Files, S});
-    return Status::ExitStatus(S, Form);
+    if (Changes || !QFileInfo::exists(History))
+        Status::StoreSnapshot(
+            {Status::SnapshotKey(ThisTool().toStdString(),
+                                 All ? Status::AllAccountsKey : Account.toStdString(),
+                                 TariffsFile.toStdString()),
+             Changes, Expires, Files, Composed});
+    return All ? Status::ExitStatusAll(Composed, Form) : Status::ExitStatus(Composed.front(), Form);
 }

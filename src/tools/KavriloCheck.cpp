@@ -34,6 +34,7 @@
 #include "DesktopKeyring.h"
 #include "FigureTexts.h"
 #include "FileVersion.h"
+#include "FurtherAccounts.h"
 #include "HistoryStore.h"
 #include "MqttAddress.h"
 #include "NumberFormat.h"
@@ -53,18 +54,21 @@ constexpr int ExitUsage = 2;
 // As long as a record waited for a busy history before it was written by a writer of its own.
 constexpr std::chrono::seconds HistoryWait{5};
 
-const char* const Usage = "Usage: kavrilo-check [--user NAME] [--portal URL] [--cacert FILE] "
-                          "[--tariffs FILE] [--no-record] [--json] [--metrics FILE] [--mqtt URL] "
-                          "[--mqtt-user NAME] [--mqtt-cacert FILE] [--mqtt-password-file FILE] "
-                          "[--panel-signal N] | kavrilo-check --history "
-                          "[--backtest] [--user NAME] [--tariffs FILE] [--json] | "
-                          "kavrilo-check --history [--days] --csv [--user NAME] [--tariffs FILE] | "
-                          "kavrilo-check --status [--user NAME] [--tariffs FILE] "
-                          "[--json | --waybar] | "
-                          "kavrilo-check --parse FILE [--json] | "
-                          "kavrilo-check --store-account NAME | "
-                          "kavrilo-check --store-mqtt-password [--mqtt URL] [--mqtt-user NAME] "
-                          "[--mqtt-cacert FILE]";
+const char* const Usage =
+    "Usage: kavrilo-check [--user NAME] [--portal URL] [--cacert FILE] "
+    "[--tariffs FILE] [--no-record] [--json] [--metrics FILE] [--mqtt URL] "
+    "[--mqtt-user NAME] [--mqtt-cacert FILE] [--mqtt-password-file FILE] "
+    "[--panel-signal N] | kavrilo-check --history "
+    "[--backtest] [--user NAME] [--tariffs FILE] [--json] | "
+    "kavrilo-check --history [--days] --csv [--user NAME] [--tariffs FILE] | "
+    "kavrilo-check --status [--user NAME] [--tariffs FILE] "
+    "[--json | --waybar] | "
+    "kavrilo-check --parse FILE [--json] | "
+    "kavrilo-check --all [...] | kavrilo-check --status --all [--json | "
+    "--waybar] | "
+    "kavrilo-check --store-account NAME | kavrilo-check --remove-account NAME | "
+    "kavrilo-check --store-mqtt-password [--mqtt URL] [--mqtt-user NAME] "
+    "[--mqtt-cacert FILE]";
 
 const char* const Help =
     "\n"
@@ -98,9 +102,14 @@ const char* const Help =
     "                  waybar's JSON; never signs in (see the manual for its exit status)\n"
     "  --json          the result as one JSON object\n"
     "  --parse FILE    sum a saved connection listing, without any network\n"
+    "  --all           check every stored account in turn (with --json an array), or with\n"
+    "                  --status show every account; the exit status is the worst of them\n"
     "  --store-account NAME\n"
     "                  store NAME and the password from standard input as the program's\n"
-    "                  account: in the desktop's keyring, or scrambled in the settings file\n"
+    "                  account (a further one when another is stored): in the desktop's\n"
+    "                  keyring, or scrambled in the settings file\n"
+    "  --remove-account NAME\n"
+    "                  forget a stored account and its password\n"
     "  --store-mqtt-password\n"
     "                  store the password from standard input for the broker and user of\n"
     "                  --mqtt and --mqtt-user (default: the stored ones), and those with it\n"
@@ -362,8 +371,9 @@ int ReportStored(const QString& ErrorText, const TPasswordState& State) {
     return 0;
 }
 
-// The program's account saved as its settings page would, so that a machine without a
-// window can be set up; the other settings stay as they are.
+// An account saved as the settings page would, so that a machine without a window can be set
+// up: the first account while there is none or it has this name, else a further one (with
+// the first one's tariff). The other settings stay as they are.
 int StoreAccount(const QString& Name) {
     if (Name.trimmed().isEmpty())
         return UsageError(QStringLiteral("--store-account needs an account name"));
@@ -372,13 +382,56 @@ int StoreAccount(const QString& Name) {
         return UsageError(QStringLiteral("no password on standard input"));
     TPasswordState State;
     TParamData Params = LoadAccountParams(nullptr, State);
+    const auto Vault = DesktopKeyring();
+    QString ErrorText;
+    if (!Params.Username.isEmpty() && Params.Username != Name) {
+        StoreFurtherAccount({Name, *Password, {}, {}}, Vault.get(), ErrorText, State);
+        return ReportStored(ErrorText, State);
+    }
     const QString Previous = Params.Username;
     Params.Username = Name;
     Params.Password = *Password;
-    const auto Vault = DesktopKeyring();
-    QString ErrorText;
     SaveAccountParams(Params, Previous, Vault.get(), ErrorText, State, TAutostartSync::Leave);
     return ReportStored(ErrorText, State);
+}
+
+// An account and its password gone. The first one's place goes to the next account, so that
+// the program and an older version still find one.
+int RemoveAccount(const QString& Name) {
+    const auto Vault = DesktopKeyring();
+    QString ErrorText;
+    TPasswordState State;
+    TParamData First = LoadAccountParams(nullptr, State);
+    if (Name.isEmpty() ||
+        (First.Username != Name && !RemoveFurtherAccount(Name, Vault.get(), ErrorText))) {
+        PrintErr(QStringLiteral("kavrilo-check: no stored account is named ") + Name);
+        return ExitFailed;
+    }
+    if (First.Username == Name) {
+        std::vector<TAccountEntry> Further = LoadFurtherAccountParams(Vault.get());
+        First.Username.clear();
+        First.Password.clear();
+        if (!Further.empty()) {
+            const TAccountEntry Next = Further.front();
+            // Out of the list before it takes the first place: the list's removal takes its
+            // keyring entry along.
+            RemoveFurtherAccount(Next.Username, nullptr, ErrorText);
+            First.Username = Next.Username;
+            First.Password = Next.Password;
+            First.Bandwidth = Next.Bandwidth.isEmpty() ? First.Bandwidth : Next.Bandwidth;
+            First.Package = Next.Package.isEmpty() ? First.Package : Next.Package;
+        }
+        if (ErrorText.isEmpty())
+            SaveAccountParams(First, Name, Vault.get(), ErrorText, State, TAutostartSync::Leave);
+        if (ErrorText.isEmpty() && First.Username.isEmpty() && Vault)
+            Vault->Remove(Name);
+    }
+    if (!ErrorText.isEmpty()) {
+        PrintErr(QStringLiteral("kavrilo-check: ") + ErrorText);
+        return ExitFailed;
+    }
+    PrintErr(QStringLiteral("kavrilo-check: removed ") + Name);
+    return 0;
 }
 
 struct TOutputOptions {
@@ -494,6 +547,106 @@ TThreadResult RunCheck(QCoreApplication& App, const TCheckRequest& Request) {
     return Result;
 }
 
+// How a check is recorded and shown, the same for every account.
+struct TCheckWay {
+    Figures::TFiguresSettings Settings;
+    TOutputSettings Outputs;
+    bool Record = true;
+    bool Json = false;
+};
+
+struct TCheckDone {
+    int Exit = 0;
+    QJsonObject Json; // as --json prints it
+};
+
+// One account's check, recorded and sent to the outputs; its summary printed unless as JSON.
+TCheckDone CheckAndRecord(QCoreApplication& App, const TCheckRequest& Request,
+                          const TTariffChoice& Tariff, const TCheckWay& Way) {
+    TCheckDone Done;
+    const TThreadResult Result = RunCheck(App, Request);
+    TAfterCheck After(History::DefaultHistoryFile());
+    // First, for the broker may take its time; a check left out of the history changes no
+    // panel.
+    if (Way.Record)
+        After.AddOutput(std::make_unique<TPanelSignal>(Way.Outputs));
+    After.AddOutput(std::make_unique<TAccountOutputs>(Way.Outputs));
+    After.OutputFailed = [](const QString& Name, const QString& Error) {
+        PrintErr(QStringLiteral("kavrilo-check: %1: %2").arg(Name, Error));
+    };
+    const TCheckOutcome Outcome = After.Run(
+        {Result, Request.Username, Request.PortalAddress, Tariff, Way.Settings, Way.Record, {}});
+    const Figures::TMonthFigures& Month = Outcome.Figures;
+    // The record and the outputs wait side by side, each once: the outputs need nothing
+    // written, for the outcome carries the month's figures.
+    const auto Ended = std::chrono::steady_clock::now();
+    const bool Finished = After.History().Writer().Finish(Ended + HistoryWait);
+    if (OutputsWanted(Way.Outputs) || (Way.Record && Way.Outputs.PanelSignal != 0))
+        After.FinishOutputs(Ended + DefaultMqttTimeout);
+    QCoreApplication::sendPostedEvents(); // the outputs' errors
+    if (const QString Warning = After.History().Message(); !Warning.isEmpty())
+        PrintErr(QStringLiteral("kavrilo-check: ") + Warning);
+    if (!Finished)
+        PrintErr(QStringLiteral("kavrilo-check: Povijest provjera (%1): baza je zauzeta; provjera "
+                                "nije zapisana.")
+                     .arg(After.History().FileName()));
+    if (Way.Json) {
+        QJsonObject Out = ResultJson(Result);
+        Out.insert(QStringLiteral("Projection"), ProjectionJson(Month));
+        // How old the month's figures are as they are printed; none before its first check.
+        Out.insert(QStringLiteral("AgeSeconds"),
+                   Month.Traffic && Month.AgeSeconds
+                       ? QJsonValue(static_cast<qint64>(*Month.AgeSeconds))
+                       : QJsonValue(QJsonValue::Null));
+        Done.Json = Out;
+    } else {
+        PrintSummary(Result);
+        PrintMonth(Month, !Result.ErrorText.isEmpty());
+    }
+    if (!Result.Success) {
+        PrintErr(QStringLiteral("kavrilo-check: ") + Result.ErrorText);
+        Done.Exit = ExitFailed;
+    }
+    return Done;
+}
+
+// Every stored account in turn: one portal conversation at a time, as the portal expects, and
+// one account's failure stops none of the others. The exit status is the worst of them.
+int CheckAll(QCoreApplication& App, const TCheckRequest& Portal, const TParamData& First,
+             const std::vector<TAccountEntry>& Further, const QString& TariffsFile,
+             const TCheckWay& Way) {
+    const std::vector<TAccountEntry> Accounts = AllAccounts(First, Further);
+    if (Accounts.empty())
+        return UsageError(QStringLiteral("no account: store one in the program"));
+    QJsonArray Array;
+    int Worst = 0;
+    for (const TAccountEntry& A : Accounts) {
+        if (!Way.Json)
+            PrintOut(QStringLiteral("Account: ") + A.Username);
+        QString Error;
+        const auto Tariff = LoadTariffChoice(TariffsFile, A.Bandwidth, A.Package, Error);
+        if (Tariff && A.Password.isEmpty())
+            Error = QStringLiteral("no password stored for this account");
+        if (!Error.isEmpty()) {
+            PrintErr(QStringLiteral("kavrilo-check: %1: %2").arg(A.Username, Error));
+            Array.append(
+                QJsonObject{{"Account", A.Username}, {"Success", false}, {"ErrorText", Error}});
+            Worst = std::max(Worst, ExitFailed);
+            continue;
+        }
+        TCheckRequest One = Portal;
+        One.Username = A.Username;
+        One.Password = A.Password;
+        TCheckDone Done = CheckAndRecord(App, One, *Tariff, Way);
+        Done.Json.insert(QStringLiteral("Account"), A.Username);
+        Array.append(Done.Json);
+        Worst = std::max(Worst, Done.Exit);
+    }
+    if (Way.Json)
+        std::cout << QJsonDocument(Array).toJson(QJsonDocument::Compact).toStdString() << '\n';
+    return Worst;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -516,6 +669,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption VersionOption(QStringLiteral("version"));
     const QCommandLineOption StoreOption(QStringLiteral("store-account"), {},
                                          QStringLiteral("NAME"));
+    const QCommandLineOption RemoveOption(QStringLiteral("remove-account"), {},
+                                          QStringLiteral("NAME"));
+    const QCommandLineOption AllOption(QStringLiteral("all"));
     const QCommandLineOption StoreMqttOption(QStringLiteral("store-mqtt-password"));
     const QCommandLineOption StatusOption(QStringLiteral("status"));
     const QCommandLineOption WaybarOption(QStringLiteral("waybar"));
@@ -523,7 +679,7 @@ int main(int argc, char** argv) {
     Parser.addOptions({UserOption, PortalOption, CAOption, JsonOption, ParseOption, HelpOption,
                        TariffsOption, NoRecordOption, HistoryOption, BacktestOption, VersionOption,
                        StoreOption, StoreMqttOption, StatusOption, WaybarOption, CsvOption,
-                       DaysOption});
+                       DaysOption, RemoveOption, AllOption});
     Parser.addOptions(Outputs.All());
     if (!Parser.parse(App.arguments()))
         return UsageError(Parser.errorText());
@@ -548,10 +704,13 @@ int main(int argc, char** argv) {
         return UsageError(QStringLiteral("--days goes with --history --csv"));
     if (Parser.isSet(WaybarOption) && !Parser.isSet(StatusOption))
         return UsageError(QStringLiteral("--waybar goes with --status"));
+    if (Parser.isSet(AllOption) &&
+        (Parser.isSet(UserOption) || Parser.isSet(HistoryOption) || Parser.isSet(ParseOption)))
+        return UsageError(QStringLiteral("--all goes with a check or --status, and no --user"));
     if (Parser.isSet(StatusOption)) {
         for (const QCommandLineOption* Other :
              {&PortalOption, &CAOption, &ParseOption, &NoRecordOption, &HistoryOption,
-              &BacktestOption, &StoreOption, &StoreMqttOption})
+              &BacktestOption, &StoreOption, &StoreMqttOption, &RemoveOption})
             if (Parser.isSet(*Other))
                 return UsageError(QStringLiteral("--status takes no portal, listing or history"));
         if (Json && Parser.isSet(WaybarOption))
@@ -559,22 +718,27 @@ int main(int argc, char** argv) {
         return PrintStatus(Parser.value(UserOption), Parser.value(TariffsOption),
                            Json                         ? Status::TForm::Json
                            : Parser.isSet(WaybarOption) ? Status::TForm::Waybar
-                                                        : Status::TForm::Line);
+                                                        : Status::TForm::Line,
+                           Parser.isSet(AllOption));
     }
     const auto OutputOptions = Outputs.All();
     const bool OutputFlags = std::any_of(OutputOptions.begin(), OutputOptions.end(),
                                          [&Parser](const auto& O) { return Parser.isSet(O); });
     const std::initializer_list<const QCommandLineOption*> CheckOptions{
-        &UserOption,    &PortalOption,   &CAOption,      &JsonOption,     &ParseOption,
-        &TariffsOption, &NoRecordOption, &HistoryOption, &BacktestOption, &StatusOption};
+        &UserOption,     &PortalOption,  &CAOption,       &JsonOption,
+        &ParseOption,    &TariffsOption, &NoRecordOption, &HistoryOption,
+        &BacktestOption, &StatusOption,  &AllOption};
     const auto AnySet = [&Parser](std::initializer_list<const QCommandLineOption*> Options) {
         return std::any_of(Options.begin(), Options.end(),
                            [&Parser](const QCommandLineOption* O) { return Parser.isSet(*O); });
     };
-    if (Parser.isSet(StoreOption)) {
-        if (AnySet(CheckOptions) || OutputFlags || Parser.isSet(StoreMqttOption))
-            return UsageError(QStringLiteral("--store-account takes no other option"));
-        return StoreAccount(Parser.value(StoreOption));
+    if (Parser.isSet(StoreOption) || Parser.isSet(RemoveOption)) {
+        if (AnySet(CheckOptions) || OutputFlags || Parser.isSet(StoreMqttOption) ||
+            (Parser.isSet(StoreOption) && Parser.isSet(RemoveOption)))
+            return UsageError(QStringLiteral("--store-account and --remove-account take no "
+                                             "other option"));
+        return Parser.isSet(StoreOption) ? StoreAccount(Parser.value(StoreOption))
+                                         : RemoveAccount(Parser.value(RemoveOption));
     }
     if (Parser.isSet(StoreMqttOption)) {
         if (AnySet(CheckOptions) ||
@@ -625,16 +789,26 @@ int main(int argc, char** argv) {
     }
     // Before the check: a password file that cannot be used is said at once.
     QString OutputsError;
-    const auto OutputSettings = OutputSettingsFor(Parser, Outputs, OutputsError);
+    auto OutputSettings = OutputSettingsFor(Parser, Outputs, OutputsError);
     if (!OutputSettings)
         return UsageError(OutputsError);
+    // Each check replaces its own account's series in a metrics file that holds them all, and
+    // leaves the other accounts' devices on the broker.
+    for (const TAccountEntry& A : AllAccounts(Stored, LoadFurtherAccounts()))
+        OutputSettings->Accounts << A.Username;
     const TPortalSettings Portal = LoadPortalSettings();
     TCheckRequest Request;
+    Request.PortalAddress = PortalArgument.value_or(Portal.PortalAddress);
+    Request.CAFile = Parser.isSet(CAOption) ? Parser.value(CAOption) : Portal.PortalCAFile;
+    const bool Record = !Parser.isSet(NoRecordOption);
+    const Figures::TFiguresSettings Settings{Stored.WarningShare,
+                                             Stored.CheckFlag ? Stored.CheckInterval : 0};
+    if (Parser.isSet(AllOption))
+        return CheckAll(App, Request, Stored, LoadFurtherAccountParams(Vault.get()),
+                        Parser.value(TariffsOption), {Settings, *OutputSettings, Record, Json});
     Request.Username = Parser.isSet(UserOption) ? Parser.value(UserOption) : Stored.Username;
     if (Request.Username.isEmpty())
         return UsageError(QStringLiteral("no account: give --user or store one in the program"));
-    Request.PortalAddress = PortalArgument.value_or(Portal.PortalAddress);
-    Request.CAFile = Parser.isSet(CAOption) ? Parser.value(CAOption) : Portal.PortalCAFile;
     if (!Parser.isSet(UserOption) && !Stored.Password.isEmpty()) {
         Request.Password = Stored.Password;
     } else {
@@ -647,57 +821,9 @@ int main(int argc, char** argv) {
             return UsageError(QStringLiteral("no password on standard input"));
         Request.Password = *Password;
     }
-
-    const TThreadResult Result = RunCheck(App, Request);
-    TAfterCheck After(History::DefaultHistoryFile());
-    // First, for the broker may take its time; a check left out of the history changes no
-    // panel.
-    const bool Record = !Parser.isSet(NoRecordOption);
-    if (Record)
-        After.AddOutput(std::make_unique<TPanelSignal>(*OutputSettings));
-    After.AddOutput(std::make_unique<TAccountOutputs>(*OutputSettings));
-    After.OutputFailed = [](const QString& Name, const QString& Error) {
-        PrintErr(QStringLiteral("kavrilo-check: %1: %2").arg(Name, Error));
-    };
-    const Figures::TFiguresSettings Settings{Stored.WarningShare,
-                                             Stored.CheckFlag ? Stored.CheckInterval : 0};
-    const TCheckOutcome Outcome = After.Run({Result,
-                                             Request.Username,
-                                             Request.PortalAddress,
-                                             *Tariff,
-                                             Settings,
-                                             Record,
-                                             {}});
-    const Figures::TMonthFigures& Month = Outcome.Figures;
-    // The record and the outputs wait side by side, each once: the outputs need nothing
-    // written, for the outcome carries the month's figures.
-    const auto Ended = std::chrono::steady_clock::now();
-    const bool Finished = After.History().Writer().Finish(Ended + HistoryWait);
-    if (OutputsWanted(*OutputSettings) || (Record && OutputSettings->PanelSignal != 0))
-        After.FinishOutputs(Ended + DefaultMqttTimeout);
-    QCoreApplication::sendPostedEvents(); // the outputs' errors
-    if (const QString Warning = After.History().Message(); !Warning.isEmpty())
-        PrintErr(QStringLiteral("kavrilo-check: ") + Warning);
-    if (!Finished)
-        PrintErr(QStringLiteral("kavrilo-check: Povijest provjera (%1): baza je zauzeta; provjera "
-                                "nije zapisana.")
-                     .arg(After.History().FileName()));
-    if (Json) {
-        QJsonObject Out = ResultJson(Result);
-        Out.insert(QStringLiteral("Projection"), ProjectionJson(Month));
-        // How old the month's figures are as they are printed; none before its first check.
-        Out.insert(QStringLiteral("AgeSeconds"),
-                   Month.Traffic && Month.AgeSeconds
-                       ? QJsonValue(static_cast<qint64>(*Month.AgeSeconds))
-                       : QJsonValue(QJsonValue::Null));
-        std::cout << QJsonDocument(Out).toJson(QJsonDocument::Compact).toStdString() << '\n';
-    } else {
-        PrintSummary(Result);
-        PrintMonth(Month, !Result.ErrorText.isEmpty());
-    }
-    if (!Result.Success) {
-        PrintErr(QStringLiteral("kavrilo-check: ") + Result.ErrorText);
-        return ExitFailed;
-    }
-    return 0;
+    const TCheckDone Done =
+        CheckAndRecord(App, Request, *Tariff, {Settings, *OutputSettings, Record, Json});
+    if (Json)
+        std::cout << QJsonDocument(Done.Json).toJson(QJsonDocument::Compact).toStdString() << '\n';
+    return Done.Exit;
 }

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "StatusSnapshot.h"
 
@@ -27,6 +28,7 @@ constexpr int LockWaitMs = 150;
 struct TStatusRequest {
     std::string Account, TariffsFile;
     Status::TForm Form = Status::TForm::Line;
+    bool All = false;
 };
 
 // Only the plain forms, each option once and every value a separate word: anything the full
@@ -46,13 +48,14 @@ std::optional<TStatusRequest> StatusRequest(int argc, char** argv) {
         const bool Fine = Word == "--status"    ? Once(Status)
                           : Word == "--json"    ? Once(Json)
                           : Word == "--waybar"  ? Once(Waybar)
+                          : Word == "--all"     ? Once(Request.All)
                           : Word == "--user"    ? Value(Request.Account, Account)
                           : Word == "--tariffs" ? Value(Request.TariffsFile, Tariffs)
                                                 : false;
         if (!Fine)
             return std::nullopt;
     }
-    if (!Status || (Json && Waybar))
+    if (!Status || (Json && Waybar) || (Request.All && Account))
         return std::nullopt;
     Request.Form = Json     ? Status::TForm::Json
                    : Waybar ? Status::TForm::Waybar
@@ -102,13 +105,20 @@ std::string Resolved(const std::string& Path) {
 std::optional<int> AnswerFromSnapshot(const TStatusRequest& Request, const std::string& Full) {
     const std::time_t Now = std::time(nullptr);
     const auto Composed = Status::FreshSnapshot(
-        Status::SnapshotKey(Resolved(Full), Request.Account, Request.TariffsFile), HistoryFile(),
-        Now, LockWaitMs);
-    if (!Composed)
+        Status::SnapshotKey(Resolved(Full), Request.All ? Status::AllAccountsKey : Request.Account,
+                            Request.TariffsFile),
+        HistoryFile(), Now, LockWaitMs);
+    if (!Composed || Composed->empty() || (!Request.All && Composed->size() != 1))
         return std::nullopt;
-    const Status::TStatus S = Status::AtMoment(*Composed, Now, LocalDay(Now));
-    std::cout << Status::Written(S, Request.Form) << '\n' << std::flush;
-    return std::cout ? Status::ExitStatus(S, Request.Form) : 1;
+    std::vector<Status::TStatus> All;
+    for (const Status::TStatus& S : *Composed)
+        All.push_back(Status::AtMoment(S, Now, LocalDay(Now)));
+    if (Request.All) {
+        std::cout << Status::WrittenAll(All, Request.Form) << '\n' << std::flush;
+        return std::cout ? Status::ExitStatusAll(All, Request.Form) : 1;
+    }
+    std::cout << Status::Written(All.front(), Request.Form) << '\n' << std::flush;
+    return std::cout ? Status::ExitStatus(All.front(), Request.Form) : 1;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "AccountRota.h"
 #include "CheckSchedule.h"
 
 using namespace std::chrono_literals;
@@ -118,4 +119,37 @@ TEST(SleepDetectorTest, WallClockJumpAgainstTheMonotonicOneIsOneWakeUp) {
     EXPECT_FALSE(D.WokeUp(Clock.Now)) << "one wake-up, one report";
     Clock.Now.Wall -= 3h; // the clock set back is no sleep
     EXPECT_FALSE(D.WokeUp(Clock.Now));
+}
+
+// Two accounts on one timer: a failing one is retried on its own, a refused one stops alone,
+// and the user's check takes every account again.
+TEST(AccountRotaTest, EachAccountKeepsItsOwnRetriesAndStops) {
+    TFakeClock Clock;
+    TAccountRota Rota;
+    Rota.SetAutomatic(true, 60min);
+    Rota.SetAccounts({"ivan", "ana"});
+    EXPECT_EQ(Rota.Round(TAccountRota::TReason::User, Clock.Now), (QStringList{"ivan", "ana"}));
+    Rota.Schedule("ivan").CheckEnded(TFailureKind::None, Clock.Now);
+    Rota.Schedule("ana").CheckEnded(TFailureKind::Network, Clock.Now);
+    EXPECT_EQ(Rota.NextDelay(), 1min);
+    Clock.Run(60s);
+    EXPECT_EQ(Rota.Round(TAccountRota::TReason::Timer, Clock.Now), QStringList{"ana"});
+    Rota.Schedule("ana").CheckEnded(TFailureKind::Account, Clock.Now); // refused: stops
+    EXPECT_EQ(Rota.NextDelay(), 60min);
+    EXPECT_TRUE(Rota.TimerWanted());
+    Clock.Run(59min);
+    EXPECT_EQ(Rota.Round(TAccountRota::TReason::Timer, Clock.Now), QStringList{"ivan"});
+    // A timer early by the clock still checks the account it was armed for.
+    Rota.Schedule("ivan").CheckEnded(TFailureKind::None, Clock.Now);
+    EXPECT_EQ(Rota.Round(TAccountRota::TReason::Timer, Clock.Now), QStringList{"ivan"});
+    EXPECT_EQ(Rota.Round(TAccountRota::TReason::User, Clock.Now), (QStringList{"ivan", "ana"}));
+    EXPECT_FALSE(Rota.Schedule("ana").Stopped());
+
+    // A renamed list keeps the schedules of the names it still has.
+    Rota.Schedule("ana").CheckEnded(TFailureKind::Account, Clock.Now);
+    Rota.SetAccounts({"ana", "vikendica"});
+    EXPECT_TRUE(Rota.Schedule("ana").Stopped());
+    EXPECT_FALSE(Rota.Schedule("vikendica").Stopped());
+    Rota.Schedule("vikendica").CheckEnded(TFailureKind::Account, Clock.Now);
+    EXPECT_FALSE(Rota.TimerWanted());
 }

@@ -13,6 +13,7 @@
 #include "DemoLayout.h"
 #include "DemoPortal.h"
 #include "DemoProfile.h"
+#include "FurtherAccounts.h"
 #include "HistoryStore.h"
 #include "Projection.h"
 #include "UnitIniFile.h"
@@ -145,7 +146,19 @@ TEST_F(DemoProfileTest, LaysOutAccountTariffsAndThreeMonths) {
     EXPECT_TRUE(Bandwidth.Valid);
     EXPECT_EQ(Package.LimitBlock, Demo::PackageLimitMB);
 
+    // The household's second line, within its small package every month.
+    const std::vector<TAccountEntry> Further = LoadFurtherAccounts();
+    ASSERT_EQ(Further.size(), 1U);
+    EXPECT_EQ(Further[0].Username, Demo::SecondAccount);
+    EXPECT_EQ(Further[0].Password, Demo::Password);
+    FindIniPackage(Further[0].Package, Packages, Package);
+    EXPECT_EQ(Package.LimitBlock, Demo::SecondLimitMB);
+
     History::THistoryStore Store(Demo::HistoryFile(Profile));
+    for (const auto& Month : Store.Months(Demo::SecondAccount))
+        EXPECT_LT(*Month.TrafficBytes / MB, Demo::SecondLimitMB) << Month.Month.toStdString();
+    EXPECT_EQ(Store.Months(Demo::SecondAccount).size(), 3U);
+    FindIniPackage(Demo::Package, Packages, Package);
     const auto Months = Store.Months(Demo::Account);
     ASSERT_EQ(Months.size(), 3U);
     EXPECT_EQ(Months[0].Month, QStringLiteral("2026-12"));
@@ -172,11 +185,12 @@ TEST_F(DemoProfileTest, LaysOutAccountTariffsAndThreeMonths) {
 
 class DemoPortalTest : public DemoProfileTest {
 protected:
-    TThreadResult Check(const TDemoPortal& Portal, const QString& Password = Demo::Password) {
+    TThreadResult Check(const TDemoPortal& Portal, const QString& Password = Demo::Password,
+                        const QString& Account = Demo::Account) {
         TThreadKavrilo Worker;
         Worker.PortalAddress = Portal.BaseAddress();
         Worker.CAFile = Portal.CAFile();
-        Worker.CheckTraffic(Demo::Account, Password);
+        Worker.CheckTraffic(Account, Password);
         return Worker.ThreadResult;
     }
 };
@@ -202,6 +216,13 @@ TEST_F(DemoPortalTest, ConversationSucceedsAndTheMonthGrowsAtEveryCheck) {
                   QStringLiteral("Pogrešna lozinka."));
         EXPECT_EQ(Portal.ListingsServed(), 2);
         Before = Second.DownloadBytes + Second.UploadBytes;
+        // The weekend house: its own, smaller month, which no check of it grows.
+        const TThreadResult House = Check(Portal, Demo::Password, Demo::SecondAccount);
+        ASSERT_EQ(House.ErrorText, QString());
+        EXPECT_EQ(House.UserName, Demo::SecondAccount);
+        EXPECT_LT(House.DownloadBytes + House.UploadBytes,
+                  Demo::SecondShare * Demo::SecondLimitMB * MB);
+        EXPECT_EQ(Portal.ListingsServed(), 2);
     }
     // A new run of the profile, with a new CA, goes on from the month's traffic so far.
     const TDemoPortal Again(Profile);

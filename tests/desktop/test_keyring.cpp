@@ -15,6 +15,7 @@
 #include "AppInfo.h"
 #include "Autostart.h"
 #include "DesktopKeyring.h"
+#include "FurtherAccounts.h"
 #include "SettingsStore.h"
 #include "TestPortal.h"
 
@@ -108,7 +109,7 @@ TEST_F(KeyringTest, StoreAccountSetsUpAHeadlessMachineAndACheckUsesIt) {
     const QByteArray Password = "tajna-lozinka-42";
     // The program's own autostart entry, with autostart on: a tool must leave it naming the
     // program, not itself.
-    TParamData Before = Account(QStringLiteral("stari"), QStringLiteral("x"));
+    TParamData Before = Account({}, {});
     Before.Autostart = true;
     QString ErrorText;
     SaveParams(Before, ErrorText, TAutostartSync::Leave);
@@ -145,6 +146,33 @@ TEST_F(KeyringTest, StoreAccountSetsUpAHeadlessMachineAndACheckUsesIt) {
     EXPECT_EQ(Portal.Requests().at(1).FormFields.at(1).second, Password.toStdString());
     for (const TRun& R : {Stored, Run})
         EXPECT_FALSE((R.Out + R.Err).contains(QString::fromLatin1(Password)));
+
+    // A second account joins the first instead of replacing it, kept as the first one is;
+    // --all checks both with what is stored, and a removal takes the password along.
+    const TRun Second =
+        Check({QStringLiteral("--store-account"), QStringLiteral("ana")}, "anina-lozinka\n");
+    ASSERT_EQ(Second.Exit, 0) << Second.Err.toStdString();
+    EXPECT_EQ(LoadParams().Username, QStringLiteral("ivan.horvat"));
+    ASSERT_EQ(LoadFurtherAccounts().size(), 1U);
+    EXPECT_EQ(LoadFurtherAccounts()[0].Password.isEmpty(), Service);
+    const TRun Both =
+        Check({QStringLiteral("--all"), QStringLiteral("--json"), QStringLiteral("--portal"),
+               QString::fromStdString(Portal.BaseAddress()), QStringLiteral("--cacert"),
+               QString::fromStdString(Portal.CAFile())},
+              {});
+    EXPECT_EQ(Both.Exit, 0) << Both.Err.toStdString();
+    QStringList Sent;
+    for (const TTestPortalRequest& Request : Portal.Requests())
+        if (Request.Method == "POST")
+            Sent << QString::fromStdString(Request.FormFields.at(1).second);
+    EXPECT_EQ(Sent.mid(Sent.size() - 2),
+              (QStringList{QString::fromLatin1(Password), QStringLiteral("anina-lozinka")}));
+    EXPECT_FALSE((Both.Out + Both.Err).contains(QStringLiteral("lozinka")));
+    ASSERT_EQ(Check({QStringLiteral("--remove-account"), QStringLiteral("ana")}, {}).Exit, 0);
+    EXPECT_TRUE(LoadFurtherAccounts().empty());
+    if (Service) {
+        EXPECT_EQ(Vault->Read(QStringLiteral("ana")).Status, TPasswordVault::TStatus::NotFound);
+    }
 }
 
 // Checked before the keyring is written: what the settings file would refuse is refused with

@@ -1,6 +1,7 @@
 #pragma once
 // One month of one account, as the outputs' tests and the README show it: 300 MB used of
-// 1024 MB, the latest check failed an hour after the latest success, which keeps its figures.
+// 1024 MB, the latest check failed an hour after the latest success, which keeps its figures
+// (fresh: an hour old, stale after the default 6 hours).
 
 #include <QTimeZone>
 
@@ -17,7 +18,9 @@ inline Figures::TMonthFigures ExampleFigures() {
     F.LastCheckSuccess = false;
     F.LastError = QStringLiteral("Nema veze s poslužiteljem.");
     F.LastSuccess = QDateTime::fromMSecsSinceEpoch(1797314400500, Zagreb);
+    F.AgeSeconds = Figures::AgeSeconds(*F.LastSuccess, F.Now);
     F.Traffic = Figures::TTraffic{250, 50};
+    F.Package = QStringLiteral("Mali 1 GB");
     F.IncludedMB = 1024;
     F.SharePercent = 300.0 / 1024 * 100;
     History::TProjection P;

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,15 +27,48 @@ int BoundSocket(int& Port) {
     return Fd;
 }
 
-bool Connects(int Port) {
+// A connected socket, or -1.
+int ConnectTo(int Port) {
     const int Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in Address{};
     Address.sin_family = AF_INET;
     Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     Address.sin_port = htons(static_cast<std::uint16_t>(Port));
-    const bool Done = connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0;
-    close(Fd);
-    return Done;
+    if (connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0) {
+        close(Fd);
+        return -1;
+    }
+    return Fd;
+}
+
+bool Connects(int Port) {
+    const int Fd = ConnectTo(Port);
+    if (Fd >= 0)
+        close(Fd);
+    return Fd >= 0;
+}
+
+bool SendAll(int Fd, const char* Data, std::size_t Size) {
+    while (Size > 0) {
+        const ssize_t Sent = send(Fd, Data, Size, MSG_NOSIGNAL);
+        if (Sent <= 0)
+            return false;
+        Data += Sent;
+        Size -= static_cast<std::size_t>(Sent);
+    }
+    return true;
+}
+
+// The length of the MQTT control packet at the start of Buffer, or 0 while it is incomplete.
+std::size_t PacketSize(const std::string& Buffer) {
+    std::size_t Remaining = 0;
+    for (std::size_t I = 1; I < 5 && I < Buffer.size(); ++I) {
+        const auto Byte = static_cast<unsigned char>(Buffer[I]);
+        Remaining |= static_cast<std::size_t>(Byte & 0x7F) << (7 * (I - 1));
+        if ((Byte & 0x80) == 0)
+            return Buffer.size() >= I + 1 + Remaining ? I + 1 + Remaining : 0;
+    }
+    return 0;
 }
 
 std::size_t Append(char* Data, std::size_t Size, std::size_t Count, void* Body) {
@@ -107,7 +141,18 @@ TPeer::~TPeer() {
 }
 
 QString TPeer::Output() {
-    return QString::fromUtf8(Process.readAll());
+    Said += QString::fromUtf8(Process.readAll());
+    return Said;
+}
+
+bool TPeer::WaitFor(const QString& Text, int Milliseconds) {
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
+    while (!Output().contains(Text)) {
+        if (std::chrono::steady_clock::now() > Until)
+            return false;
+        Process.waitForReadyRead(50);
+    }
+    return true;
 }
 
 TDroppingListener::TDroppingListener() {
@@ -138,4 +183,67 @@ TSilentListener::TSilentListener() {
 TSilentListener::~TSilentListener() {
     if (Fd >= 0)
         close(Fd);
+}
+
+TCuttingProxy::TCuttingProxy(int BrokerPort) : BrokerPort(BrokerPort) {
+    Fd = BoundSocket(Port_);
+    if (Fd < 0 || listen(Fd, 8) != 0)
+        return;
+    Acceptor = std::thread([this] {
+        for (int Client; (Client = accept(Fd, nullptr, nullptr)) >= 0;)
+            Pass(Client);
+    });
+}
+
+TCuttingProxy::~TCuttingProxy() {
+    if (Fd >= 0) {
+        shutdown(Fd, SHUT_RDWR);
+        if (Acceptor.joinable())
+            Acceptor.join();
+        close(Fd);
+    }
+}
+
+bool TCuttingProxy::WaitForCut(int Milliseconds) const {
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
+    while (!Cut) {
+        if (std::chrono::steady_clock::now() > Until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void TCuttingProxy::Pass(int Client) const {
+    constexpr unsigned char Disconnect = 0xE0;
+    const int Broker = ConnectTo(BrokerPort);
+    std::string FromClient;
+    for (bool Open = Broker >= 0; Open;) {
+        pollfd Both[] = {{Client, POLLIN, 0}, {Broker, POLLIN, 0}};
+        if (poll(Both, 2, 10000) <= 0)
+            break;
+        char Data[4096];
+        if (Both[1].revents != 0) {
+            const ssize_t Read = recv(Broker, Data, sizeof Data, 0);
+            Open = Read > 0 && SendAll(Client, Data, static_cast<std::size_t>(Read));
+        }
+        if (Open && Both[0].revents != 0) {
+            const ssize_t Read = recv(Client, Data, sizeof Data, 0);
+            Open = Read > 0;
+            if (Open)
+                FromClient.append(Data, static_cast<std::size_t>(Read));
+            for (std::size_t Size; Open && (Size = PacketSize(FromClient)) > 0;) {
+                if ((static_cast<unsigned char>(FromClient[0]) & 0xF0) == Disconnect) {
+                    Cut = true;
+                    Open = false;
+                    break;
+                }
+                Open = SendAll(Broker, FromClient.data(), Size);
+                FromClient.erase(0, Size);
+            }
+        }
+    }
+    if (Broker >= 0)
+        close(Broker);
+    close(Client);
 }

@@ -40,6 +40,10 @@ TEST(MetricsText, AKnownMonth) {
               "# HELP kavrilo_included_bytes Traffic included in the package each month.\n"
               "# TYPE kavrilo_included_bytes gauge\n"
               "kavrilo_included_bytes{account=\"ivan.horvat\"} 1073741824\n"
+              "# HELP kavrilo_package_info The package the month is priced by, as the tariff "
+              "file names it.\n"
+              "# TYPE kavrilo_package_info gauge\n"
+              "kavrilo_package_info{account=\"ivan.horvat\",package=\"Mali 1 GB\"} 1\n"
               "# HELP kavrilo_projected_month_end_bytes Traffic projected for the end of the "
               "month.\n"
               "# TYPE kavrilo_projected_month_end_bytes gauge\n"
@@ -96,12 +100,17 @@ TEST(MetricsText, UnknownFiguresAreLeftOutAndTheLabelCanBeOff) {
     EXPECT_TRUE(Text.contains("\nkavrilo_last_check_success 0\n"));
 }
 
-TEST(MetricsText, TheAccountLabelIsEscaped) {
+TEST(MetricsText, TheLabelsAreEscaped) {
     Figures::TMonthFigures Odd;
     Odd.Account = QStringLiteral("a\"b\\c\nd š");
+    Odd.Package = QStringLiteral("Noćni \"10\" GB\\");
     Odd.ChecksRecorded = 0;
-    EXPECT_TRUE(MetricsText(Odd, true).contains(
-        "kavrilo_checks_recorded_total{account=\"a\\\"b\\\\c\\nd \xc5\xa1\"} 0\n"));
+    const QByteArray Text = MetricsText(Odd, true);
+    EXPECT_TRUE(
+        Text.contains("kavrilo_checks_recorded_total{account=\"a\\\"b\\\\c\\nd \xc5\xa1\"} 0\n"));
+    EXPECT_TRUE(Text.contains("kavrilo_package_info{account=\"a\\\"b\\\\c\\nd \xc5\xa1\","
+                              "package=\"No\xc4\x87ni \\\"10\\\" GB\\\\\"} 1\n"));
+    EXPECT_TRUE(MetricsText(Odd, false).contains("\nkavrilo_package_info{package=\"No"));
 }
 
 class MetricsFileTest : public ::testing::Test {

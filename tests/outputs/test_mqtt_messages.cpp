@@ -1,12 +1,15 @@
-// What MQTT publishes: the account as a topic level, the broker's address, the state message
-// and Home Assistant's discovery configurations.
+// What MQTT publishes: the account as a topic level, the broker's address, the state message,
+// Home Assistant's discovery configurations and availability, and what takes a device away.
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <regex>
+#include <set>
+#include <string_view>
 
 #include "MqttAddress.h"
 #include "MqttMessages.h"
@@ -20,17 +23,46 @@ QJsonObject Parsed(const QByteArray& Payload) {
 
 } // namespace
 
-TEST(MqttAccountId, TopicWildcardsAndHomeAssistantRules) {
+// The hashes are sha256sum's of the names' UTF-8: the same ids on every run, build and Qt.
+TEST(MqttAccountId, AReadableSlugAndAStableHashOfTheExactName) {
+    const std::pair<QString, QString> Cases[] = {
+        {QStringLiteral("ivan.horvat"), QStringLiteral("ivan_horvat_93a7782f")},
+        {QStringLiteral("Ivan+Horvat#1/2"), QStringLiteral("ivan_horvat_1_2_f5aec176")},
+        {QStringLiteral("Šime Čačić"), QStringLiteral("sime_cacic_ac14b225")},
+        {QStringLiteral("Đuro@net.hr"), QStringLiteral("duro_net_hr_c32bdc7b")},
+        {QStringLiteral("Иван"), QStringLiteral("cc078195")},
+        {QString(), QStringLiteral("e3b0c442")},
+    };
+    for (const auto& [Account, Id] : Cases)
+        EXPECT_EQ(MqttAccountId(Account), Id) << Account.toStdString();
+    EXPECT_EQ(MqttStateTopic(QStringLiteral("ivan.horvat")),
+              QByteArray("kavrilo/ivan_horvat_93a7782f/state"));
+    const QString Long = MqttAccountId(QString(100, QLatin1Char('x')));
+    EXPECT_EQ(Long, QString(32, QLatin1Char('x')) + QLatin1Char('_') + Long.right(8));
+
+    // Names that slug alike, or not at all, are separate devices.
+    const QStringList Alike{"Ivan.Horvat", "ivan_horvat", "ivan horvat", "Иван", "Пётр"};
+    QStringList Ids;
+    for (const QString& Account : Alike)
+        Ids << MqttAccountId(Account);
+    const QRegularExpression TopicLevel(QStringLiteral("^[a-z0-9_]+$"));
+    for (const QString& Id : Ids)
+        EXPECT_TRUE(TopicLevel.match(Id).hasMatch()) << Id.toStdString();
+    Ids.removeDuplicates();
+    EXPECT_EQ(Ids.size(), Alike.size()) << Ids.join(' ').toStdString();
+}
+
+TEST(MqttAccountId, TheOlderBuildsIdsForTheirRetraction) {
     const std::pair<QString, QString> Cases[] = {
         {QStringLiteral("ivan.horvat"), QStringLiteral("ivan_horvat")},
         {QStringLiteral("Ivan+Horvat#1/2"), QStringLiteral("ivan_horvat_1_2")},
         {QStringLiteral("Šime Čačić"), QStringLiteral("sime_cacic")},
         {QStringLiteral("đuro@net.hr"), QStringLiteral("_uro_net_hr")},
+        {QStringLiteral("Иван"), QStringLiteral("____")},
         {QString(), QStringLiteral("_")},
     };
     for (const auto& [Account, Id] : Cases)
-        EXPECT_EQ(MqttAccountId(Account), Id) << Account.toStdString();
-    EXPECT_EQ(MqttStateTopic(QStringLiteral("a/#")), QByteArray("kavrilo/a__/state"));
+        EXPECT_EQ(MqttLegacyAccountId(Account), Id) << Account.toStdString();
 }
 
 TEST(MqttAddress, WhatIsTakenAndWhatIsRefused) {
@@ -86,12 +118,16 @@ TEST(MqttStateJson, AKnownMonth) {
 }
 
 TEST(MqttMessages, DiscoveryReadsTheStateOfOneDevice) {
-    const QJsonObject State = MqttStateJson(ExampleFigures());
-    const auto Messages = MqttMessages(QStringLiteral("Ivan.Horvat"), State);
+    Figures::TMonthFigures Figures = ExampleFigures();
+    Figures.Account = QStringLiteral("Ivan.Horvat");
+    const QJsonObject State = MqttStateJson(Figures);
+    const auto Messages = MqttMessages(Figures, QStringLiteral("1.2.3.4"));
+    const QString Id = QStringLiteral("ivan_horvat_6c02ec74");
     ASSERT_EQ(Messages.size(), 8u);
-    EXPECT_EQ(Messages[6], (TMqttMessage{"kavrilo/ivan_horvat/availability", "online"}));
-    EXPECT_EQ(Messages[7].Topic, QByteArray("kavrilo/ivan_horvat/state"));
-    EXPECT_EQ(Parsed(Messages[7].Payload), State);
+    // Fresh figures: the state, then "online" over it.
+    EXPECT_EQ(Messages[6].Topic, "kavrilo/" + Id.toLatin1() + "/state");
+    EXPECT_EQ(Parsed(Messages[6].Payload), State);
+    EXPECT_EQ(Messages[7], (TMqttMessage{"kavrilo/" + Id.toLatin1() + "/availability", "online"}));
 
     const std::regex Template(R"(\{\{ value_json\.([a-z_]+) \}\})");
     QStringList Objects;
@@ -99,16 +135,22 @@ TEST(MqttMessages, DiscoveryReadsTheStateOfOneDevice) {
         const QList<QByteArray> Levels = Messages[I].Topic.split('/');
         ASSERT_EQ(Levels.size(), 5) << Messages[I].Topic.toStdString();
         EXPECT_EQ(Levels[0] + '/' + Levels[1] + '/' + Levels[2] + '/' + Levels[4],
-                  QByteArray("homeassistant/sensor/kavrilo_ivan_horvat/config"));
+                  "homeassistant/sensor/kavrilo_" + Id.toLatin1() + "/config");
         Objects << QString::fromLatin1(Levels[3]);
         const QJsonObject Config = Parsed(Messages[I].Payload);
         EXPECT_EQ(Config["unique_id"].toString(),
-                  QStringLiteral("kavrilo_ivan_horvat_") + Objects.back());
-        EXPECT_EQ(Config["state_topic"].toString(), QStringLiteral("kavrilo/ivan_horvat/state"));
+                  QStringLiteral("kavrilo_%1_%2").arg(Id, Objects.back()));
+        EXPECT_EQ(Config["state_topic"].toString(), QStringLiteral("kavrilo/%1/state").arg(Id));
         EXPECT_EQ(Config["availability_topic"].toString(),
-                  QStringLiteral("kavrilo/ivan_horvat/availability"));
-        EXPECT_EQ(Config["device"].toObject()["identifiers"].toArray(),
-                  QJsonArray{QStringLiteral("kavrilo_ivan_horvat")});
+                  QStringLiteral("kavrilo/%1/availability").arg(Id));
+        // Unavailable by itself once figures would be stale, had nothing been heard since.
+        EXPECT_EQ(Config["expire_after"].toInteger(), 6 * 3600);
+        const QJsonObject Device = Config["device"].toObject();
+        EXPECT_EQ(Device["identifiers"].toArray(), QJsonArray{QStringLiteral("kavrilo_") + Id});
+        EXPECT_EQ(Device["name"].toString(), QStringLiteral("Kavrilo Ivan.Horvat"));
+        EXPECT_EQ(Device["sw_version"].toString(), QStringLiteral("1.2.3.4"));
+        EXPECT_EQ(Config["origin"].toObject(),
+                  (QJsonObject{{"name", "Kavrilo"}, {"sw_version", "1.2.3.4"}}));
         // Every template reads a key the state message has.
         std::smatch Key;
         const std::string Value = Config["value_template"].toString().toStdString();
@@ -127,6 +169,89 @@ TEST(MqttMessages, DiscoveryReadsTheStateOfOneDevice) {
     EXPECT_EQ(Last["device_class"], QStringLiteral("timestamp"));
     EXPECT_FALSE(Last.contains(QStringLiteral("unit_of_measurement")));
     EXPECT_FALSE(Last.contains(QStringLiteral("state_class")));
-    // The same account gives the same configurations at every start.
-    EXPECT_EQ(MqttMessages(QStringLiteral("Ivan.Horvat"), State), Messages);
+    // The same account gives the same configurations at every start; an unknown version is
+    // left out rather than sent empty.
+    EXPECT_EQ(MqttMessages(Figures, QStringLiteral("1.2.3.4")), Messages);
+    const QJsonObject Unversioned = Parsed(MqttMessages(Figures, {})[0].Payload);
+    EXPECT_FALSE(Unversioned["device"].toObject().contains(QStringLiteral("sw_version")));
+    EXPECT_EQ(Unversioned["origin"].toObject(), (QJsonObject{{"name", "Kavrilo"}}));
+}
+
+// Availability follows the status's stale rule; "offline" goes first, so that a connection
+// cut before the state leaves no "online" over figures that are not fresh.
+TEST(MqttMessages, AvailabilityIsTheFiguresFreshness) {
+    struct TCase {
+        const char* Name;
+        std::optional<std::int64_t> Age;
+        std::int64_t StaleAfter;
+        const char* Availability;
+    };
+    constexpr std::int64_t Hour = 3600;
+    const TCase Cases[] = {
+        {"an hour old", Hour, 6 * Hour, "online"},
+        {"at the limit", 6 * Hour, 6 * Hour, "online"},
+        {"a second past it", 6 * Hour + 1, 6 * Hour, "offline"},
+        {"two intervals of 4 hours", 7 * Hour, 8 * Hour, "online"},
+        {"no success ever", std::nullopt, 6 * Hour, "offline"},
+    };
+    for (const TCase& C : Cases) {
+        Figures::TMonthFigures F = ExampleFigures();
+        F.AgeSeconds = C.Age;
+        F.StaleAfterSeconds = C.StaleAfter;
+        EXPECT_STREQ(MqttAvailability(F), C.Availability) << C.Name;
+        const auto Messages = MqttMessages(F, {});
+        const bool Online = std::string_view(C.Availability) == "online";
+        const TMqttMessage& Availability = Messages[Online ? 7 : 6];
+        EXPECT_TRUE(Availability.Topic.endsWith("/availability")) << C.Name;
+        EXPECT_EQ(Availability.Payload, QByteArray(C.Availability)) << C.Name;
+        EXPECT_TRUE(Messages[Online ? 6 : 7].Topic.endsWith("/state")) << C.Name;
+        EXPECT_EQ(Parsed(Messages[0].Payload)["expire_after"].toInteger(), C.StaleAfter) << C.Name;
+    }
+}
+
+TEST(MqttRetractMessages, EmptyOnEveryTopicTheDeviceUsed) {
+    const Figures::TMonthFigures F = ExampleFigures();
+    const auto Retract = MqttRetractMessages(MqttAccountId(F.Account));
+    const auto Published = MqttMessages(F, {});
+    ASSERT_EQ(Retract.size(), Published.size());
+    std::set<QByteArray> Cleared;
+    std::set<QByteArray> Used;
+    for (std::size_t I = 0; I < Retract.size(); ++I) {
+        EXPECT_TRUE(Retract[I].Payload.isEmpty());
+        Cleared.insert(Retract[I].Topic);
+        Used.insert(Published[I].Topic);
+    }
+    EXPECT_EQ(Cleared, Used);
+}
+
+TEST(MqttIdsToRetract, WhatIsNoLongerPublishedAndNothingThatCannotBeATopic) {
+    const QString Ivan = QStringLiteral("ivan.horvat");
+    const QString IvanId = MqttAccountId(Ivan);
+    const QString Marko = QStringLiteral("marko");
+    const QString MarkoId = MqttAccountId(Marko);
+    struct TCase {
+        const char* Name;
+        std::optional<QStringList> Published;
+        QStringList Accounts;
+        QStringList Retracted;
+    };
+    const TCase Cases[] = {
+        {"the first publication of this build: the older id",
+         std::nullopt,
+         {Ivan},
+         {"ivan_horvat"}},
+        {"the same account again", QStringList{IvanId}, {Ivan}, {}},
+        {"the account changed", QStringList{IvanId}, {Marko}, {IvanId}},
+        {"several accounts, one of them gone",
+         QStringList{IvanId, MarkoId, "stari_1234abcd"},
+         {Marko, Ivan},
+         {"stari_1234abcd"}},
+        {"nothing remembered", QStringList{}, {Ivan}, {}},
+        {"hand-edited: wildcards, levels, blanks, repeats",
+         QStringList{"a/b", "#", "+", "x y", "ž", QString(300, QLatin1Char('a')), "old", "old"},
+         {Ivan},
+         {"old"}},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(MqttIdsToRetract(C.Published, C.Accounts), C.Retracted) << C.Name;
 }

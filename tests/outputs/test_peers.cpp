@@ -1,14 +1,18 @@
 // Both outputs against the real programs: node_exporter's textfile collector reads the metrics
-// file, and mosquitto (plain, and TLS with the test's own CA, behind a password file) keeps the
-// retained messages a subscriber then reads back. A broker that refuses the password and one
-// that never answers each give their error within the timeout. kavrilo-check takes the broker's
-// password from a file, from systemd's credential or from its own store.
+// file through the link a user's folder is shown to it by, and mosquitto (plain, and TLS with
+// the test's own CA, behind a password file) keeps the retained messages a subscriber then reads
+// back: availability as the figures' freshness, also over a connection cut at its end, an
+// earlier account's device taken away, names that slug alike apart, a March month's start.
+// A broker that refuses the password and one that never answers each give their error within
+// the timeout. kavrilo-check takes the broker's password from a file, from systemd's credential
+// or from its own store.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -19,7 +23,10 @@
 
 #include <map>
 #include <regex>
+#include <set>
 
+#include "CheckOutputs.h"
+#include "FiguresFixture.h"
 #include "MetricsFile.h"
 #include "MqttMessages.h"
 #include "MqttPublisher.h"
@@ -41,17 +48,24 @@ std::optional<double> Sample(const std::string& Page, const std::string& Head) {
 
 } // namespace
 
-TEST(NodeExporter, ReadsTheMetricsFile) {
-    QTemporaryDir Dir;
+// As the man page sets it up for a user whose home the collector cannot enter: a folder of the
+// user's own beside the collector's files, and a link to the file among them.
+TEST(NodeExporter, ReadsTheMetricsFileThroughALink) {
+    QTemporaryDir Collector;
+    ASSERT_TRUE(QDir(Collector.path()).mkdir(QStringLiteral("ivan")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("ivan/kavrilo.prom"),
+                            Collector.filePath(QStringLiteral("kavrilo-ivan.prom"))));
+    Figures::TMonthFigures Figures = ExampleFigures();
+    Figures.Package = QStringLiteral("Noćni \"10\" GB\\");
     ASSERT_EQ(
-        TMetricsFile(Dir.filePath(QStringLiteral("kavrilo.prom")), true).Write(ExampleFigures()),
+        TMetricsFile(Collector.filePath(QStringLiteral("ivan/kavrilo.prom")), true).Write(Figures),
         QString());
     const int Port = FreePort();
     TPeer Exporter(QStringLiteral(KAVRILO_NODE_EXPORTER),
                    {QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(Port),
                     QStringLiteral("--collector.disable-defaults"),
                     QStringLiteral("--collector.textfile"),
-                    QStringLiteral("--collector.textfile.directory=") + Dir.path()});
+                    QStringLiteral("--collector.textfile.directory=") + Collector.path()});
     ASSERT_TRUE(WaitForPort(Port)) << Exporter.Output().toStdString();
     const auto Page = HttpGet("http://127.0.0.1:" + std::to_string(Port) + "/metrics");
     ASSERT_TRUE(Page.has_value());
@@ -59,6 +73,7 @@ TEST(NodeExporter, ReadsTheMetricsFile) {
     const std::pair<const char*, double> Expected[] = {
         {"kavrilo_month_download_bytes", 262144000},
         {"kavrilo_month_upload_bytes", 52428800},
+        {"kavrilo_month_start_timestamp_seconds", 1796079600},
         {"kavrilo_included_bytes", 1073741824},
         {"kavrilo_projected_month_end_bytes", 638582784},
         {"kavrilo_projected_bill_kuna", 199},
@@ -70,6 +85,10 @@ TEST(NodeExporter, ReadsTheMetricsFile) {
     };
     for (const auto& [Name, Value] : Expected)
         EXPECT_EQ(Sample(*Page, std::string(Name) + "{account=\"ivan.horvat\"}"), Value) << Name;
+    EXPECT_EQ(Sample(*Page, "kavrilo_package_info{account=\"ivan.horvat\",package=\"Noćni "
+                            "\\\"10\\\" GB\\\\\"}"),
+              1.0)
+        << *Page;
     EXPECT_NE(Page->find("# TYPE kavrilo_checks_recorded_total counter"), std::string::npos);
 }
 
@@ -80,6 +99,9 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(Dir.isValid());
+        // Where the outputs remember the devices they published.
+        SavedConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", Dir.filePath(QStringLiteral("config")).toLocal8Bit());
         MakeCertificates();
         ASSERT_TRUE(RunToEnd(QStringLiteral(KAVRILO_MOSQUITTO_PASSWD),
                              {QStringLiteral("-b"), QStringLiteral("-c"), Path("passwd"),
@@ -106,6 +128,8 @@ protected:
         ASSERT_TRUE(WaitForPort(PlainPort) && WaitForPort(TlsPort))
             << Broker->Output().toStdString();
     }
+
+    void TearDown() override { qputenv("XDG_CONFIG_HOME", SavedConfigHome); }
 
     QString Path(const char* Name) const { return Dir.filePath(QLatin1String(Name)); }
 
@@ -156,7 +180,51 @@ protected:
         return Messages;
     }
 
+    // Every retained message under the program's topics, however many: what a subscriber is
+    // handed within a second.
+    std::map<QByteArray, QByteArray> AllRetained() const {
+        QProcess Sub;
+        Sub.start(QStringLiteral(KAVRILO_MOSQUITTO_SUB),
+                  {"-h", "127.0.0.1", "-p", QString::number(PlainPort), "-u", User, "-P", Password,
+                   "-t", "kavrilo/#", "-t", "homeassistant/#", "-v", "--retained-only", "-W", "1"});
+        std::map<QByteArray, QByteArray> Messages;
+        if (!Sub.waitForFinished(20000))
+            return Messages;
+        for (const QByteArray& Line : Sub.readAllStandardOutput().split('\n'))
+            if (const qsizetype Blank = Line.indexOf(' '); Blank > 0)
+                Messages[Line.left(Blank)] = Line.mid(Blank + 1);
+        return Messages;
+    }
+
+    static std::set<QByteArray> TopicsOf(const std::map<QByteArray, QByteArray>& Messages) {
+        std::set<QByteArray> Topics;
+        for (const auto& [Topic, Payload] : Messages)
+            Topics.insert(Topic);
+        return Topics;
+    }
+
+    // Every topic a publication of Figures leaves retained.
+    static std::set<QByteArray> DeviceTopics(const Figures::TMonthFigures& Figures) {
+        std::set<QByteArray> Topics;
+        for (const TMqttMessage& Message : MqttMessages(Figures, {}))
+            Topics.insert(Message.Topic);
+        return Topics;
+    }
+
+    QString Publish(const std::vector<TMqttMessage>& Messages) const {
+        return TMqttPublisher(Settings(false)).Publish(Messages);
+    }
+
+    TOutputSettings Outputs() const {
+        TOutputSettings S;
+        S.MqttAddress = Settings(false).Address;
+        S.MqttUser = QLatin1String(User);
+        S.MqttPassword = QLatin1String(Password);
+        return S;
+    }
+
     QTemporaryDir Dir;
+    QByteArray SavedConfigHome;
     int PlainPort = FreePort();
     int TlsPort = FreePort();
     std::unique_ptr<TPeer> Broker;
@@ -166,20 +234,20 @@ TEST_F(MqttBrokerTest, PlainAndTlsLeaveTheRetainedStateAndDiscovery) {
     for (const bool Tls : {false, true}) {
         Figures::TMonthFigures Figures = ExampleFigures();
         Figures.ChecksRecorded = Tls ? 2 : 1;
-        const QJsonObject State = MqttStateJson(Figures);
-        EXPECT_EQ(TMqttPublisher(Settings(Tls)).Publish(Figures.Account, State), QString());
+        const auto Sent = MqttMessages(Figures, QStringLiteral("1.0.0.0"));
+        EXPECT_EQ(TMqttPublisher(Settings(Tls)).Publish(Sent), QString());
         const auto Messages = Retained(Tls, 8);
         ASSERT_EQ(Messages.size(), 8u) << "TLS " << Tls;
-        for (const TMqttMessage& Sent : MqttMessages(Figures.Account, State))
-            EXPECT_EQ(Messages.at(Sent.Topic), Sent.Payload) << Sent.Topic.toStdString();
-        EXPECT_EQ(Messages.at("kavrilo/ivan_horvat/availability"), QByteArray("online"));
+        for (const TMqttMessage& Message : Sent)
+            EXPECT_EQ(Messages.at(Message.Topic), Message.Payload) << Message.Topic.toStdString();
+        EXPECT_EQ(Messages.at("kavrilo/ivan_horvat_93a7782f/availability"), QByteArray("online"));
     }
 }
 
 TEST_F(MqttBrokerTest, ACertificateNotSignedByTheGivenCAIsRefused) {
     TMqttSettings Untrusted = Settings(true);
     Untrusted.CAFile.clear(); // the system's CAs only: the test's CA is not among them
-    const QString Error = TMqttPublisher(Untrusted).Publish(QStringLiteral("ivan.horvat"), {});
+    const QString Error = TMqttPublisher(Untrusted).Publish(MqttMessages(ExampleFigures(), {}));
     EXPECT_TRUE(Error.contains(QStringLiteral("TLS"))) << Error.toStdString();
 }
 
@@ -198,7 +266,7 @@ TEST_F(MqttBrokerTest, ABrokerThatRefusesOrNeverAnswersGivesItsErrorWithinTheTim
     };
     for (const auto& [Settings, Expected] : Cases) {
         const QString Error = TMqttPublisher(Settings, std::chrono::milliseconds(1500))
-                                  .Publish(QStringLiteral("ivan.horvat"), {});
+                                  .Publish(MqttMessages(ExampleFigures(), {}));
         EXPECT_TRUE(Error.startsWith(QStringLiteral("MQTT ") + Settings.Address))
             << Error.toStdString();
         EXPECT_TRUE(Error.contains(Expected)) << Error.toStdString();
@@ -214,9 +282,118 @@ TEST_F(MqttBrokerTest, ABrokerThatDropsTheConnectionIsReportedAtOnce) {
     Dropped.Address = QStringLiteral("mqtt://127.0.0.1:%1").arg(Dropping.Port());
     const auto Start = std::chrono::steady_clock::now();
     const QString Error = TMqttPublisher(Dropped, std::chrono::seconds(30))
-                              .Publish(QStringLiteral("ivan.horvat"), {});
+                              .Publish(MqttMessages(ExampleFigures(), {}));
     EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(10));
     EXPECT_TRUE(Error.startsWith(QStringLiteral("MQTT ") + Dropped.Address)) << Error.toStdString();
+}
+
+// Online while the figures are fresh, offline once they are stale, whatever became of the
+// connection: one cut after everything was sent leaves "online" over the fresh figures.
+TEST_F(MqttBrokerTest, AvailabilityIsTheFiguresFreshnessNotTheConnections) {
+    Figures::TMonthFigures Figures = ExampleFigures();
+    const QByteArray Availability = MqttAvailabilityTopic(Figures.Account);
+    ASSERT_EQ(Publish(MqttMessages(Figures, {})), QString());
+    EXPECT_EQ(AllRetained()[Availability], QByteArray("online"));
+
+    Figures.AgeSeconds = Figures.StaleAfterSeconds + 60; // no success for too long
+    ASSERT_EQ(Publish(MqttMessages(Figures, {})), QString());
+    EXPECT_EQ(AllRetained()[Availability], QByteArray("offline"));
+
+    const TCuttingProxy Proxy(PlainPort);
+    TMqttSettings Cut = Settings(false);
+    Cut.Address = QStringLiteral("mqtt://127.0.0.1:%1").arg(Proxy.Port());
+    const auto Fresh = MqttMessages(ExampleFigures(), {});
+    EXPECT_EQ(TMqttPublisher(Cut).Publish(Fresh), QString());
+    ASSERT_TRUE(Proxy.WaitForCut());
+    ASSERT_TRUE(Broker->WaitFor(QStringLiteral("closed its connection"))) << "no unclean end";
+    const auto After = AllRetained();
+    EXPECT_EQ(After.at(Availability), QByteArray("online"));
+    EXPECT_EQ(After.at(MqttStateTopic(Figures.Account)), Fresh[6].Payload);
+}
+
+// An older build's device, then the device of an account no longer checked, leave the broker
+// (and so Home Assistant); the program's own account stays while another is checked by hand.
+TEST_F(MqttBrokerTest, AnEarlierAccountsDeviceIsTakenAway) {
+    Figures::TMonthFigures Ivan = ExampleFigures();
+    std::vector<TMqttMessage> Older; // as older builds published ivan.horvat
+    for (const TMqttMessage& Message : MqttMessages(Ivan, {})) {
+        QByteArray Topic = Message.Topic;
+        Older.push_back({Topic.replace("ivan_horvat_93a7782f", "ivan_horvat"), Message.Payload});
+    }
+    ASSERT_EQ(Publish(Older), QString());
+    ASSERT_EQ(AllRetained().size(), 8u);
+
+    ASSERT_EQ(PublishOutputs(Outputs(), Ivan), QString());
+    EXPECT_EQ(TopicsOf(AllRetained()), DeviceTopics(Ivan));
+    EXPECT_EQ(LoadMqttPublished(), QStringList{MqttAccountId(Ivan.Account)});
+
+    Figures::TMonthFigures Marko = ExampleFigures();
+    Marko.Account = QStringLiteral("marko");
+    ASSERT_EQ(PublishOutputs(Outputs(), Marko), QString());
+    EXPECT_EQ(TopicsOf(AllRetained()), DeviceTopics(Marko));
+
+    // kavrilo-check --user gost keeps the program's account, marko.
+    Figures::TMonthFigures Gost = ExampleFigures();
+    Gost.Account = QStringLiteral("gost");
+    TOutputSettings KeepingMarko = Outputs();
+    KeepingMarko.Accounts = {Marko.Account};
+    ASSERT_EQ(PublishOutputs(KeepingMarko, Gost), QString());
+    std::set<QByteArray> Both = DeviceTopics(Marko);
+    Both.merge(DeviceTopics(Gost));
+    EXPECT_EQ(TopicsOf(AllRetained()), Both);
+    ASSERT_EQ(PublishOutputs(Outputs(), Marko), QString());
+    EXPECT_EQ(TopicsOf(AllRetained()), DeviceTopics(Marko));
+
+    // A long hand-made list goes 16 devices at a time; the rest stay remembered.
+    QStringList Many;
+    for (int I = 0; I < 20; ++I)
+        Many << QStringLiteral("stari_%1").arg(I);
+    ASSERT_EQ(SaveMqttPublished(Many), QString());
+    ASSERT_EQ(PublishOutputs(Outputs(), Marko), QString());
+    EXPECT_EQ(LoadMqttPublished(), Many.mid(16) + QStringList{MqttAccountId(Marko.Account)});
+    ASSERT_EQ(PublishOutputs(Outputs(), Marko), QString());
+    EXPECT_EQ(LoadMqttPublished(), QStringList{MqttAccountId(Marko.Account)});
+}
+
+// Names that older builds made one device of are devices of their own.
+TEST_F(MqttBrokerTest, NamesThatSlugAlikeAreDevicesOfTheirOwn) {
+    std::set<QString> UniqueIds;
+    std::set<QString> Devices;
+    for (const char* Name : {"Ivan.Horvat", "ivan_horvat", "ivan horvat", "Иван", "Пётр"}) {
+        Figures::TMonthFigures Figures = ExampleFigures();
+        Figures.Account = QString::fromUtf8(Name);
+        ASSERT_EQ(Publish(MqttMessages(Figures, {})), QString()) << Name;
+    }
+    const auto Messages = AllRetained();
+    EXPECT_EQ(Messages.size(), 5u * 8u);
+    for (const auto& [Topic, Payload] : Messages)
+        if (Topic.endsWith("/config")) {
+            const QJsonObject Config = QJsonDocument::fromJson(Payload).object();
+            UniqueIds.insert(Config["unique_id"].toString());
+            Devices.insert(Config["device"].toObject()["identifiers"].toArray()[0].toString());
+        }
+    EXPECT_EQ(UniqueIds.size(), 5u * 6u);
+    EXPECT_EQ(Devices.size(), 5u);
+}
+
+// The month's start is local midnight on the 1st in every message of March, before and after
+// the clocks go forward, after a good check and after a failed one.
+TEST_F(MqttBrokerTest, AMarchMonthStartsAtTheSameMomentInEveryMessage) {
+    using namespace FiguresFixture;
+    TRows Rows;
+    Rows.Daily(2026, 3, 1, 28, 100);
+    const auto StartOf = [&](const QDateTime& Now) {
+        const Figures::TMonthFigures F = Compose(Rows, Now);
+        EXPECT_EQ(Publish(MqttMessages(F, {})), QString());
+        return QJsonDocument::fromJson(AllRetained()[MqttStateTopic(F.Account)])
+            .object()["month_start"]
+            .toString();
+    };
+    EXPECT_EQ(StartOf(Zagreb(2026, 3, 28, 10)), "2026-03-01T00:00:00+01:00");
+    Rows.Failed(Zagreb(2026, 3, 30, 10)); // summer time
+    EXPECT_EQ(StartOf(Zagreb(2026, 3, 30, 11)), "2026-03-01T00:00:00+01:00");
+    Rows.Check(Zagreb(2026, 3, 31, 23, 30), 3200);
+    EXPECT_EQ(StartOf(Zagreb(2026, 3, 31, 23, 40)), "2026-03-01T00:00:00+01:00");
 }
 
 // As the timer's service runs it: no keyring, the portal's password on standard input.

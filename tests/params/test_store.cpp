@@ -5,6 +5,7 @@
 #include "DataPair.h"
 #include "FileIo.h"
 #include "FileVersion.h"
+#include "FurtherAccounts.h"
 #include "Registry.h"
 #include "SettingsStore.h"
 #include "UnitParams.h"
@@ -190,6 +191,47 @@ TEST_F(StoreTest, SaveWritesTheLayoutAndLoadsBack) {
         Values("Application"),
         (QStringList{"CheckFlag:1:0", "CheckInterval:4:45", "LogFileFlag:1:1", "Autostart:1:0",
                      "IconLineValue:4:1024", "NotifyFlag:1:0", "WarningShare:4:0"}));
+}
+
+// The further accounts live in a list of their own: a file of today reads unchanged, the
+// first account stays where an older version reads it, and a shorter list leaves nothing of
+// the longer one behind.
+TEST_F(StoreTest, FurtherAccountsBesideTheFirst) {
+    QString Error = "x";
+    SaveParams(Sample(), Error);
+    ASSERT_EQ(Error, "");
+    const QByteArray Today = ReadAll(SettingsFileName());
+    EXPECT_TRUE(LoadFurtherAccounts().empty());
+    EXPECT_EQ(ReadAll(SettingsFileName()), Today); // reading wrote nothing
+
+    const std::vector<TAccountEntry> Two{
+        {QStringLiteral("ana"), QString::fromUtf8("Lozinka č"), {}, QStringLiteral("Mali 1 GB")},
+        {QStringLiteral("vikendica"), {}, QStringLiteral("ADSL 2048/384"), {}}};
+    ASSERT_EQ(SaveFurtherAccounts(Two), "");
+    EXPECT_EQ(LoadFurtherAccounts(), Two);
+    EXPECT_TRUE(SameParams(LoadParams(), Sample())); // as an older version reads it
+    const QByteArray File = ReadAll(SettingsFileName());
+    EXPECT_FALSE(File.contains("ana") || File.contains("Lozinka") || File.contains("vikend"));
+
+    ASSERT_EQ(SaveFurtherAccounts({Two[1]}), "");
+    EXPECT_EQ(LoadFurtherAccounts(), std::vector<TAccountEntry>{Two[1]});
+    EXPECT_FALSE(ReadAll(SettingsFileName()).contains("User2"));
+
+    // Refused whole: nothing of the list changes.
+    for (const auto& Bad : {std::vector<TAccountEntry>{Two[0], Two[0]},
+                            std::vector<TAccountEntry>{{QString::fromUtf8("анна"), {}, {}, {}}},
+                            std::vector<TAccountEntry>{{QString(), {}, {}, {}}}})
+        EXPECT_NE(SaveFurtherAccounts(Bad), "");
+    EXPECT_EQ(LoadFurtherAccounts(), std::vector<TAccountEntry>{Two[1]});
+
+    // Checked in order, the first first, each lacking a tariff taking the first one's.
+    const std::vector<TAccountEntry> All = AllAccounts(Sample(), Two);
+    ASSERT_EQ(All.size(), 3U);
+    EXPECT_EQ(All[0].Username, "ivan.horvat");
+    EXPECT_EQ(All[1].Bandwidth, "ADSL 4096/512");
+    EXPECT_EQ(All[1].Package, "Mali 1 GB");
+    EXPECT_EQ(All[2].Package, QString::fromUtf8("Paket Ćevap"));
+    EXPECT_TRUE(AllAccounts(TParamData{}, Two).empty());
 }
 
 TEST_F(StoreTest, EachSaveScramblesTheAccountAnew) {

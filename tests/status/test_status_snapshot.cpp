@@ -95,7 +95,7 @@ protected:
         return Count;
     }
     void Store(const std::string& Key, std::int64_t Expires = Now + 3600) {
-        Status::StoreSnapshot({Key, Changes(), Expires, {Source.toStdString()}, Sample()});
+        Status::StoreSnapshot({Key, Changes(), Expires, {Source.toStdString()}, {Sample()}});
     }
     bool Fresh(const std::string& Key, std::int64_t At = Now) {
         return Status::FreshSnapshot(Key, File.toStdString(), At, 100).has_value();
@@ -125,6 +125,25 @@ TEST_F(SnapshotStoreTest, FreshUntilAnyChangeToTheChecksOrASource) {
     Store("k");
     QFile::remove(Source);
     EXPECT_FALSE(Fresh("k"));
+}
+
+// `--status --all` keeps every account's status in one snapshot, in order.
+TEST_F(SnapshotStoreTest, EveryAccountComesBackInOrder) {
+    Status::TStatus Second = Sample();
+    Second.Account = "ana";
+    Second.ReportLines = {"Status=ok", ""};
+    Status::StoreSnapshot({Status::AllAccountsKey,
+                           Changes(),
+                           Now + 3600,
+                           {Source.toStdString()},
+                           {Sample(), Second}});
+    const auto Back = Status::FreshSnapshot(Status::AllAccountsKey, File.toStdString(), Now, 100);
+    ASSERT_TRUE(Back.has_value());
+    ASSERT_EQ(Back->size(), 2U);
+    EXPECT_EQ((*Back)[0].Account, Sample().Account);
+    EXPECT_EQ((*Back)[1].Account, "ana");
+    EXPECT_EQ((*Back)[1].ReportLines, Second.ReportLines);
+    EXPECT_FALSE(Status::FreshSnapshot("", File.toStdString(), Now, 100).has_value());
 }
 
 TEST_F(SnapshotStoreTest, ExpiresWhenComposingAgainWouldDiffer) {

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -60,11 +61,16 @@ protected:
         ASSERT_TRUE(Store.Record(C)) << Store.Message().toStdString();
     }
 
-    // Standard input as a panel or a unit gives it: nothing.
-    static ToolRun Tool(const QStringList& Arguments) {
+    // Standard input as a panel or a unit gives it: nothing, unless Input is given.
+    static ToolRun Tool(const QStringList& Arguments, const QByteArray& Input = {}) {
         QProcess Process;
-        Process.setStandardInputFile(QProcess::nullDevice());
+        if (Input.isEmpty())
+            Process.setStandardInputFile(QProcess::nullDevice());
         Process.start(QStringLiteral(KAVRILO_CHECK_PATH), Arguments);
+        if (!Input.isEmpty()) {
+            Process.write(Input);
+            Process.closeWriteChannel();
+        }
         EXPECT_TRUE(Process.waitForFinished(60000));
         return {Process.exitCode(), QString::fromUtf8(Process.readAllStandardOutput()),
                 QString::fromUtf8(Process.readAllStandardError())};
@@ -223,9 +229,85 @@ TEST_F(StatusToolTest, PollsNeverHoldUpAWriter) {
 TEST_F(StatusToolTest, MisusedOptionsAreUsageErrors) {
     for (const QStringList& Arguments :
          {QStringList{"--waybar"}, QStringList{"--status", "--json", "--waybar"},
+          QStringList{"--all", "--user", "x"}, QStringList{"--all", "--history"},
+          QStringList{"--store-account", "x", "--remove-account", "y"},
           QStringList{"--status", "--history"}, QStringList{"--status", "--portal", "x"},
           QStringList{"--status", "--parse", "x"}, QStringList{"--store-account", "x", "--status"}})
         EXPECT_EQ(Tool(Arguments).Exit, 2) << Arguments.join(' ').toStdString();
+}
+
+// Two accounts of one household, the second one refused by the portal: each is checked and
+// recorded apart, every form of the status shows both, and the metrics file keeps both
+// accounts' series whichever account was checked last.
+TEST_F(StatusToolTest, EveryAccountIsCheckedRecordedAndShown) {
+    TTestPortalConfig Config = TTestPortal::DefaultConfig();
+    Config.RefusedUsers = {"ana"};
+    TTestPortal Portal(Config);
+    Save(QStringLiteral("tajna-lozinka-42"));
+    {
+        TRegistryFile Reg(SettingsFileName());
+        const QString Key = SettingsKeyPath() + QStringLiteral("\\Application");
+        Reg.WriteString(Key, QStringLiteral("PortalAddress"),
+                        QString::fromStdString(Portal.BaseAddress()));
+        Reg.WriteString(Key, QStringLiteral("PortalCAFile"),
+                        QString::fromStdString(Portal.CAFile()));
+        ASSERT_TRUE(Reg.Save().isEmpty());
+    }
+    const ToolRun Stored = Tool({"--store-account", "ana"}, "anina-lozinka\n");
+    ASSERT_EQ(Stored.Exit, 0) << Stored.Err.toStdString();
+    EXPECT_EQ(LoadParams().Username, QStringLiteral("ivan")); // the first account stays first
+
+    const QString Metrics = Home.filePath(QStringLiteral("kavrilo.prom"));
+    const ToolRun Checked = Tool({"--all", "--json", "--tariffs", Tariffs, "--metrics", Metrics});
+    EXPECT_EQ(Checked.Exit, 1) << Checked.Err.toStdString();
+    const QJsonArray Results = QJsonDocument::fromJson(Checked.Out.toUtf8()).array();
+    ASSERT_EQ(Results.size(), 2) << Checked.Out.toStdString();
+    EXPECT_EQ(Results[0]["Account"].toString(), "ivan");
+    EXPECT_TRUE(Results[0]["Success"].toBool());
+    EXPECT_EQ(Results[1]["Account"].toString(), "ana");
+    EXPECT_FALSE(Results[1]["Success"].toBool());
+    EXPECT_FALSE((Checked.Out + Checked.Err).contains(QStringLiteral("lozinka")));
+
+    const auto SeriesOf = [&Metrics](const char* Account) {
+        QFile File(Metrics);
+        EXPECT_TRUE(File.open(QIODevice::ReadOnly));
+        return File.readAll().count(QByteArray("{account=\"") + Account + "\"}");
+    };
+    const qsizetype IvanSeries = SeriesOf("ivan");
+    EXPECT_GE(IvanSeries, 5);
+    EXPECT_GE(SeriesOf("ana"), 2); // its failed check and the package
+    // Ana alone again: Ivan's series stay.
+    EXPECT_EQ(
+        Tool({"--user", "ana", "--tariffs", Tariffs, "--metrics", Metrics}, "anina-lozinka\n").Exit,
+        1);
+    EXPECT_EQ(SeriesOf("ivan"), IvanSeries);
+
+    const ToolRun Lines = Status({"--all"});
+    EXPECT_EQ(Lines.Exit, 6) << Lines.Out.toStdString(); // the worst: ana's error
+    const QStringList Each = Lines.Out.trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(Each.size(), 2) << Lines.Out.toStdString();
+    EXPECT_TRUE(Each[0].startsWith(QStringLiteral("ivan: "))) << Each[0].toStdString();
+    EXPECT_TRUE(Each[1].startsWith(QStringLiteral("ana: ")) &&
+                Each[1].endsWith(QStringLiteral("provjera nije uspjela")))
+        << Each[1].toStdString();
+    for (int Poll = 0; Poll < 2; ++Poll) { // composed, then from the snapshot
+        const ToolRun Array = Status({"--all", "--json"});
+        const QJsonArray All = QJsonDocument::fromJson(Array.Out.toUtf8()).array();
+        ASSERT_EQ(All.size(), 2) << Array.Out.toStdString();
+        EXPECT_EQ(All[0]["Class"].toString(), "ok");
+        EXPECT_EQ(All[1]["Class"].toString(), "error");
+        const ToolRun Waybar = Status({"--all", "--waybar"});
+        EXPECT_EQ(Waybar.Exit, 0);
+        EXPECT_EQ(Json(Waybar)["class"].toString(), "error");
+        EXPECT_TRUE(Json(Waybar)["text"].toString().startsWith(QStringLiteral("ivan: ")));
+        EXPECT_TRUE(Json(Waybar)["tooltip"].toString().contains(QStringLiteral("ana")));
+    }
+    // One panel module per account still works.
+    EXPECT_EQ(Json(Status({"--json", "--user", "ana"}))["Class"].toString(), "error");
+
+    ASSERT_EQ(Tool({"--remove-account", "ana"}).Exit, 0);
+    EXPECT_EQ(Status({"--all"}).Out.trimmed().count(QLatin1Char('\n')), 0);
+    EXPECT_EQ(Tool({"--remove-account", "ana"}).Exit, 1);
 }
 
 // What `systemctl --user start kavrilo-check` runs after `kavrilo-check --store-account` on a

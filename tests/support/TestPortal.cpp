@@ -1,5 +1,7 @@
 #include "TestPortal.h"
 
+#include <algorithm>
+
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -179,10 +181,13 @@ struct TTestPortal::TImpl {
             } else {
                 Reader([](const char*, size_t) { return true; });
             }
+            const std::string User = Fields.empty() ? std::string() : Fields.front().second;
             if (!Begin(Req, Res, std::move(Fields)))
                 return;
             const std::lock_guard Lock(Mutex);
-            Res.set_content(HasSession(Req) ? Config.LoginPage : LoginFormPage(),
+            const bool Refused = std::find(Config.RefusedUsers.begin(), Config.RefusedUsers.end(),
+                                           User) != Config.RefusedUsers.end();
+            Res.set_content(HasSession(Req) && !Refused ? Config.LoginPage : LoginFormPage(),
                             "text/html; charset=windows-1250");
         });
         Server->Get("/adsl_ispis_spajanja.php",

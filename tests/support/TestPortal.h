@@ -20,6 +20,9 @@ struct TTestPortalConfig {
     bool RequireCookie = true;
     // Path (query included) to Location: answered with 302 before anything else.
     std::map<std::string, std::string> Redirects;
+    // Account names (the login form's first field) whose login is refused: the login form
+    // comes back, as for a wrong password.
+    std::vector<std::string> RefusedUsers;
     // Path (query included) to a wait before answering; cut short when the portal stops.
     std::map<std::string, std::chrono::milliseconds> Delays;
 };

@@ -50,9 +50,9 @@ PIDS+=($DEMO_PID)
 wait_for 30 sh -c "[ \$(wc -l <'$WORK/watcher.out') -ge 3 ]" || fail "the demonstration's item did not register"
 ITEM=$(sed -n 3p "$WORK/watcher.out")
 tip() { "$SNI" get "$ITEM" ToolTip; }
-first_check_done() { [[ "$(tip)" == "[Demo] Iskorišteno: "* ]]; }
+first_check_done() { [[ "$(tip)" == "[Demo] demo.korisnik: "*" %"* ]]; }
 wait_for 30 first_check_done || fail "no successful first check: \"$(tip)\""
-[[ "$(tip)" == *"Provjera: "* ]] || fail "the tooltip has no check time: \"$(tip)\""
+[[ "$(tip)" == *$'\n'"demo.vikendica: "* ]] || fail "the tooltip has no line of the second account: \"$(tip)\""
 echo "first check: $(tip)"
 kill -0 "$USER_PID" || fail "the user's program ended"
 

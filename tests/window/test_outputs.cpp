@@ -71,7 +71,11 @@ TEST_F(WindowTest, TheOutputsDialogStoresWhatItAccepts) {
     Type(*Dialog, "EditMqttPassword", Wanted.MqttPassword);
     Dialog->accept();
     EXPECT_EQ(LoadOutputSettings(), Wanted); // no keyring here: scrambled in the file
-    EXPECT_EQ(Form->Outputs(), Wanted);
+    // The outputs know the program's accounts too, which are no setting of theirs.
+    TOutputSettings Used = Form->Outputs();
+    EXPECT_EQ(Used.Accounts.join(u','), Form->AccountNames().join(u','));
+    Used.Accounts.clear();
+    EXPECT_EQ(Used, Wanted);
 }
 
 TEST_F(WindowTest, OutputsFollowACheckAndTheirErrorsShowBesideIt) {

@@ -3,13 +3,16 @@
 // a wake-up and a tray that appears after the program.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 
 #include "CommandLine.h"
 #include "FakeNotifications.h"
+#include "FurtherAccounts.h"
 #include "HistoryStore.h"
 #include "TrayIcon.h"
 #include "WindowFixture.h"
@@ -283,6 +286,68 @@ TEST_F(WarningsTest, AfterAWakeUpOneCheckWhenOneIsDue) {
     EXPECT_EQ(Logins(), 2) << "one check, not a burst";
     Form->CatchUpCheck();
     EXPECT_FALSE(Form->CheckRunning()) << "that check was the due one";
+}
+
+// Two accounts in one program: each is checked in turn and recorded under its own name, the
+// refusal of one stops its own automatic checks only, every notice names its account, and
+// the tray and the pages show both.
+TEST_F(WarningsTest, TwoAccountsAreCheckedInTurnAndCountedApart) {
+    Store(Settings());
+    ASSERT_EQ(SaveFurtherAccounts({{QStringLiteral("ana"), QStringLiteral("anina"), {}, {}}}), "");
+    Serve([](TTestPortalConfig& C) {
+        C.Listing = ListingOf(900);
+        C.RefusedUsers = {"ana"};
+    });
+    auto Form = Make();
+    ASSERT_TRUE(WaitIdle(*Form));
+    EXPECT_EQ(Form->AccountNames(),
+              (QStringList{QStringLiteral("ivančica"), QStringLiteral("ana")}));
+    EXPECT_EQ(Logins(), 2);
+    History::THistoryStore Store(Dir.filePath(QStringLiteral("state/kavrilo/history.sqlite3")));
+    for (const char* Account : {"ivančica", "ana"})
+        EXPECT_EQ(Store.LastCheck(QString::fromUtf8(Account))->Success,
+                  QByteArray(Account) != "ana")
+            << Account;
+    EXPECT_TRUE(Form->Schedule(QStringLiteral("ana")).Stopped());
+    EXPECT_FALSE(Form->Schedule().Stopped());
+    EXPECT_TRUE(Form->TimerRefresh()->isActive()) << "the first account's checks go on";
+    const QString Refused = QStringLiteral("ana: Portal je odbio prijavu");
+    ASSERT_TRUE(WaitFor([&] { return Summaries().contains(Refused); }));
+    WaitFor([] { return false; }, 300);
+    const QStringList Said = Summaries();
+    EXPECT_TRUE(Said.contains(QStringLiteral("ivančica: Iskorišteno 80 % uključenog prometa")))
+        << Said.join(u'|').toStdString();
+    for (const QString& Summary : Said)
+        EXPECT_TRUE(Summary.startsWith(QStringLiteral("ivančica: ")) ||
+                    Summary.startsWith(QStringLiteral("ana: ")))
+            << Summary.toStdString();
+    const QStringList Tip = Form->Tray().Tip().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(Tip.size(), 2) << Form->Tray().Tip().toStdString();
+    EXPECT_EQ(Tip[0], QStringLiteral("ivančica: 87 % · 900 MB"));
+    EXPECT_EQ(Tip[1], QStringLiteral("ana: greška"));
+
+    // The timer checks the account that is due; the refused one waits for the user.
+    Form->TimerRefreshTimer();
+    ASSERT_TRUE(WaitIdle(*Form));
+    EXPECT_EQ(Logins(), 3);
+    Form->ThreadInitiate();
+    ASSERT_TRUE(WaitIdle(*Form));
+    EXPECT_EQ(Logins(), 5);
+    ASSERT_TRUE(WaitFor([&] { return Summaries().size() == Said.size() + 1; }));
+    EXPECT_EQ(Summaries().last(), Refused) << "every refusal is told, the share once";
+
+    // The pages show the chosen account.
+    auto* Chooser = Find<QComboBox>(*Form, "ComboAccount");
+    EXPECT_FALSE(Chooser->isHidden());
+    EXPECT_EQ(Chooser->count(), 2);
+    auto* Report = Find<QTextEdit>(*Form, "RichStatus");
+    Form->show();
+    EXPECT_TRUE(Report->toPlainText().contains(QStringLiteral("900")));
+    Form->ChooseAccount(QStringLiteral("ana"));
+    EXPECT_EQ(Chooser->currentText(), QStringLiteral("ana"));
+    EXPECT_FALSE(Report->toPlainText().contains(QStringLiteral("900")))
+        << Report->toPlainText().toStdString();
+    Form->hide();
 }
 
 TEST_F(WarningsTest, LateTrayTakesTheWindowShownForWantOfOne) {

@@ -1,0 +1,115 @@
+#include "AccountsDialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The first entry stands for "the first account's": a further account without one of its own.
+QComboBox* Choice(QWidget* Parent, const char* Name, const QStringList& Items) {
+    auto* Combo = new QComboBox(Parent);
+    Combo->setObjectName(QLatin1String(Name));
+    Combo->addItem(QStringLiteral("kao prvi račun"), QString());
+    for (const QString& Item : Items)
+        Combo->addItem(Item, Item);
+    return Combo;
+}
+
+} // namespace
+
+TAccountsDialog::TAccountsDialog(const std::vector<TAccountEntry>& Accounts,
+                                 const QStringList& Packages, const QStringList& Bandwidths,
+                                 QWidget* Parent)
+    : QDialog(Parent) {
+    setObjectName(QStringLiteral("FormAccounts"));
+    setWindowTitle(QStringLiteral("Dodatni računi"));
+    List = new QListWidget(this);
+    List->setObjectName(QStringLiteral("ListAccounts"));
+    List->setMinimumHeight(List->fontMetrics().height() * 5);
+    EditName = new QLineEdit(this);
+    EditName->setObjectName(QStringLiteral("EditAccountName"));
+    EditName->setMaxLength(32);
+    EditPassword = new QLineEdit(this);
+    EditPassword->setObjectName(QStringLiteral("EditAccountPassword"));
+    EditPassword->setMaxLength(32);
+    EditPassword->setEchoMode(QLineEdit::Password);
+    EditPassword->setPlaceholderText(QStringLiteral("prazno: lozinka ostaje"));
+    ComboPackage = Choice(this, "ComboAccountPackage", Packages);
+    ComboBandwidth = Choice(this, "ComboAccountBandwidth", Bandwidths);
+    LabelError = new QLabel(this);
+    LabelError->setObjectName(QStringLiteral("LabelAccountsError"));
+    LabelError->setWordWrap(true);
+    LabelError->setStyleSheet(QStringLiteral("color: #b00000"));
+
+    auto* Form = new QFormLayout;
+    Form->addRow(QStringLiteral("Korisničko ime:"), EditName);
+    Form->addRow(QStringLiteral("Lozinka:"), EditPassword);
+    Form->addRow(QStringLiteral("Kavrilo paket:"), ComboPackage);
+    Form->addRow(QStringLiteral("ADSL brzina:"), ComboBandwidth);
+    auto* BtnStore = new QPushButton(QStringLiteral("&Spremi račun"), this);
+    BtnStore->setObjectName(QStringLiteral("BtnStoreAccount"));
+    auto* BtnRemove = new QPushButton(QStringLiteral("&Ukloni račun"), this);
+    BtnRemove->setObjectName(QStringLiteral("BtnRemoveAccount"));
+    auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    Buttons->addButton(BtnStore, QDialogButtonBox::ActionRole);
+    Buttons->addButton(BtnRemove, QDialogButtonBox::ActionRole);
+    auto* Layout = new QVBoxLayout(this);
+    Layout->addWidget(List);
+    Layout->addLayout(Form);
+    Layout->addWidget(LabelError);
+    Layout->addWidget(Buttons);
+
+    connect(List, &QListWidget::currentRowChanged, this, &TAccountsDialog::ShowAccount);
+    connect(BtnStore, &QPushButton::clicked, this, &TAccountsDialog::StoreClicked);
+    connect(BtnRemove, &QPushButton::clicked, this, &TAccountsDialog::RemoveClicked);
+    connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    Fill(Accounts);
+}
+
+void TAccountsDialog::Fill(const std::vector<TAccountEntry>& Accounts) {
+    Shown = Accounts;
+    List->clear();
+    for (const TAccountEntry& A : Accounts)
+        List->addItem(A.Package.isEmpty() ? A.Username
+                                          : QStringLiteral("%1 (%2)").arg(A.Username, A.Package));
+    List->setCurrentRow(-1);
+}
+
+void TAccountsDialog::ShowAccount(int Row) {
+    if (Row < 0 || Row >= static_cast<int>(Shown.size()))
+        return;
+    const TAccountEntry& A = Shown[static_cast<std::size_t>(Row)];
+    EditName->setText(A.Username);
+    EditPassword->clear();
+    ComboPackage->setCurrentIndex(std::max(0, ComboPackage->findData(A.Package)));
+    ComboBandwidth->setCurrentIndex(std::max(0, ComboBandwidth->findData(A.Bandwidth)));
+}
+
+void TAccountsDialog::Said(const QString& Error) {
+    LabelError->setText(Error);
+    if (!Error.isEmpty())
+        return;
+    EditName->clear();
+    EditPassword->clear();
+    if (Entries)
+        Fill(Entries());
+}
+
+void TAccountsDialog::StoreClicked() {
+    if (Store)
+        Said(Store({EditName->text().trimmed(), EditPassword->text(),
+                    ComboBandwidth->currentData().toString(),
+                    ComboPackage->currentData().toString()}));
+}
+
+void TAccountsDialog::RemoveClicked() {
+    if (Remove)
+        Said(Remove(EditName->text().trimmed()));
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The further accounts in a small dialog opened beside the first account's name: the list,
+// and below it one account's name, password and tariff to add it, change its password or
+// tariff, or remove it. The window stores each change at once.
+
+#include <QDialog>
+
+#include <functional>
+#include <vector>
+
+#include "FurtherAccounts.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+class TAccountsDialog : public QDialog {
+    Q_OBJECT
+public:
+    TAccountsDialog(const std::vector<TAccountEntry>& Accounts, const QStringList& Packages,
+                    const QStringList& Bandwidths, QWidget* Parent = nullptr);
+
+    // Each empty on success, else why: the dialog shows it and keeps what was typed. An
+    // empty password leaves the stored one.
+    std::function<QString(const TAccountEntry&)> Store;
+    std::function<QString(const QString& Name)> Remove;
+    // The accounts as stored after a change.
+    std::function<std::vector<TAccountEntry>()> Entries;
+
+    void StoreClicked();
+    void RemoveClicked();
+
+private:
+    void Fill(const std::vector<TAccountEntry>& Accounts);
+    void ShowAccount(int Row);
+    void Said(const QString& Error);
+
+    std::vector<TAccountEntry> Shown;
+    QListWidget* List = nullptr;
+    QLineEdit* EditName = nullptr;
+    QLineEdit* EditPassword = nullptr;
+    QComboBox* ComboPackage = nullptr;
+    QComboBox* ComboBandwidth = nullptr;
+    QLabel* LabelError = nullptr;
+};

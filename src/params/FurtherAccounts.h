@@ -1,0 +1,37 @@
+#pragma once
+// The accounts after the first (TAccountEntry holds any account), in a list of their own in the
+// settings file: the first account stays where every version reads it, so an older version still
+// finds it and a file of an older version reads unchanged.
+//
+// Section "Accounts": Count (DWORD), then for each N from 1: UserN and PasswordN (the name
+// and password scrambled as the first account's are; PasswordN empty when the password is in
+// the keyring), BandwidthN and PackageN.
+
+#include <QString>
+
+#include <vector>
+
+#include "UnitParams.h"
+
+struct TAccountEntry {
+    QString Username;
+    QString Password; // empty when kept in the keyring, or not stored
+    QString Bandwidth;
+    QString Package;
+    bool operator==(const TAccountEntry&) const = default;
+};
+
+// An entry that does not decode is left out; a file without the list gives none.
+std::vector<TAccountEntry> LoadFurtherAccounts();
+// Replaces the list, leaving every other setting as it is. Refuses (storing nothing) an
+// account AccountProblem refuses or a name given twice. Empty on success, else why.
+QString SaveFurtherAccounts(const std::vector<TAccountEntry>& Accounts);
+
+// The list with Account added, or updated when its name is already there.
+std::vector<TAccountEntry> WithAccount(std::vector<TAccountEntry> Accounts,
+                                       const TAccountEntry& Account);
+
+// Every account to check, the first one first; a further account without a bandwidth or a
+// package of its own has the first one's. None without a first account.
+std::vector<TAccountEntry> AllAccounts(const TParamData& First,
+                                       const std::vector<TAccountEntry>& Further);

@@ -1,0 +1,56 @@
+// The one tray icon of several accounts: which account the gauge shows, and a tooltip that
+// keeps a line for every account within the tray's length.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "AccountsTray.h"
+
+namespace {
+
+TEST(AccountsTray, TheGaugeShowsTheAccountNearestItsLimit) {
+    const auto None = std::optional<double>{};
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        std::vector<std::optional<double>> Shares;
+        std::size_t Expected;
+    };
+    for (const Case& C : {Case{{40.0, 93.0, 12.0}, 1}, Case{{None, 20.0}, 1}, Case{{None, None}, 0},
+                          Case{{130.0, 129.9}, 0}, Case{{NaN, 5.0}, 1}, Case{{5.0, NaN}, 0}})
+        EXPECT_EQ(Views::NearestLimit(C.Shares), C.Expected);
+}
+
+TEST(AccountsTray, EveryAccountKeepsALineWithinTheLength) {
+    TThreadResult Result;
+    Result.DownloadBytes = 3713.0 * 1048576;
+    Figures::TMonthFigures Month;
+    Month.SharePercent = 72.6;
+    const QLocale Croatian(QLocale::Croatian, QLocale::Croatia);
+    const QString Line =
+        Views::AccountTipLine(QStringLiteral("demo.korisnik"), Result, {}, Month, Croatian);
+    EXPECT_EQ(Line, QString::fromUtf8("demo.korisnik: 72 % · 3.713 MB"));
+    Result.ErrorText = QStringLiteral("Pogrešna lozinka.");
+    EXPECT_EQ(Views::AccountTipLine(QStringLiteral("ana"), Result, {}, Month), "ana: greška");
+    EXPECT_EQ(Views::AccountTipLine(QStringLiteral("ana"), Result, QStringLiteral("Nema podataka."),
+                                    Month),
+              "ana: Nema podataka.");
+
+    const QStringList Two{Line, QString::fromUtf8("demo.vikendica: 25 % · 257 MB")};
+    struct Case {
+        qsizetype Length;
+        QString Expected;
+    };
+    for (const Case& C :
+         {Case{63, Two.join("\r\n")},
+          Case{56, QString::fromUtf8("demo.korisnik: 72 %\r\ndemo.vikendica: 25 %")},
+          Case{30, QString::fromUtf8("demo.korisnik…\r\ndemo.vikendic…")}}) {
+        const QString Tip = Views::AccountsTooltip(Two, C.Length);
+        EXPECT_EQ(Tip, C.Expected) << C.Length;
+        EXPECT_LE(Tip.size(), C.Length);
+    }
+    EXPECT_EQ(Views::AccountsTooltip({}, 63), "");
+}
+
+} // namespace

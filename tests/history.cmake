@@ -2,7 +2,7 @@ find_package(SQLite3 REQUIRED)
 kavrilo_test(test_history
   SOURCES history/test_store.cpp history/test_projection.cpp history/test_projection_report.cpp
           history/test_history_page.cpp history/test_backtest.cpp history/test_writer.cpp
-          history/test_check_moments.cpp
+          history/test_check_moments.cpp history/test_habit_change.cpp
   LIBS kavrilo_history kavrilo_viewcompose SQLite::SQLite3 Qt6::Core)
 
 # kavrilo-check as a user runs it, against the in-process portal, with a history of its own.

@@ -7,6 +7,9 @@
 #include <limits>
 #include <numeric>
 #include <span>
+#include <utility>
+
+#include "HabitChange.h"
 
 namespace History {
 
@@ -25,6 +28,16 @@ constexpr double RecentDays = 7;
 constexpr double EarlierWeightDays = 14;
 // How far a pace strays from the one before it without a change of habit (log scale).
 constexpr double HabitDrift = 0.3;
+// The habit reading: the chance that a household's habit changes from one day to the next, how
+// far (log scale) a new habit's level may be from the household's usual one, a day's least
+// spread around its habit's level (log scale), and the traffic below which a day counts as
+// quiet whatever it carried.
+constexpr double HabitChangeChance = 0.01;
+constexpr double NewHabitSpread = 1.5;
+constexpr double LeastDaySpread = 0.25;
+constexpr double QuietDayMB = 1;
+// The habit reading's share of the pace; the rest is the steady reading's.
+constexpr double HabitShare = 0.7;
 // How far the pace may still move before the month ends (relative).
 constexpr double PaceDrift = 0.5;
 // A typical household's day, its variance relative to its month's pace, and how many
@@ -281,23 +294,102 @@ TReading Read(const std::vector<TStoredCheck>& MonthChecks,
     return R;
 }
 
-// MB a day for the rest of the month and the days it rests on: the month's own days, capped
-// (a one-off download of several GB says nothing of the days to come), steadied by the
-// earlier months' as far as it agrees with them, and never above the heaviest day seen.
-TEvidence PaceOf(const TReading& R, double Elapsed) {
-    std::vector<double> All = R.EarlierDays;
-    All.insert(All.end(), R.Days.begin(), R.Days.end());
-    const double Own =
-        R.Days.size() >= OwnCapDays ? DayCap(R.Days) : std::numeric_limits<double>::infinity();
-    const double Cap = std::isfinite(Own) ? Own : DayCap(All);
+// Days capped as a pace counts them, but a day above the cap followed by another (NextMB after
+// the last) is a change of habit rather than a one-off download, and counts whole.
+std::vector<double> CountedDays(const std::vector<double>& Days, double Cap, double NextMB) {
+    std::vector<double> Counted;
+    Counted.reserve(Days.size());
+    for (std::size_t I = 0; I < Days.size(); ++I) {
+        const double Next = I + 1 < Days.size() ? Days[I + 1] : NextMB;
+        Counted.push_back(Next > Cap ? Days[I] : std::min(Days[I], Cap));
+    }
+    return Counted;
+}
+
+// Days from the start of each of the month's first Count + 1 days to T, in real time, so that a
+// day of 23 or 25 hours is one.
+std::vector<double> DaysSinceMidnights(const QDateTime& T, std::size_t Count) {
+    std::vector<double> Since;
+    Since.reserve(Count + 1);
+    const QDate First = MonthStart(T).date();
+    for (std::size_t I = 0; I <= Count; ++I)
+        Since.push_back(Seconds(Midnight(First.addDays(static_cast<qint64>(I)), T), T) /
+                        SecondsPerDay);
+    return Since;
+}
+
+// A household's days on the log scale, and the habits they are taken to run in.
+std::pair<std::vector<double>, THabitModel> HabitModelOf(const std::vector<double>& Days) {
+    std::vector<double> Logs;
+    Logs.reserve(Days.size());
+    for (const double Day : Days)
+        Logs.push_back(std::log(std::max(Day, QuietDayMB)));
+    const THabitModel Model{DayToDayVariance(Logs, LeastDaySpread * LeastDaySpread),
+                            std::accumulate(Logs.begin(), Logs.end(), 0.0) /
+                                static_cast<double>(Logs.size()),
+                            NewHabitSpread * NewHabitSpread, HabitChangeChance};
+    return {std::move(Logs), Model};
+}
+
+// The habit reading: any day of the earlier months or of the month may be the first of the
+// present habit, and the pace is that of the days since (the earlier months' at most as many
+// days as they may weigh, today's part included), weighed by the chance that it began there.
+TEvidence HabitPace(const TReading& R, const QDateTime& T, double Cap) {
+    const double TodayMB = std::min(R.TodayMB, Cap);
+    std::vector<double> Days = CountedDays(R.EarlierDays, DayCap(R.EarlierDays), 0);
+    const std::size_t Earlier = Days.size();
+    const std::vector<double> Own = CountedDays(R.Days, Cap, R.TodayMB);
+    Days.insert(Days.end(), Own.begin(), Own.end());
+    const std::vector<double> Since = DaysSinceMidnights(T, Own.size());
+    if (Days.empty())
+        return {TodayMB / Since[0], Since[0]};
+    const auto [Logs, Model] = HabitModelOf(Days);
+    const std::vector<double> Chances = HabitRunChances(Logs, Model);
+    TEvidence Pace;
+    double MB = TodayMB, OldMB = 0, OldDays = 0;
+    for (std::size_t Run = 1; Run <= Days.size(); ++Run) {
+        const std::size_t I = Days.size() - Run;
+        if (I >= Earlier) {
+            MB += Days[I];
+        } else {
+            OldMB += Days[I];
+            OldDays += 1;
+        }
+        const double Old = OldDays > EarlierWeightDays ? EarlierWeightDays / OldDays : 1.0;
+        const double Count = Since[I >= Earlier ? I - Earlier : 0] + Old * OldDays;
+        Pace.MBPerDay += Chances[Run - 1] * (MB + Old * OldMB) / Count;
+        Pace.Days += Chances[Run - 1] * Count;
+    }
+    return Pace;
+}
+
+// The steady reading: the month's own days, its last week beside its earlier ones, steadied by
+// the earlier months' as far as it agrees with them.
+TEvidence SteadyPace(const TReading& R, double Elapsed, double Cap) {
     TEvidence Pace = MonthPace(R.Days, R.TodayMB, Elapsed, Cap, R.Spread.Variance);
     if (!R.EarlierDays.empty()) {
         const auto Count = static_cast<double>(R.EarlierDays.size());
         Pace = Blend(Pace, {CappedSum(R.EarlierDays, DayCap(R.EarlierDays)) / Count, Count},
                      EarlierWeightDays, R.Spread.Variance);
     }
-    Pace.MBPerDay = std::min(Pace.MBPerDay, R.HeaviestMB);
     return Pace;
+}
+
+// MB a day for the rest of the month and the days it rests on: the month's own days, capped
+// (a one-off download of several GB says nothing of the days to come), read two ways, one
+// quick to follow a change of habit and one slow to give up a habit for a quiet week, and never
+// above the heaviest day seen.
+TEvidence PaceOf(const TReading& R, const QDateTime& T, double Elapsed) {
+    std::vector<double> All = R.EarlierDays;
+    All.insert(All.end(), R.Days.begin(), R.Days.end());
+    const double Own =
+        R.Days.size() >= OwnCapDays ? DayCap(R.Days) : std::numeric_limits<double>::infinity();
+    const double Cap = std::isfinite(Own) ? Own : DayCap(All);
+    const TEvidence Habit = HabitPace(R, T, Cap);
+    const TEvidence Steady = SteadyPace(R, Elapsed, Cap);
+    const auto Share = [](double H, double S) { return HabitShare * H + (1 - HabitShare) * S; };
+    return {std::min(Share(Habit.MBPerDay, Steady.MBPerDay), R.HeaviestMB),
+            Share(Habit.Days, Steady.Days)};
 }
 
 // The month's remaining traffic is taken as log-normal around the projection: it cannot go
@@ -369,7 +461,7 @@ TProjectionOutcome Project(const std::vector<TStoredCheck>& MonthChecks, std::in
             return {std::nullopt, TNoProjection::CounterReset};
 
     const TReading Reading = Read(MonthChecks, EarlierChecks, U);
-    const TEvidence Pace = PaceOf(Reading, E);
+    const TEvidence Pace = PaceOf(Reading, T, E);
     const double Rate = Pace.MBPerDay;
     if (!std::isfinite(Rate))
         return {std::nullopt, TNoProjection::CounterReset};

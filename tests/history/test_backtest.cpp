@@ -78,13 +78,17 @@ TEST_F(BacktestTest, NovemberWorkedOutByHand) {
     // check.
     EXPECT_NEAR(Day(15).MonthEndMB, 2900, 1e-6);
     EXPECT_NEAR(Day(15).ErrorPercent(), 1400.0 / 4300 * 100, 1e-9);
-    // The 20th: 2300 MB in 19 days. The stretches' spread, November's 19 days (15 of 100 MB,
-    // 4 of 200, about 121 MB a day: 2.155) and September's even 29 beside the typical 1.5, is
-    // v = 3.655 / 49. The last seven days (157.14 MB a day) against the twelve before (100):
-    // z^2 = ln(1.5714)^2 / (0.09 + v / 7 + v / 12) = 1.9115, the twelve weigh 4.614 days, the
-    // month 134.44 MB a day over 11.614 days; against September (100 MB a day): z^2 = 0.8848,
-    // September weighs 8.995 days: 119.409 MB a day for 10 days.
-    EXPECT_NEAR(Day(20).MonthEndMB, 2300 + 10 * 119.4088, 1e-3);
+    // The 20th: 2300 MB in 19 days. The steady reading: the stretches' spread, November's 19
+    // days (15 of 100 MB, 4 of 200, about 121 MB a day: 2.155) and September's even 29 beside
+    // the typical 1.5, is v = 3.655 / 49. The last seven days (157.14 MB a day) against the
+    // twelve before (100): z^2 = ln(1.5714)^2 / (0.09 + v / 7 + v / 12) = 1.9115, the twelve
+    // weigh 4.614 days, the month 134.44 MB a day over 11.614 days; against September (100 MB a
+    // day): z^2 = 0.8848, September weighs 8.995 days: 119.409 MB a day. The habit reading:
+    // ln 2 is 2.8 spreads, and four such days make a habit begun on the 16th the likeliest
+    // (0.922; 200 MB a day); one begun on the 15th (180) has 0.040, and the other starts share
+    // the rest: 198.883. 0.7 x 198.883 + 0.3 x 119.409 = 175.040 MB a day for 10 days, where
+    // the month's rest did go at 200.
+    EXPECT_NEAR(Day(20).MonthEndMB, 2300 + 10 * 175.0404, 1e-3);
     // The 25th: 3300 MB. The range's high end stops at every day left as heavy as the
     // heaviest seen (200 MB), which is where the heavier second half did end.
     const TBacktestRow R25 = Day(25);

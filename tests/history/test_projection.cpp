@@ -76,20 +76,42 @@ TEST(Projection, Table) {
          100,
          QDateTime(QDate(2026, 12, 21), QTime(11, 31, 12), Zagreb),
          1048.0 / 21},
-        // A one-off 2100 MB day counts as three busy days (3 x 100 MB): (2600 - 1800) / 6.
-        {"OneOffDayCountsUpToThreeBusyDays", DaysOf({100, 100, 2100, 100, 100, 100}), 0,
-         TNoProjection::None, 2600 + 800 / 6.0 * 25, 800 / 6.0},
+        // The pace is 0.7 of the habit reading's and 0.3 of the steady one's; where a month is
+        // one level both are its pace. The chances of where the present habit began follow
+        // from the log days (a quiet day as 1 MB): their day-to-day spread here is the least,
+        // 0.25^2, a new habit's level is their mean give or take 1.5, and a habit changes with
+        // chance 0.01 a day.
+        //
+        // A one-off 2100 MB day counts as three busy days (3 x 100 MB): the steady reading is
+        // (2600 - 1800) / 6 = 133.333. The habit reading sees the capped day 4.4 spreads above
+        // the rest: the whole month is one habit with chance 0.9752, and the other starts
+        // (100 to 150 MB a day) share the rest: 132.759.
+        {"OneOffDayCountsUpToThreeBusyDays",
+         DaysOf({100, 100, 2100, 100, 100, 100}),
+         0,
+         TNoProjection::None,
+         2600 + 132.9314 * 25,
+         132.9314,
+         std::nullopt,
+         std::nullopt,
+         {},
+         1e-3},
         // Back from a week away: the days of nothing neither cap the days since (their third
-        // quartile is nothing) nor weigh against them (nothing is no pace to agree with).
+        // quartile is nothing) nor weigh against them (nothing is no pace to agree with): the
+        // steady reading is 300 / 7 a day. The habit reading is the three days since alone
+        // (ln 100 is 18 spreads above a quiet day): 100.
         {"BackFromAWeekAway", DaysOf(Runs({{7, 0}, {3, 100}})), 0, TNoProjection::None,
-         300 + 300 / 7.0 * 21, 300 / 7.0},
-        // Two days of 150 MB after a November of 100 MB days. Every observed day is like its
-        // month's others, so the spread is the typical 0.5 counted as 3 observations beside
-        // 28 + 1 observed: v = 1.5 / 32. The paces differ by z^2 = ln(1.5)^2 / (0.3^2 + v / 2
-        // + v / 29) = 1.4289, and November weighs 14 exp(-z^2 / 2) = 6.8524 days:
-        // (2 x 150 + 6.8524 x 100) / 8.8524 = 111.296 MB a day.
+         300 + (70 + 90 / 7.0) * 21, 70 + 90 / 7.0},
+        // Two days of 150 MB after a November of 100 MB days. The steady reading: every
+        // observed day is like its month's others, so the spread is the typical 0.5 counted as
+        // 3 observations beside 28 + 1 observed: v = 1.5 / 32. The paces differ by z^2 =
+        // ln(1.5)^2 / (0.3^2 + v / 2 + v / 29) = 1.4289, and November weighs 14 exp(-z^2 / 2)
+        // = 6.8524 days: (2 x 150 + 6.8524 x 100) / 8.8524 = 111.296 MB a day. The habit
+        // reading: ln 1.5 is 1.6 spreads, so November's habit goes on with chance 0.950
+        // ((300 + 14 x 100) / 16 = 106.25), one begun on the 1st has 0.0135 (150), and the
+        // other starts share the rest: 107.324. 0.7 x 107.324 + 0.3 x 111.296 = 108.515.
         {"EarlierMonthSteadiesTheStart", DaysOf({150, 150}), 0, TNoProjection::None,
-         300 + 111.2964 * 29, 111.2964, std::nullopt, std::nullopt,
+         300 + 108.5154 * 29, 108.5154, std::nullopt, std::nullopt,
          DaysOf(std::vector<double>(29, 100), 2026, 11), 1e-3},
         // After three months of 2600 MB a day (about 80 GB), ten days of 70: the earlier
         // months differ by z^2 = ln(2600 / 70)^2 / (0.3^2 + ...) > 100, weigh nothing, and the
@@ -99,15 +121,16 @@ TEST(Projection, Table) {
         {"HeavyMonthAfterLightOnes", DaysOf(Runs({{10, 2600}})), 0, TNoProjection::None,
          26000 + 21 * 2600, 2600, std::nullopt, std::nullopt, ThreeMonthsOf(70)},
         // Inside the month alike: its last seven days against its earlier ten, at a tenth or
-        // ten times their pace, weigh (almost) alone. Down: v = (8.418 + 1.5) / 19 = 0.5221,
-        // z^2 = ln(10)^2 / (0.09 + v / 7 + v / 10) = 24.46, the ten weigh 4.9e-5 days:
-        // 100.006 MB a day. Up: v = 0.8716, z^2 = 17.57, 1.53e-3 days: 999.804.
+        // ten times their pace, weigh (almost) alone. The steady reading, down: v = (8.418 +
+        // 1.5) / 19 = 0.5221, z^2 = ln(10)^2 / (0.09 + v / 7 + v / 10) = 24.46, the ten weigh
+        // 4.9e-5 days: 100.0063 MB a day; up: v = 0.8716, z^2 = 17.57, 1.53e-3 days: 999.8038.
+        // The habit reading is the seven days' alone (ln 10 is 9 spreads): 100 and 1000.
         {"HeavyToLightWithinTheMonth",
          DaysOf(Runs({{10, 1000}, {7, 100}})),
          0,
          TNoProjection::None,
-         10700 + 14 * 100.0063,
-         100.0063,
+         10700 + 14 * 100.0019,
+         100.0019,
          std::nullopt,
          std::nullopt,
          {},
@@ -116,8 +139,8 @@ TEST(Projection, Table) {
          DaysOf(Runs({{10, 100}, {7, 1000}})),
          0,
          TNoProjection::None,
-         8000 + 14 * 999.8038,
-         999.8038,
+         8000 + 14 * 999.9411,
+         999.9411,
          std::nullopt,
          std::nullopt,
          {},
@@ -166,13 +189,14 @@ TEST(Projection, Table) {
         // before (800 capped at 3 x 25, 0, 25: 33.33 MB), whose stretches from check to check
         // (800 MB, 0, 300 in 8 days, at 110 MB a day) spread v = (39.35 + 1 + 3.476 + 1.5) / 5
         // = 9.064: z^2 = ln(0.75)^2 / (0.09 + v / 7 + v / 3) = 0.01878, and the three weigh
-        // 2.9720 days: (175 + 99.07) / 9.9720 = 27.4836 MB a day.
+        // 2.9720 days: (175 + 99.07) / 9.9720 = 27.4836 MB a day, the steady reading. The habit
+        // reading is the eight days of 25 MB since the quiet one: 0.7 x 25 + 0.3 x 27.4836.
         {"CorrectionMoreThanAWeekAgo",
          {At(2026, 12, 2, 0, 800), At(2026, 12, 3, 0, 700), At(2026, 12, 11, 0, 1000)},
          0,
          TNoProjection::None,
-         1000 + 27.4836 * 21,
-         27.4836,
+         1000 + 25.7451 * 21,
+         25.7451,
          std::nullopt,
          std::nullopt,
          {},
@@ -422,20 +446,38 @@ std::vector<TStoredCheck> BurstToday() {
 } // namespace
 
 // Today's partial day is capped as whole days are (at 3 x 10 MB), so the burst is not
-// repeated over the days left. By hand: the last 6 days and today's 20 hours (60 + 30 MB in
-// 6.833 days, 13.17 MB a day) beside the 6 before (10 MB), the stretches' spread v = 11.75
-// (the burst's stretch is 12.5 days' worth in 0.83 of one): z^2 = 0.0201, the six weigh 5.94
-// days, the pace is 11.696 MB a day and the month ends at 4660 + 18.167 x 11.696 = 4872.5 MB.
-// It stays under the limit: no crossing and so no run-out notice, and the chance of passing it
-// is that of another 460 MB in 18 days, 22 %, which the range's high end allows.
+// repeated over the days left. By hand, the steady reading: the last 6 days and today's 20
+// hours (60 + 30 MB in 6.833 days, 13.17 MB a day) beside the 6 before (10 MB), the
+// stretches' spread v = 11.75 (the burst's stretch is 12.5 days' worth in 0.83 of one): z^2 =
+// 0.0201, the six weigh 5.94 days: 11.696 MB a day. The habit reading: the twelve days are one
+// habit with chance 0.987, (120 + 30) / 12.833 = 11.688, and a habit begun later weighs the
+// capped 30 MB more: 11.727. The pace is 11.718 MB a day and the month ends at 4660 + 18.167 x
+// 11.718 = 4872.9 MB. It stays under the limit: no crossing and so no run-out notice, and the
+// chance of passing it is that of another 460 MB in 18 days, 22 %, which the range's high end
+// allows.
 TEST(ProjectionRange, ABurstTodayIsNotRepeated) {
     const auto P = ProjectMonth(BurstToday(), 5120).Projection;
     ASSERT_TRUE(P && P->Range && P->Range->LimitChance);
-    EXPECT_NEAR(P->MonthEndMB, 4872.48, 0.01);
+    EXPECT_NEAR(P->MonthEndMB, 4872.88, 0.01);
     EXPECT_FALSE(P->LimitCrossing);
     EXPECT_NEAR(*P->Range->LimitChance, 0.224, 0.001);
     EXPECT_GT(P->Range->HighMB, 5120);
     EXPECT_LE(P->Range->HighMB, 4660 + 4540 * 18.1667);
+}
+
+// A day above the cap counts whole when the day after it is above the cap too: two heavy days
+// and a heavy morning after ten of 100 MB are a change of habit, which the pace follows (with
+// every heavy day capped at 300 MB, the habit reading alone could not pass 300 MB a day, and
+// the pace 0.7 x 300 + 0.3 x 1000 = 510), while one heavy day among light ones stays a one-off
+// download (its cap, 300 MB, weighs at most as a habit begun on it: under 150 MB a day).
+TEST(Projection, TwoHeavyDaysAreAChangeOfHabitOneIsADownload) {
+    auto Change = DaysOf(Runs({{10, 100}, {2, 1000}}));
+    Change.push_back(At(2026, 12, 13, 12, 3000 + 500));
+    const auto Switched = ProjectMonth(Change, 0).Projection;
+    const auto OneOff = ProjectMonth(DaysOf(Runs({{10, 100}, {1, 1000}, {2, 100}})), 0).Projection;
+    ASSERT_TRUE(Switched && OneOff);
+    EXPECT_GT(Switched->RateMBPerDay, 600);
+    EXPECT_LT(OneOff->RateMBPerDay, 150);
 }
 
 // Whatever the limit, the month's end, the range, the chance and the crossing say one thing:

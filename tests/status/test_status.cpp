@@ -212,7 +212,7 @@ TEST(StatusForms, TheLineAndWaybarsModule) {
         {"ok", Compose(Month(24), Zagreb(17, 10)), "408,0 MB · 39 % · do kraja mjeseca ~772 MB",
          "ok", 39},
         {"critical", Compose(Month(70), Zagreb(17, 10)),
-         "1.190,0 MB · 116 % · do kraja mjeseca ~2.253 MB", "critical", 100},
+         "1.190,0 MB · 116 % · do kraja mjeseca ~2.252 MB", "critical", 100},
         {"stale", Compose(Month(24), Zagreb(18, 10)),
          "408,0 MB · 39 % · do kraja mjeseca ~772 MB · stari podaci", "stale", 39},
         {"error", Compose(LastFailed(Month(24), Zagreb(17, 10)), Zagreb(17, 10)),

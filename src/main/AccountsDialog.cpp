@@ -1,5 +1,6 @@
 #include "AccountsDialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -43,6 +44,9 @@ TAccountsDialog::TAccountsDialog(const std::vector<TAccountEntry>& Accounts,
     EditPassword->setPlaceholderText(QStringLiteral("prazno: lozinka ostaje"));
     ComboPackage = Choice(this, "ComboAccountPackage", Packages);
     ComboBandwidth = Choice(this, "ComboAccountBandwidth", Bandwidths);
+    CheckTrayPerAccount =
+        new QCheckBox(QStringLiteral("Zasebna ikona u traci za svaki račun"), this);
+    CheckTrayPerAccount->setObjectName(QStringLiteral("CheckTrayPerAccount"));
     LabelError = new QLabel(this);
     LabelError->setObjectName(QStringLiteral("LabelAccountsError"));
     LabelError->setWordWrap(true);
@@ -63,6 +67,7 @@ TAccountsDialog::TAccountsDialog(const std::vector<TAccountEntry>& Accounts,
     auto* Layout = new QVBoxLayout(this);
     Layout->addWidget(List);
     Layout->addLayout(Form);
+    Layout->addWidget(CheckTrayPerAccount);
     Layout->addWidget(LabelError);
     Layout->addWidget(Buttons);
 
@@ -70,7 +75,15 @@ TAccountsDialog::TAccountsDialog(const std::vector<TAccountEntry>& Accounts,
     connect(BtnStore, &QPushButton::clicked, this, &TAccountsDialog::StoreClicked);
     connect(BtnRemove, &QPushButton::clicked, this, &TAccountsDialog::RemoveClicked);
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(CheckTrayPerAccount, &QCheckBox::clicked, this, [this](bool On) {
+        if (SetTrayPerAccount)
+            LabelError->setText(SetTrayPerAccount(On));
+    });
     Fill(Accounts);
+}
+
+void TAccountsDialog::ShowTrayPerAccount(bool On) {
+    CheckTrayPerAccount->setChecked(On);
 }
 
 void TAccountsDialog::Fill(const std::vector<TAccountEntry>& Accounts) {

@@ -10,6 +10,7 @@
 
 #include "FurtherAccounts.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -27,6 +28,9 @@ public:
     std::function<QString(const QString& Name)> Remove;
     // The accounts as stored after a change.
     std::function<std::vector<TAccountEntry>()> Entries;
+    // Stores the choice of a tray icon per account: empty, else why not.
+    std::function<QString(bool)> SetTrayPerAccount;
+    void ShowTrayPerAccount(bool On);
 
     void StoreClicked();
     void RemoveClicked();
@@ -42,5 +46,6 @@ private:
     QLineEdit* EditPassword = nullptr;
     QComboBox* ComboPackage = nullptr;
     QComboBox* ComboBandwidth = nullptr;
+    QCheckBox* CheckTrayPerAccount = nullptr;
     QLabel* LabelError = nullptr;
 };

@@ -348,6 +348,8 @@ TFormMain::~TFormMain() {
     ShutdownWorkers(WorkerShutdownTimeout);
     After->Finish(End);
     TrayIcon->Delete();
+    for (const auto& Icon : OtherTrays)
+        Icon->Delete();
 }
 
 void TFormMain::BuildPopupMenu() {
@@ -399,6 +401,7 @@ void TFormMain::FormCreate() {
     LoadTariffs();
     ParamData = LoadAccountParams(Options.Vault.get(), PasswordKept, TAutostartSync::BringInLine);
     OutputSettings = LoadOutputs(Options.Vault.get(), OutputPasswordKept);
+    TrayPerAccount = LoadTrayPerAccount();
     LoadOtherAccounts();
     // The panels first: a slow broker must not hold them up.
     auto Signal = std::make_unique<TPanelSignal>(OutputSettings);
@@ -1172,6 +1175,15 @@ void TFormMain::BtnAccountsClick() {
     Dialog->setAttribute(Qt::WA_DeleteOnClose);
     Dialog->Store = [this](const TAccountEntry& Account) { return StoreOtherAccount(Account); };
     Dialog->Remove = [this](const QString& Name) { return RemoveOtherAccount(Name); };
+    Dialog->ShowTrayPerAccount(TrayPerAccount);
+    Dialog->SetTrayPerAccount = [this](bool On) {
+        QString ErrorText = SaveTrayPerAccount(On);
+        if (ErrorText.isEmpty()) {
+            TrayPerAccount = On;
+            ShowTray();
+        }
+        return ErrorText;
+    };
     Dialog->Entries = [this] {
         std::vector<TAccountEntry> Now;
         for (const TOtherAccount& Another : Others)
@@ -1182,37 +1194,74 @@ void TFormMain::BtnAccountsClick() {
 }
 
 // One icon for every account: its gauge is the account nearest its limit, its tooltip has a
-// line each.
+// line each. Or, when the user wants it, an icon of its own for each account.
 void TFormMain::ShowTray() {
-    struct TView {
-        QString Account;
-        const TShownResult* Shown;
-        TIniPackage Package;
-    };
-    std::vector<TView> Accounts{{ParamData.Username, &Shown, ChosenPackage()}};
+    std::vector<TTrayAccount> Accounts{{ParamData.Username, &Shown, ChosenPackage()}};
     for (const TOtherAccount& Another : Others)
         Accounts.push_back(
             {Another.Entry.Username, &Another.Shown, PackageOf(Another.Entry.Username)});
+    const bool Apart = TrayPerAccount && !Others.empty();
+    ShowOtherTrays(Apart ? Others.size() : 0);
+    if (Apart) {
+        for (std::size_t I = 0; I < Accounts.size(); ++I)
+            DrawTray(I == 0 ? *TrayIcon : *OtherTrays[I - 1], Accounts[I], [&](const QString& Tip) {
+                return Accounts[I].Account + QStringLiteral("\r\n") +
+                       (I == 0 ? TrayTip(Tip, Shown.Message) : Tip);
+            });
+        return;
+    }
     std::vector<std::optional<double>> Shares;
     QStringList Lines;
-    for (const TView& V : Accounts) {
-        Shares.push_back(V.Shown->Message.isEmpty() ? V.Shown->Month.SharePercent : std::nullopt);
-        Lines << Views::AccountTipLine(V.Account, V.Shown->Result, V.Shown->Message,
-                                       V.Shown->Month);
+    for (const TTrayAccount& A : Accounts) {
+        Shares.push_back(A.Shown->Message.isEmpty() ? A.Shown->Month.SharePercent : std::nullopt);
+        Lines << Views::AccountTipLine(A.Account, A.Shown->Result, A.Shown->Message,
+                                       A.Shown->Month);
     }
-    const TView& Gauge = Accounts[Views::NearestLimit(Shares)];
+    DrawTray(*TrayIcon, Accounts[Views::NearestLimit(Shares)], [&](const QString& Tip) {
+        return Others.empty() ? TrayTip(Tip, Shown.Message)
+                              : Views::AccountsTooltip(Lines, TTrayIcon::TipLength -
+                                                                  TrayIcon->TipPrefix.size());
+    });
+}
+
+void TFormMain::DrawTray(TTrayIcon& Icon, const TTrayAccount& Account,
+                         const std::function<QString(const QString&)>& Tip) {
     try {
         const Views::TTrayView Tray =
-            Views::DrawTrayIcon(Gauge.Shown->Result, Gauge.Package, Gauge.Shown->Message,
-                                ParamData.IconLineValue, KavriloLocale(), &Gauge.Shown->Month);
-        TrayIcon->Modify(
-            IconOf(Tray.Icon),
-            Others.empty()
-                ? TrayTip(Tray.Tooltip, Shown.Message)
-                : Views::AccountsTooltip(Lines, TTrayIcon::TipLength - TrayIcon->TipPrefix.size()));
+            Views::DrawTrayIcon(Account.Shown->Result, Account.Package, Account.Shown->Message,
+                                ParamData.IconLineValue, KavriloLocale(), &Account.Shown->Month);
+        Icon.Modify(IconOf(Tray.Icon), Tip(Tray.Tooltip));
     } catch (...) {
         // The tray keeps what it showed before.
     }
+}
+
+// The further accounts' own icons, while each account has one: a click opens the window on
+// that account.
+void TFormMain::ShowOtherTrays(std::size_t Count) {
+    while (OtherTrays.size() > Count) {
+        OtherTrays.back()->Delete();
+        OtherTrays.pop_back();
+    }
+    while (OtherTrays.size() < Count) {
+        auto Icon = std::make_unique<TTrayIcon>();
+        Icon->TipPrefix = TrayIcon->TipPrefix;
+        Icon->SetMenu(Menu.get());
+        connect(Icon.get(), &TTrayIcon::ShowRequested, this, [this, Index = OtherTrays.size()] {
+            if (Index < Others.size())
+                ChooseAccount(Others[Index].Entry.Username);
+            ShowWindow();
+        });
+        Icon->Add(IconOf(Views::MainIcon()), ApplicationTitle);
+        OtherTrays.push_back(std::move(Icon));
+    }
+}
+
+QStringList TFormMain::TrayTips() const {
+    QStringList Tips{TrayIcon->Tip()};
+    for (const auto& Icon : OtherTrays)
+        Tips << Icon->Tip();
+    return Tips;
 }
 
 // ---- Invisible test controls ----

@@ -109,6 +109,8 @@ public:
     // Adds or changes a further account, or removes one: empty, else why not.
     QString StoreOtherAccount(const TAccountEntry& Account);
     QString RemoveOtherAccount(const QString& Name);
+    // Every tray icon's tooltip, the shared (or first account's) icon first.
+    QStringList TrayTips() const;
     const TOutputSettings& Outputs() const { return OutputSettings; }
     TNotifier& Notices() { return *Notifier; }
 
@@ -232,6 +234,16 @@ private:
     TOtherAccount* Other(const QString& Account);
     const TOtherAccount* Other(const QString& Account) const;
     QComboBox* Chooser = nullptr; // above the pages while there are several accounts
+    bool TrayPerAccount = false;  // an icon each instead of the one shared icon
+    std::vector<std::unique_ptr<TTrayIcon>> OtherTrays; // the further accounts' own icons
+    struct TTrayAccount {
+        QString Account;
+        const TShownResult* Shown;
+        TIniPackage Package;
+    };
+    void DrawTray(TTrayIcon& Icon, const TTrayAccount& Account,
+                  const std::function<QString(const QString&)>& Tip);
+    void ShowOtherTrays(std::size_t Count);
     QSize PagesSize;              // the window without the chooser
     bool ViewsStale = false;      // Shown has not been drawn yet
     bool HistoryRestored = false; // the chart's samples were read from the history

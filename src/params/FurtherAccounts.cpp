@@ -90,6 +90,26 @@ QString SaveFurtherAccounts(const std::vector<TAccountEntry>& Accounts) {
     }
 }
 
+bool LoadTrayPerAccount() {
+    try {
+        return ReadIniBool(TRegistryFile(SettingsFileName()), Section,
+                           QStringLiteral("TrayPerAccount"), false);
+    } catch (const TRegistryError&) {
+        return false;
+    }
+}
+
+QString SaveTrayPerAccount(bool On) {
+    try {
+        TRegistryFile Reg(SettingsFileName());
+        Reg.CreateKey(SettingsKeyPath());
+        WriteIniBool(Reg, Section, QStringLiteral("TrayPerAccount"), On);
+        return Reg.Save();
+    } catch (const TRegistryError& Error) {
+        return Error.Text;
+    }
+}
+
 std::vector<TAccountEntry> WithAccount(std::vector<TAccountEntry> Accounts,
                                        const TAccountEntry& Account) {
     const auto Found = std::find_if(Accounts.begin(), Accounts.end(), [&Account](const auto& A) {

@@ -27,6 +27,11 @@ std::vector<TAccountEntry> LoadFurtherAccounts();
 // account AccountProblem refuses or a name given twice. Empty on success, else why.
 QString SaveFurtherAccounts(const std::vector<TAccountEntry>& Accounts);
 
+// Whether each account has a tray icon of its own instead of the one shared icon: the
+// list's TrayPerAccount (DWORD), off when missing.
+bool LoadTrayPerAccount();
+QString SaveTrayPerAccount(bool On);
+
 // The list with Account added, or updated when its name is already there.
 std::vector<TAccountEntry> WithAccount(std::vector<TAccountEntry> Accounts,
                                        const TAccountEntry& Account);

@@ -348,6 +348,21 @@ TEST_F(WarningsTest, TwoAccountsAreCheckedInTurnAndCountedApart) {
     EXPECT_FALSE(Report->toPlainText().contains(QStringLiteral("900")))
         << Report->toPlainText().toStdString();
     Form->hide();
+
+    // An icon each, from the further accounts' dialog, and back to the shared one.
+    Form->BtnAccountsClick();
+    auto* Apart = Form->findChild<QCheckBox*>(QStringLiteral("CheckTrayPerAccount"));
+    ASSERT_NE(Apart, nullptr);
+    Apart->click();
+    const QStringList Tips = Form->TrayTips();
+    ASSERT_EQ(Tips.size(), 2);
+    EXPECT_TRUE(Tips[0].startsWith(QStringLiteral("ivančica\r\nIskorišteno: 900")))
+        << Tips[0].toStdString();
+    EXPECT_TRUE(Tips[1].startsWith(QStringLiteral("ana\r\nGreška: "))) << Tips[1].toStdString();
+    EXPECT_TRUE(LoadTrayPerAccount());
+    Apart->click();
+    EXPECT_EQ(Form->TrayTips(), QStringList{Form->Tray().Tip()});
+    EXPECT_EQ(Form->Tray().Tip().count(QStringLiteral("\r\n")), 1);
 }
 
 TEST_F(WarningsTest, LateTrayTakesTheWindowShownForWantOfOne) {

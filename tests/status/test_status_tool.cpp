@@ -50,6 +50,17 @@ protected:
         ASSERT_TRUE(Error.isEmpty()) << Error.toStdString();
     }
 
+    // The stored portal: where a check without --portal goes.
+    static void PointAt(const TTestPortal& Portal) {
+        TRegistryFile Reg(SettingsFileName());
+        const QString Key = SettingsKeyPath() + QStringLiteral("\\Application");
+        Reg.WriteString(Key, QStringLiteral("PortalAddress"),
+                        QString::fromStdString(Portal.BaseAddress()));
+        Reg.WriteString(Key, QStringLiteral("PortalCAFile"),
+                        QString::fromStdString(Portal.CAFile()));
+        ASSERT_TRUE(Reg.Save().isEmpty());
+    }
+
     void Record(double MB, bool Success, qint64 SecondsAgo) {
         History::THistoryStore Store(History::DefaultHistoryFile());
         History::TCheckRecord C;
@@ -244,15 +255,7 @@ TEST_F(StatusToolTest, EveryAccountIsCheckedRecordedAndShown) {
     Config.RefusedUsers = {"ana"};
     TTestPortal Portal(Config);
     Save(QStringLiteral("tajna-lozinka-42"));
-    {
-        TRegistryFile Reg(SettingsFileName());
-        const QString Key = SettingsKeyPath() + QStringLiteral("\\Application");
-        Reg.WriteString(Key, QStringLiteral("PortalAddress"),
-                        QString::fromStdString(Portal.BaseAddress()));
-        Reg.WriteString(Key, QStringLiteral("PortalCAFile"),
-                        QString::fromStdString(Portal.CAFile()));
-        ASSERT_TRUE(Reg.Save().isEmpty());
-    }
+    PointAt(Portal);
     const ToolRun Stored = Tool({"--store-account", "ana"}, "anina-lozinka\n");
     ASSERT_EQ(Stored.Exit, 0) << Stored.Err.toStdString();
     EXPECT_EQ(LoadParams().Username, QStringLiteral("ivan")); // the first account stays first
@@ -315,15 +318,7 @@ TEST_F(StatusToolTest, EveryAccountIsCheckedRecordedAndShown) {
 TEST_F(StatusToolTest, TheUnitsCheckRunsFromTheSettingsAlone) {
     TTestPortal Portal;
     Save(QStringLiteral("tajna-lozinka-42"));
-    {
-        TRegistryFile Reg(SettingsFileName());
-        const QString Key = SettingsKeyPath() + QStringLiteral("\\Application");
-        Reg.WriteString(Key, QStringLiteral("PortalAddress"),
-                        QString::fromStdString(Portal.BaseAddress()));
-        Reg.WriteString(Key, QStringLiteral("PortalCAFile"),
-                        QString::fromStdString(Portal.CAFile()));
-        ASSERT_TRUE(Reg.Save().isEmpty());
-    }
+    PointAt(Portal);
     const ToolRun Check = Tool({"--tariffs", Tariffs});
     ASSERT_EQ(Check.Exit, 0) << Check.Err.toStdString();
     EXPECT_FALSE(Check.Out.contains(QStringLiteral("tajna")));

@@ -33,8 +33,8 @@
 
 #include "AboutText.h"
 #include "AccountOutputs.h"
+#include "AccountTrays.h"
 #include "AccountsDialog.h"
-#include "AccountsTray.h"
 #include "AppInfo.h"
 #include "CheckLog.h"
 #include "DesktopKeyring.h"
@@ -198,6 +198,12 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     connect(MonthTurn, &QTimer::timeout, this, [this] { ShowResult(Shown.Result, Shown.Message); });
     BuildPopupMenu();
     TrayIcon->SetMenu(Menu.get());
+    Trays = new TAccountTrays(*TrayIcon, Menu.get(), this);
+    connect(Trays, &TAccountTrays::Opened, this, [this](int Further) {
+        if (Further < static_cast<int>(Others.size()))
+            ChooseAccount(Others[static_cast<std::size_t>(Further)].Entry.Username);
+        ShowWindow();
+    });
     connect(TrayIcon.get(), &TTrayIcon::ShowRequested, this, &TFormMain::ShowWindow);
 
     PortalSettings = Options.Portal ? *Options.Portal : LoadPortalSettings();
@@ -348,8 +354,7 @@ TFormMain::~TFormMain() {
     ShutdownWorkers(WorkerShutdownTimeout);
     After->Finish(End);
     TrayIcon->Delete();
-    for (const auto& Icon : OtherTrays)
-        Icon->Delete();
+    Trays->Delete();
 }
 
 void TFormMain::BuildPopupMenu() {
@@ -1193,75 +1198,18 @@ void TFormMain::BtnAccountsClick() {
     Dialog->open();
 }
 
-// One icon for every account: its gauge is the account nearest its limit, its tooltip has a
-// line each. Or, when the user wants it, an icon of its own for each account.
 void TFormMain::ShowTray() {
-    std::vector<TTrayAccount> Accounts{{ParamData.Username, &Shown, ChosenPackage()}};
+    std::vector<TAccountTrays::TAccount> Accounts{
+        {ParamData.Username, &Shown.Result, &Shown.Message, &Shown.Month, ChosenPackage()}};
     for (const TOtherAccount& Another : Others)
-        Accounts.push_back(
-            {Another.Entry.Username, &Another.Shown, PackageOf(Another.Entry.Username)});
-    const bool Apart = TrayPerAccount && !Others.empty();
-    ShowOtherTrays(Apart ? Others.size() : 0);
-    if (Apart) {
-        for (std::size_t I = 0; I < Accounts.size(); ++I)
-            DrawTray(I == 0 ? *TrayIcon : *OtherTrays[I - 1], Accounts[I], [&](const QString& Tip) {
-                return Accounts[I].Account + QStringLiteral("\r\n") +
-                       (I == 0 ? TrayTip(Tip, Shown.Message) : Tip);
-            });
-        return;
-    }
-    std::vector<std::optional<double>> Shares;
-    QStringList Lines;
-    for (const TTrayAccount& A : Accounts) {
-        Shares.push_back(A.Shown->Message.isEmpty() ? A.Shown->Month.SharePercent : std::nullopt);
-        Lines << Views::AccountTipLine(A.Account, A.Shown->Result, A.Shown->Message,
-                                       A.Shown->Month);
-    }
-    DrawTray(*TrayIcon, Accounts[Views::NearestLimit(Shares)], [&](const QString& Tip) {
-        return Others.empty() ? TrayTip(Tip, Shown.Message)
-                              : Views::AccountsTooltip(Lines, TTrayIcon::TipLength -
-                                                                  TrayIcon->TipPrefix.size());
-    });
-}
-
-void TFormMain::DrawTray(TTrayIcon& Icon, const TTrayAccount& Account,
-                         const std::function<QString(const QString&)>& Tip) {
-    try {
-        const Views::TTrayView Tray =
-            Views::DrawTrayIcon(Account.Shown->Result, Account.Package, Account.Shown->Message,
-                                ParamData.IconLineValue, KavriloLocale(), &Account.Shown->Month);
-        Icon.Modify(IconOf(Tray.Icon), Tip(Tray.Tooltip));
-    } catch (...) {
-        // The tray keeps what it showed before.
-    }
-}
-
-// The further accounts' own icons, while each account has one: a click opens the window on
-// that account.
-void TFormMain::ShowOtherTrays(std::size_t Count) {
-    while (OtherTrays.size() > Count) {
-        OtherTrays.back()->Delete();
-        OtherTrays.pop_back();
-    }
-    while (OtherTrays.size() < Count) {
-        auto Icon = std::make_unique<TTrayIcon>();
-        Icon->TipPrefix = TrayIcon->TipPrefix;
-        Icon->SetMenu(Menu.get());
-        connect(Icon.get(), &TTrayIcon::ShowRequested, this, [this, Index = OtherTrays.size()] {
-            if (Index < Others.size())
-                ChooseAccount(Others[Index].Entry.Username);
-            ShowWindow();
-        });
-        Icon->Add(IconOf(Views::MainIcon()), ApplicationTitle);
-        OtherTrays.push_back(std::move(Icon));
-    }
+        Accounts.push_back({Another.Entry.Username, &Another.Shown.Result, &Another.Shown.Message,
+                            &Another.Shown.Month, PackageOf(Another.Entry.Username)});
+    Trays->Show(Accounts, TrayPerAccount, ParamData.IconLineValue,
+                [this](const QString& Tip) { return TrayTip(Tip, Shown.Message); });
 }
 
 QStringList TFormMain::TrayTips() const {
-    QStringList Tips{TrayIcon->Tip()};
-    for (const auto& Icon : OtherTrays)
-        Tips << Icon->Tip();
-    return Tips;
+    return Trays->Tips();
 }
 
 // ---- Invisible test controls ----

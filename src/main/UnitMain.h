@@ -34,6 +34,7 @@ class QCloseEvent;
 class QDialog;
 class TThread;
 class TTrayIcon;
+class TAccountTrays;
 class THistoryPanel;
 class TNotifier;
 class TAccountOutputs;
@@ -233,21 +234,13 @@ private:
     std::vector<TOtherAccount> Others;
     TOtherAccount* Other(const QString& Account);
     const TOtherAccount* Other(const QString& Account) const;
-    QComboBox* Chooser = nullptr; // above the pages while there are several accounts
-    bool TrayPerAccount = false;  // an icon each instead of the one shared icon
-    std::vector<std::unique_ptr<TTrayIcon>> OtherTrays; // the further accounts' own icons
-    struct TTrayAccount {
-        QString Account;
-        const TShownResult* Shown;
-        TIniPackage Package;
-    };
-    void DrawTray(TTrayIcon& Icon, const TTrayAccount& Account,
-                  const std::function<QString(const QString&)>& Tip);
-    void ShowOtherTrays(std::size_t Count);
-    QSize PagesSize;              // the window without the chooser
-    bool ViewsStale = false;      // Shown has not been drawn yet
-    bool HistoryRestored = false; // the chart's samples were read from the history
-    QString StatusLine;           // the status bar's message, kept for a window not built yet
+    QComboBox* Chooser = nullptr;   // above the pages while there are several accounts
+    bool TrayPerAccount = false;    // an icon each instead of the one shared icon
+    TAccountTrays* Trays = nullptr; // the shared icon, or one per account
+    QSize PagesSize;                // the window without the chooser
+    bool ViewsStale = false;        // Shown has not been drawn yet
+    bool HistoryRestored = false;   // the chart's samples were read from the history
+    QString StatusLine;             // the status bar's message, kept for a window not built yet
 };
 
 // Icon-line text: below 1024 MB "<n> MB", from 1024 on "<n div 1024> GB".

@@ -12,10 +12,13 @@ endif()
 find_program(KAVRILO_CCACHE ccache)
 if(KAVRILO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   # pch_defines and time_macros: what ccache needs to cache objects built with a precompiled
-  # header; base_dir makes paths relative, so that two checkouts share one cache.
+  # header. base_dir makes paths relative and nohashdir leaves the build folder out of the
+  # hash, so that two checkouts share one cache: with the folder in it a second checkout
+  # rebuilt its precompiled header, whose bytes differ on every build, and then missed every
+  # object that includes it. Debug information may then name the other checkout's folders.
   set(CMAKE_CXX_COMPILER_LAUNCHER
       ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-      CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} ${KAVRILO_CCACHE})
+      CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${KAVRILO_CCACHE})
 endif()
 
 set(KAVRILO_PCH_HEADERS <vector> <string> <optional> <memory> <functional> <map> <chrono>

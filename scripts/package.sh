@@ -12,7 +12,7 @@ case "${1:-}" in
   "") ;;
   *) echo "Usage: scripts/package.sh [--install-test]" >&2; exit 2 ;;
 esac
-scripts/deps.sh
+scripts/deps.sh ci
 
 BUILD_DIR=${BUILD_DIR:-build-package}
 # Built the way a Debian build is: the distribution's hardening flags, no build type of ours.

@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test. BUILD_DIR and SANITIZE=1 select a second,
-# sanitized build next to the plain one.
+# sanitized build next to the plain one; BENCH=1 builds the benchmarks too (CI does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+if [ "${BENCH:-0}" = 1 ]; then scripts/deps.sh bench; else scripts/deps.sh; fi
 
 BUILD_DIR=${BUILD_DIR:-build}
 SANITIZE=${SANITIZE:-0}
-# The sanitizers' build runs the tests only: the benchmarks are built by the plain one.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DKAVRILO_WERROR=ON \
   -DKAVRILO_SANITIZE=$([ "$SANITIZE" = 1 ] && echo ON || echo OFF) \
-  -DKAVRILO_BENCH=$([ "$SANITIZE" = 1 ] && echo OFF || echo ON)
+  -DKAVRILO_BENCH=$([ "${BENCH:-0}" = 1 ] && echo ON || echo OFF)
 cmake --build "$BUILD_DIR" -j"$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}

@@ -24,5 +24,5 @@ QString TAccountOutputs::Publish(const TCheckOutcome& Outcome) {
     const TOutputSettings Now = Settings();
     if (!OutputsWanted(Now) || Outcome.Account.isEmpty())
         return {};
-    return PublishOutputs(Now, Outcome.Figures, {}, DefaultMqttTimeout);
+    return PublishOutputs(Now, Outcome.Figures, Outcome.HistoryFile, {}, DefaultMqttTimeout);
 }

@@ -112,11 +112,20 @@ void CountChanges(TDatabase& Db) {
         END;
     )");
 }
+// mqtt_devices: the MQTT device ids the latest publications left on the broker, changed by
+// every process in transactions of its own. mqtt_memory's one row says the memory is kept
+// here; without it, an older build's memory in the settings file is the starting one.
+void RememberMqttDevices(TDatabase& Db) {
+    Db.Exec(R"(
+        CREATE TABLE mqtt_devices (id TEXT PRIMARY KEY) WITHOUT ROWID;
+        CREATE TABLE mqtt_memory (id INTEGER PRIMARY KEY CHECK (id = 1));
+    )");
+}
 } // namespace
 
 const std::vector<TMigration>& HistoryMigrations() {
-    static const std::vector<TMigration> Steps{CreateChecks, IndexChecks, CreateAnnouncements,
-                                               SummariseMonths, CountChanges};
+    static const std::vector<TMigration> Steps{CreateChecks,    IndexChecks,  CreateAnnouncements,
+                                               SummariseMonths, CountChanges, RememberMqttDevices};
     return Steps;
 }
 

@@ -1,5 +1,20 @@
 #include "AccountStore.h"
 
+#include "SettingsStore.h"
+
+namespace {
+
+// Where a stored password went: Given as asked, InFile as the file now keeps it.
+TPasswordState PlaceOf(const QString& Given, const QString& InFile, const QString& KeyringError) {
+    if (Given.isEmpty())
+        return {};
+    if (InFile.isEmpty())
+        return {TPasswordPlace::Keyring, {}};
+    return {TPasswordPlace::SettingsFile, KeyringError};
+}
+
+} // namespace
+
 TParamData LoadAccountParams(TPasswordVault* Vault, TPasswordState& State,
                              TAutostartSync Autostart) {
     TParamData P = LoadParams(Autostart);
@@ -94,33 +109,70 @@ void StoreFurtherAccount(const TAccountEntry& Account, TPasswordVault* Vault, QS
     ErrorText = AccountProblem(Params);
     if (!ErrorText.isEmpty())
         return;
-    // The list as stored, without the keyring's passwords: they stay where they are.
-    const std::vector<TAccountEntry> Stored = LoadFurtherAccounts();
     QString KeyringError;
+    TAccountEntry InFile = Account;
     if (Vault != nullptr && !Account.Password.isEmpty()) {
         KeyringError = Vault->Write(Account.Username, Account.Password);
-        if (KeyringError.isEmpty()) {
-            TAccountEntry WithoutPassword = Account;
-            WithoutPassword.Password.clear();
-            ErrorText = SaveFurtherAccounts(WithAccount(Stored, WithoutPassword));
-            if (ErrorText.isEmpty())
-                State = {TPasswordPlace::Keyring, {}};
-            return;
-        }
+        if (KeyringError.isEmpty())
+            InFile.Password.clear();
     }
-    ErrorText = SaveFurtherAccounts(WithAccount(Stored, Account));
+    // The list as the file holds it now: the keyring's passwords stay where they are.
+    ErrorText = ChangeFurtherAccounts([&InFile](std::vector<TAccountEntry>& Accounts) {
+        Accounts = WithAccount(Accounts, InFile);
+    });
     if (ErrorText.isEmpty())
-        State = {Account.Password.isEmpty() ? TPasswordPlace::None : TPasswordPlace::SettingsFile,
-                 KeyringError};
+        State = PlaceOf(Account.Password, InFile.Password, KeyringError);
 }
 
 bool RemoveFurtherAccount(const QString& Name, TPasswordVault* Vault, QString& ErrorText) {
-    std::vector<TAccountEntry> Accounts = LoadFurtherAccounts();
-    const auto Removed =
-        std::erase_if(Accounts, [&Name](const auto& A) { return A.Username == Name; });
-    if (Removed == 0)
+    bool Removed = false;
+    ErrorText = ChangeFurtherAccounts([&](std::vector<TAccountEntry>& Accounts) {
+        Removed =
+            std::erase_if(Accounts, [&Name](const auto& A) { return A.Username == Name; }) > 0;
+    });
+    if (!Removed)
         return false;
-    ErrorText = SaveFurtherAccounts(Accounts);
+    if (ErrorText.isEmpty() && Vault != nullptr)
+        Vault->Remove(Name);
+    return true;
+}
+
+void StoreAccountChange(const TAccountChange& Change, TPasswordVault* Vault, QString& ErrorText,
+                        TPasswordState& State) {
+    TParamData Params;
+    Params.Username = Change.Username;
+    Params.Password = Change.Password.value_or(QString());
+    ErrorText = Change.Username.isEmpty() ? QStringLiteral("An account needs a name.")
+                                          : AccountProblem(Params);
+    if (!ErrorText.isEmpty())
+        return;
+    QString KeyringError;
+    TAccountChange InFile = Change;
+    if (Vault != nullptr && !Params.Password.isEmpty()) {
+        KeyringError = Vault->Write(Change.Username, Params.Password);
+        if (KeyringError.isEmpty())
+            InFile.Password = QString();
+    }
+    ErrorText = ChangeSettings([&InFile](TRegistryFile& Reg) {
+        const THousehold Before = ReadHousehold(Reg);
+        WriteHousehold(Reg, WithStored(Before, InFile), Before);
+    });
+    if (ErrorText.isEmpty() && Change.Password)
+        State = PlaceOf(*Change.Password, *InFile.Password, KeyringError);
+}
+
+bool RemoveStoredAccount(const QString& Name, TPasswordVault* Vault, QString& ErrorText) {
+    bool Found = false;
+    ErrorText = ChangeSettings([&](TRegistryFile& Reg) {
+        const THousehold Before = ReadHousehold(Reg);
+        const auto After = WithoutAccount(Before, Name);
+        Found = After.has_value();
+        if (After)
+            WriteHousehold(Reg, *After, Before);
+    });
+    if (!Found)
+        return false;
+    // Entries under this program's service name are its own; the name is gone from the file.
     if (ErrorText.isEmpty() && Vault != nullptr)
         Vault->Remove(Name);
     return true;

@@ -4,6 +4,7 @@
 // the password stays scrambled in the settings file as before.
 
 #include "FurtherAccounts.h"
+#include "Household.h"
 #include "PasswordVault.h"
 #include "UnitParams.h"
 
@@ -45,3 +46,16 @@ void StoreFurtherAccount(const TAccountEntry& Account, TPasswordVault* Vault, QS
 // Takes the further account of that name out of the list and its password out of the
 // keyring. False (and nothing changed) when there is none of that name.
 bool RemoveFurtherAccount(const QString& Name, TPasswordVault* Vault, QString& ErrorText);
+
+// Stores Change as kavrilo-check --store-account does, deciding on the file as it is now:
+// the first account while there is none or it has this name, else a further one. Only the
+// values given change (a new password leaves an account's tariff as it was); the password
+// goes into the keyring when it takes it, else scrambled into the file. An account
+// AccountProblem refuses is stored nowhere. State changes on success only, when a password
+// was given.
+void StoreAccountChange(const TAccountChange& Change, TPasswordVault* Vault, QString& ErrorText,
+                        TPasswordState& State);
+// Takes the account of that name out of the settings file (WithoutAccount: nobody is
+// re-priced when the first one goes) and its password out of the keyring. False (and
+// nothing changed) when there is none of that name.
+bool RemoveStoredAccount(const QString& Name, TPasswordVault* Vault, QString& ErrorText);

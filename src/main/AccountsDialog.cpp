@@ -117,12 +117,12 @@ void TAccountsDialog::Said(const QString& Error) {
 
 void TAccountsDialog::StoreClicked() {
     if (Store)
-        Said(Store({EditName->text().trimmed(), EditPassword->text(),
-                    ComboBandwidth->currentData().toString(),
-                    ComboPackage->currentData().toString()}));
+        Said(
+            Store({EditName->text(), EditPassword->text(), ComboBandwidth->currentData().toString(),
+                   ComboPackage->currentData().toString()}));
 }
 
 void TAccountsDialog::RemoveClicked() {
     if (Remove)
-        Said(Remove(EditName->text().trimmed()));
+        Said(Remove(EditName->text()));
 }

@@ -504,6 +504,7 @@ void TFormMain::StartWorker(const QString& Account) {
         Worker->PortalAddress = PortalSettings.PortalAddress;
         Worker->CAFile = PortalSettings.PortalCAFile;
         Worker->OnProgress = [this](int Step) { ThreadSync(Step); };
+        Worker->OnWaitForAccount = [this, Account] { ShowStatus(WaitForAccountText(Account)); };
         Worker->OnTerminate = [this](TThread* Sender) { ThreadTerminated(Sender); };
         Running = true;
         Worker->Resume();

@@ -6,6 +6,7 @@
 #include "FileVersion.h"
 #include "MetricsFile.h"
 #include "MqttAddress.h"
+#include "MqttMemory.h"
 #include "MqttMessages.h"
 #include "VersionText.h"
 
@@ -37,27 +38,13 @@ std::vector<TMqttMessage> Publication(const QStringList& Retracted,
 // ones until the broker has taken their removal: a publication cut short leaves its work to
 // the next one.
 QString PublishMqtt(const TOutputSettings& Settings, const Figures::TMonthFigures& Figures,
-                    const std::function<bool()>& Cancelled, std::chrono::milliseconds Timeout,
-                    QStringList Accounts) {
+                    const QString& HistoryFile, const std::function<bool()>& Cancelled,
+                    std::chrono::milliseconds Timeout, QStringList Accounts) {
     Accounts.prepend(Figures.Account);
     Accounts.removeAll(QString());
     Accounts.removeDuplicates();
-    std::optional<QStringList> Stored = LoadMqttPublished();
-    const QStringList Retracted = MqttIdsToRetract(Stored, Accounts);
-    QStringList Ids;
-    for (const QString& Account : Accounts)
-        Ids << MqttAccountId(Account);
-    QStringList Errors;
-    const auto Remember = [&](const QStringList& Now) {
-        if (Stored == Now)
-            return;
-        const QString Error = SaveMqttPublished(Now);
-        if (Error.isEmpty())
-            Stored = Now;
-        else
-            Errors << Error;
-    };
-    Remember(Retracted + Ids);
+    QString MemoryError;
+    const QStringList Retracted = RememberPublication(HistoryFile, Accounts, MemoryError);
 
     const TMqttPublisher Publisher(
         {Settings.MqttAddress, Settings.MqttUser, Settings.MqttPassword, Settings.MqttCAFile},
@@ -65,10 +52,9 @@ QString PublishMqtt(const TOutputSettings& Settings, const Figures::TMonthFigure
     const QStringList Now = Retracted.mid(0, RetractedAtOnce);
     if (QString Error = Publisher.Publish(Publication(Now, Figures), Cancelled); !Error.isEmpty())
         return Error;
-    Remember(Retracted.mid(RetractedAtOnce) + Ids);
-    return Errors.isEmpty() ? QString()
-                            : QStringLiteral("MQTT: objavljeni uređaji nisu zapamćeni (%1)")
-                                  .arg(Errors.join(QStringLiteral("; ")));
+    if (MemoryError.isEmpty())
+        MemoryError = ForgetRetracted(HistoryFile, Now);
+    return MemoryError;
 }
 
 } // namespace
@@ -92,7 +78,7 @@ QString OutputSettingsProblem(const TOutputSettings& Settings) {
 }
 
 QString PublishOutputs(const TOutputSettings& Settings, const Figures::TMonthFigures& Figures,
-                       const std::function<bool()>& Cancelled,
+                       const QString& HistoryFile, const std::function<bool()>& Cancelled,
                        std::chrono::milliseconds MqttTimeout) {
     QStringList Errors;
     if (!Settings.MetricsFile.isEmpty())
@@ -100,7 +86,8 @@ QString PublishOutputs(const TOutputSettings& Settings, const Figures::TMonthFig
                                Settings.Accounts)
                       .Write(Figures);
     if (!Settings.MqttAddress.isEmpty())
-        Errors << PublishMqtt(Settings, Figures, Cancelled, MqttTimeout, Settings.Accounts);
+        Errors << PublishMqtt(Settings, Figures, HistoryFile, Cancelled, MqttTimeout,
+                              Settings.Accounts);
     Errors.removeAll(QString());
     return Errors.join(QStringLiteral("; "));
 }

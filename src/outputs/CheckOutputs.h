@@ -22,8 +22,9 @@ QString OutputSettingsProblem(const TOutputSettings& Settings);
 
 // Runs each output that is set; one failing never stops the other. Blocks for up to the MQTT
 // timeout: never call it on the GUI thread. Their errors joined by "; ", empty when all went
-// well. MQTT takes off the broker the devices of earlier publications (LoadMqttPublished)
-// that neither Figures' account nor one of Settings.Accounts publishes under.
+// well. MQTT takes off the broker the devices of earlier publications (remembered in
+// HistoryFile, see MqttMemory.h) that neither Figures' account nor one of Settings.Accounts
+// publishes under.
 QString PublishOutputs(const TOutputSettings& Settings, const Figures::TMonthFigures& Figures,
-                       const std::function<bool()>& Cancelled = {},
+                       const QString& HistoryFile, const std::function<bool()>& Cancelled = {},
                        std::chrono::milliseconds MqttTimeout = DefaultMqttTimeout);

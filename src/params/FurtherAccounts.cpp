@@ -39,10 +39,9 @@ QString ProblemOf(const std::vector<TAccountEntry>& Accounts) {
 
 } // namespace
 
-std::vector<TAccountEntry> LoadFurtherAccounts() {
+std::vector<TAccountEntry> ReadFurtherAccounts(const TRegistryFile& Reg) {
     std::vector<TAccountEntry> Accounts;
     try {
-        const TRegistryFile Reg(SettingsFileName());
         const int Count =
             std::clamp(ReadIniInteger(Reg, Section, QStringLiteral("Count"), 0), 0, MostAccounts);
         for (int N = 1; N <= Count; ++N) {
@@ -61,33 +60,51 @@ std::vector<TAccountEntry> LoadFurtherAccounts() {
     return Accounts;
 }
 
+void WriteFurtherAccounts(TRegistryFile& Reg, const std::vector<TAccountEntry>& Accounts) {
+    if (QString Problem = ProblemOf(Accounts); !Problem.isEmpty())
+        throw TRegistryError(Problem);
+    const QString Key = SettingsKeyPath() + QLatin1Char('\\') + Section;
+    int Before = 0;
+    try {
+        Before =
+            std::clamp(ReadIniInteger(Reg, Section, QStringLiteral("Count"), 0), 0, MostAccounts);
+    } catch (const TRegistryError&) {
+        Before = MostAccounts; // a damaged count: every numbered value may be there
+    }
+    for (int N = 1; N <= std::max(Before, static_cast<int>(Accounts.size())); ++N)
+        for (const char* Name : {"User", "Password", "Bandwidth", "Package"})
+            Reg.DeleteValue(Key, Numbered(Name, N));
+    WriteIniInteger(Reg, Section, QStringLiteral("Count"),
+                    static_cast<std::int32_t>(Accounts.size()));
+    int N = 0;
+    for (const TAccountEntry& A : Accounts) {
+        ++N;
+        const TDataPair Stored = EncodeDataPair({A.Username, A.Password});
+        WriteIniString(Reg, Section, Numbered("User", N), Stored.First);
+        WriteIniString(Reg, Section, Numbered("Password", N), Stored.Second);
+        WriteIniString(Reg, Section, Numbered("Bandwidth", N), A.Bandwidth);
+        WriteIniString(Reg, Section, Numbered("Package", N), A.Package);
+    }
+}
+
+std::vector<TAccountEntry> LoadFurtherAccounts() {
+    return ReadFurtherAccounts(TRegistryFile(SettingsFileName()));
+}
+
 QString SaveFurtherAccounts(const std::vector<TAccountEntry>& Accounts) {
     if (QString Problem = ProblemOf(Accounts); !Problem.isEmpty())
         return Problem;
-    try {
-        TRegistryFile Reg(SettingsFileName());
-        Reg.CreateKey(SettingsKeyPath());
-        const QString Key = SettingsKeyPath() + QLatin1Char('\\') + Section;
-        const int Before =
-            std::clamp(ReadIniInteger(Reg, Section, QStringLiteral("Count"), 0), 0, MostAccounts);
-        for (int N = 1; N <= std::max(Before, static_cast<int>(Accounts.size())); ++N)
-            for (const char* Name : {"User", "Password", "Bandwidth", "Package"})
-                Reg.DeleteValue(Key, Numbered(Name, N));
-        WriteIniInteger(Reg, Section, QStringLiteral("Count"),
-                        static_cast<std::int32_t>(Accounts.size()));
-        int N = 0;
-        for (const TAccountEntry& A : Accounts) {
-            ++N;
-            const TDataPair Stored = EncodeDataPair({A.Username, A.Password});
-            WriteIniString(Reg, Section, Numbered("User", N), Stored.First);
-            WriteIniString(Reg, Section, Numbered("Password", N), Stored.Second);
-            WriteIniString(Reg, Section, Numbered("Bandwidth", N), A.Bandwidth);
-            WriteIniString(Reg, Section, Numbered("Package", N), A.Package);
-        }
-        return Reg.Save();
-    } catch (const TRegistryError& Error) {
-        return Error.Text;
-    }
+    return ChangeSettings([&Accounts](TRegistryFile& Reg) { WriteFurtherAccounts(Reg, Accounts); });
+}
+
+QString ChangeFurtherAccounts(const std::function<void(std::vector<TAccountEntry>&)>& Change) {
+    return ChangeSettings([&Change](TRegistryFile& Reg) {
+        std::vector<TAccountEntry> Accounts = ReadFurtherAccounts(Reg);
+        const std::vector<TAccountEntry> Before = Accounts;
+        Change(Accounts);
+        if (Accounts != Before)
+            WriteFurtherAccounts(Reg, Accounts);
+    });
 }
 
 bool LoadTrayPerAccount() {
@@ -100,14 +117,9 @@ bool LoadTrayPerAccount() {
 }
 
 QString SaveTrayPerAccount(bool On) {
-    try {
-        TRegistryFile Reg(SettingsFileName());
-        Reg.CreateKey(SettingsKeyPath());
+    return ChangeSettings([On](TRegistryFile& Reg) {
         WriteIniBool(Reg, Section, QStringLiteral("TrayPerAccount"), On);
-        return Reg.Save();
-    } catch (const TRegistryError& Error) {
-        return Error.Text;
-    }
+    });
 }
 
 std::vector<TAccountEntry> WithAccount(std::vector<TAccountEntry> Accounts,

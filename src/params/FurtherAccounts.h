@@ -9,8 +9,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
+#include "Registry.h"
 #include "UnitParams.h"
 
 struct TAccountEntry {
@@ -23,9 +25,16 @@ struct TAccountEntry {
 
 // An entry that does not decode is left out; a file without the list gives none.
 std::vector<TAccountEntry> LoadFurtherAccounts();
-// Replaces the list, leaving every other setting as it is. Refuses (storing nothing) an
-// account AccountProblem refuses or a name given twice. Empty on success, else why.
+std::vector<TAccountEntry> ReadFurtherAccounts(const TRegistryFile& Reg);
+// Replaces the list in Reg; throws TRegistryError for an account AccountProblem refuses, a
+// name given twice or too many accounts.
+void WriteFurtherAccounts(TRegistryFile& Reg, const std::vector<TAccountEntry>& Accounts);
+// Replaces the list, leaving every other setting as it is. Refuses (storing nothing) what
+// WriteFurtherAccounts refuses. Empty on success, else why.
 QString SaveFurtherAccounts(const std::vector<TAccountEntry>& Accounts);
+// Change applied to the list as the settings file holds it now (ChangeSettings), so that a
+// change made meanwhile by another process stays. Empty on success, else why.
+QString ChangeFurtherAccounts(const std::function<void(std::vector<TAccountEntry>&)>& Change);
 
 // Whether each account has a tray icon of its own instead of the one shared icon: the
 // list's TrayPerAccount (DWORD), off when missing.

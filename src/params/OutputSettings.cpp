@@ -67,9 +67,7 @@ TOutputSettings LoadOutputSettings() {
 QString SaveOutputSettings(const TOutputSettings& S) {
     if (QString Problem = MqttPasswordProblem(S.MqttPassword); !Problem.isEmpty())
         return Problem;
-    try {
-        TRegistryFile Reg(SettingsFileName());
-        Reg.CreateKey(SettingsKeyPath());
+    return ChangeSettings([&S](TRegistryFile& Reg) {
         WriteIniString(Reg, Application, QStringLiteral("MetricsFile"), S.MetricsFile);
         WriteIniBool(Reg, Application, QStringLiteral("MetricsAccountLabel"),
                      S.MetricsAccountLabel);
@@ -81,10 +79,7 @@ QString SaveOutputSettings(const TOutputSettings& S) {
         WriteIniInteger(Reg, Application, QStringLiteral("PanelSignal"),
                         PanelSignalInRange(S.PanelSignal) ? S.PanelSignal : 0);
         WriteIniString(Reg, Application, QStringLiteral("PanelProcesses"), S.PanelProcesses);
-        return Reg.Save();
-    } catch (const TRegistryError& Error) {
-        return Error.Text;
-    }
+    });
 }
 
 QString MqttPasswordProblem(const QString& Password) {
@@ -104,16 +99,5 @@ std::optional<QStringList> LoadMqttPublished() {
             .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     } catch (const TRegistryError&) {
         return std::nullopt;
-    }
-}
-
-QString SaveMqttPublished(const QStringList& Ids) {
-    try {
-        TRegistryFile Reg(SettingsFileName());
-        Reg.CreateKey(SettingsKeyPath());
-        WriteIniString(Reg, Application, MqttPublished, Ids.join(QLatin1Char(' ')));
-        return Reg.Save();
-    } catch (const TRegistryError& Error) {
-        return Error.Text;
     }
 }

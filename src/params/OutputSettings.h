@@ -34,10 +34,7 @@ QString SaveOutputSettings(const TOutputSettings& Settings);
 // Why the broker's password cannot be kept and sent as typed, or empty.
 QString MqttPasswordProblem(const QString& Password);
 
-// MqttPublished: the MQTT device ids the latest publications left on the broker, so that a
-// later one takes off those no account publishes under any longer. Kept apart from
-// TOutputSettings, which the dialog saves whole from what it read: the outputs write this
-// after a check. Nothing when the value is missing (no publication by this build yet).
+// MqttPublished: the MQTT device ids an older build's publications left on the broker. Now
+// kept in the history (see MqttMemory.h), which reads this once as its starting memory;
+// nothing when the value is missing.
 std::optional<QStringList> LoadMqttPublished();
-// Writes this value only; empty on success, else why.
-QString SaveMqttPublished(const QStringList& Ids);

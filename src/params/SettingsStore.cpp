@@ -1,6 +1,7 @@
 #include "SettingsStore.h"
 
 #include "AppInfo.h"
+#include "FileLock.h"
 #include "IntText.h"
 
 namespace {
@@ -19,6 +20,29 @@ QString SettingsKeyPath() {
 
 QString SettingsFileName() {
     return RegistryFileName(Vendor, ApplicationTitle);
+}
+
+QString ChangeSettings(const std::function<void(TRegistryFile&)>& Change) {
+    const QString FileName = SettingsFileName();
+    const TFileLock Lock(FileName + QStringLiteral(".lock"),
+                         {std::chrono::steady_clock::now() + SettingsLockWait, {}, {}});
+    if (Lock.State() == TFileLock::TState::Busy)
+        return QStringLiteral("Cannot save the settings file '%1': another process has held its "
+                              "lock for over %2 s.")
+            .arg(FileName)
+            .arg(SettingsLockWait.count());
+    if (!Lock.Held())
+        return QStringLiteral("Cannot lock the settings file '%1': %2").arg(FileName, Lock.Error());
+    try {
+        TRegistryFile Reg(FileName);
+        const TRegDocument Before = Reg.Document();
+        Change(Reg);
+        if (Reg.Document() == Before)
+            return {};
+        return Reg.Save();
+    } catch (const TRegistryError& Error) {
+        return Error.Text;
+    }
 }
 
 QString ReadIniString(const TRegistryFile& Reg, const QString& Section, const QString& Ident,

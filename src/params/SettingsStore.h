@@ -6,11 +6,25 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 
 // Below HKEY_CURRENT_USER.
 QString SettingsKeyPath();
 QString SettingsFileName();
+
+// How long a change waits for another process's change of the settings file to end: one
+// takes milliseconds, so only a process that hangs holding the lock is waited out.
+inline constexpr std::chrono::seconds SettingsLockWait{20};
+
+// The one way the settings file is changed, by every process and thread: under an advisory
+// lock beside it ("<file>.lock", mode 0600), the file is read as it is now, Change applied to
+// the named values and the result saved (TRegistryFile::Save: temporary file, flush, rename)
+// before the lock is let go, so that two processes changing it at once never undo each
+// other's values. Nothing is written when Change throws TRegistryError (its text is the
+// result) or leaves the values as they were. Empty on success, else the step and the reason.
+QString ChangeSettings(const std::function<void(TRegistryFile&)>& Change);
 
 // Missing value or subkey: Default. A stored type that does not fit throws TRegistryError.
 QString ReadIniString(const TRegistryFile& Reg, const QString& Section, const QString& Ident,

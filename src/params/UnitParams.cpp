@@ -74,8 +74,26 @@ void WriteParams(TRegistryFile& Reg, const TParamData& P, const TDataPair& Store
 
 } // namespace
 
+QString AccountNameProblem(const QString& Name) {
+    const bool Outer = !Name.isEmpty() && (Name.front().isSpace() || Name.back().isSpace());
+    const bool Control = std::any_of(Name.cbegin(), Name.cend(), [](QChar C) {
+        return C.category() == QChar::Other_Control || C == QChar::LineSeparator ||
+               C == QChar::ParagraphSeparator;
+    });
+    if (Outer)
+        return QStringLiteral("Korisničko ime \"%1\" počinje ili završava razmakom; upišite ga "
+                              "bez razmaka sprijeda i straga.")
+            .arg(Name);
+    if (Control)
+        return QStringLiteral("Korisničko ime sadrži kontrolni znak (npr. prijelom retka ili "
+                              "tabulator); upišite ga bez njega.");
+    return {};
+}
+
 // The password's characters are never named.
 QString AccountProblem(const TParamData& P) {
+    if (QString Problem = AccountNameProblem(P.Username); !Problem.isEmpty())
+        return Problem;
     if (ToCp1250(P.Username).size() > MaxDataPairText ||
         ToCp1250(P.Password).size() > MaxDataPairText)
         return QStringLiteral("The account name and the password may have at most %1 "
@@ -128,14 +146,7 @@ void SaveParams(const TParamData& Params, QString& ErrorText, TAutostartSync Aut
     ErrorText = AccountProblem(Params);
     if (ErrorText.isEmpty()) {
         const TDataPair Stored = EncodeDataPair({Params.Username, Params.Password});
-        try {
-            TRegistryFile Reg(SettingsFileName());
-            Reg.CreateKey(SettingsKeyPath());
-            WriteParams(Reg, Params, Stored);
-            ErrorText = Reg.Save();
-        } catch (const TRegistryError& Error) {
-            ErrorText = Error.Text;
-        }
+        ErrorText = ChangeSettings([&](TRegistryFile& Reg) { WriteParams(Reg, Params, Stored); });
     }
     if (Autostart == TAutostartSync::BringInLine) {
         QString Ignored;

@@ -37,6 +37,11 @@ TParamData LoadParams(TAutostartSync Autostart = TAutostartSync::Leave);
 // or that is too long. The same rule wherever the password goes: the portal is sent the
 // Windows-1250 bytes, so a password kept in the keyring must fit them as well.
 QString AccountProblem(const TParamData& Params);
+// Why a name cannot be an account's, or empty: blanks before or after it (the stored form
+// drops them, so it would read back as another name) or a control character. Empty for no
+// name. Part of AccountProblem; a removal by name asks it too, so that it never finds
+// another entry than the one named.
+QString AccountNameProblem(const QString& Name);
 // Refuses what AccountProblem names, storing nothing. BringInLine also writes or removes the
 // autostart entry, naming the running executable (after a refusal too).
 void SaveParams(const TParamData& Params, QString& ErrorText,

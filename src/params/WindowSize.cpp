@@ -23,13 +23,8 @@ QSize LoadWindowSize(const QString& Name, QSize Default) {
 }
 
 QString SaveWindowSize(const QString& Name, QSize Size) {
-    try {
-        TRegistryFile Reg(SettingsFileName());
-        Reg.CreateKey(SettingsKeyPath());
+    return ChangeSettings([&](TRegistryFile& Reg) {
         WriteIniInteger(Reg, Application, Name + QStringLiteral("Width"), Size.width());
         WriteIniInteger(Reg, Application, Name + QStringLiteral("Height"), Size.height());
-        return Reg.Save();
-    } catch (const TRegistryError& Error) {
-        return Error.Text;
-    }
+    });
 }

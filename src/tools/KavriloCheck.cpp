@@ -36,6 +36,7 @@
 #include "FileVersion.h"
 #include "FurtherAccounts.h"
 #include "HistoryStore.h"
+#include "Household.h"
 #include "MqttAddress.h"
 #include "NumberFormat.h"
 #include "OutputsStore.h"
@@ -43,6 +44,7 @@
 #include "Pricing.h"
 #include "ProgressText.h"
 #include "SecretFile.h"
+#include "TariffLocation.h"
 #include "UnitParams.h"
 #include "UnitThreadKavrilo.h"
 #include "VersionText.h"
@@ -67,7 +69,8 @@ const char* const Usage =
     "kavrilo-check --all [a check's options but --user] | "
     "kavrilo-check --status --all [--json | "
     "--waybar] | "
-    "kavrilo-check --store-account NAME | kavrilo-check --remove-account NAME | "
+    "kavrilo-check --store-account NAME [--package NAME] [--speed NAME] [--tariffs FILE] | "
+    "kavrilo-check --remove-account NAME | "
     "kavrilo-check --store-mqtt-password [--mqtt URL] [--mqtt-user NAME] "
     "[--mqtt-cacert FILE]";
 
@@ -108,7 +111,11 @@ const char* const Help =
     "  --store-account NAME\n"
     "                  store NAME and the password from standard input as the program's\n"
     "                  account (a further one when another is stored): in the desktop's\n"
-    "                  keyring, or scrambled in the settings file\n"
+    "                  keyring, or scrambled in the settings file; for a stored account\n"
+    "                  only its password changes\n"
+    "  --package NAME, --speed NAME\n"
+    "                  with --store-account: the account's own package and line speed, as\n"
+    "                  the tariff file names them (letter case aside)\n"
     "  --remove-account NAME\n"
     "                  forget a stored account and its password\n"
     "  --store-mqtt-password\n"
@@ -372,60 +379,86 @@ int ReportStored(const QString& ErrorText, const TPasswordState& State) {
     return 0;
 }
 
-// An account saved as the settings page would, so that a machine without a window can be set
-// up: the first account while there is none or it has this name, else a further one (with
-// the first one's tariff). The other settings stay as they are.
-int StoreAccount(const QString& Name) {
+// The tariff file's own spelling of Name, matched as the settings page matches it (letter case
+// aside); nothing, and why, when the file does not offer it.
+std::optional<QString> OfferedName(const QString& Name, const QStringList& Offered,
+                                   const QString& Option, QString& Error) {
+    for (const QString& One : Offered)
+        if (One.compare(Name, Qt::CaseInsensitive) == 0)
+            return One;
+    Error = QStringLiteral("%1: the tariff file offers no \"%2\" (it offers: %3)")
+                .arg(Option, Name, Offered.join(QStringLiteral(", ")));
+    return std::nullopt;
+}
+
+// --package and --speed as the tariff file names them; nothing, and why, for a name it does
+// not offer or a tariff file that cannot be read.
+std::optional<TAccountChange> TariffOfChange(TAccountChange Change, const QString& TariffsFile,
+                                             const std::optional<QString>& Package,
+                                             const std::optional<QString>& Speed, QString& Error) {
+    if (!Package && !Speed)
+        return Change;
+    const QString Found =
+        TariffsFile.isEmpty() ? FindTariffFile(ProgramPathBesideTool()) : TariffsFile;
+    TIniBandwidths Bandwidths;
+    TIniPackages Packages;
+    if (Found.isEmpty())
+        Error = QStringLiteral("no tariff file found: give --tariffs");
+    else
+        LoadIniFile(Found, Bandwidths, Packages, Error);
+    if (!Error.isEmpty())
+        return std::nullopt;
+    QStringList Names;
+    if (Package) {
+        for (const TIniPackage& P : Packages)
+            Names << P.Name;
+        Change.Package = OfferedName(*Package, Names, QStringLiteral("--package"), Error);
+        if (!Change.Package)
+            return std::nullopt;
+    }
+    if (Speed) {
+        Names.clear();
+        for (const TIniBandwidth& B : Bandwidths)
+            Names << B.Name;
+        Change.Bandwidth = OfferedName(*Speed, Names, QStringLiteral("--speed"), Error);
+        if (!Change.Bandwidth)
+            return std::nullopt;
+    }
+    return Change;
+}
+
+// An account stored as the settings page would, so that a machine without a window can be
+// set up: the first account while there is none or it has this name, else a further one.
+// Only what is given changes: the password, and the tariff with --package and --speed.
+int StoreAccount(const QString& Name, const QString& TariffsFile,
+                 const std::optional<QString>& Package, const std::optional<QString>& Speed) {
     if (Name.trimmed().isEmpty())
         return UsageError(QStringLiteral("--store-account needs an account name"));
+    if (const QString Problem = AccountNameProblem(Name); !Problem.isEmpty())
+        return UsageError(Problem);
+    QString ErrorText;
+    const auto Change = TariffOfChange({Name, {}, {}, {}}, TariffsFile, Package, Speed, ErrorText);
+    if (!Change)
+        return UsageError(ErrorText);
     const auto Password = ReadPassword();
     if (!Password || Password->isEmpty())
         return UsageError(QStringLiteral("no password on standard input"));
+    TAccountChange WithPassword = *Change;
+    WithPassword.Password = *Password;
     TPasswordState State;
-    TParamData Params = LoadAccountParams(nullptr, State);
-    const auto Vault = DesktopKeyring();
-    QString ErrorText;
-    if (!Params.Username.isEmpty() && Params.Username != Name) {
-        StoreFurtherAccount({Name, *Password, {}, {}}, Vault.get(), ErrorText, State);
-        return ReportStored(ErrorText, State);
-    }
-    const QString Previous = Params.Username;
-    Params.Username = Name;
-    Params.Password = *Password;
-    SaveAccountParams(Params, Previous, Vault.get(), ErrorText, State, TAutostartSync::Leave);
+    StoreAccountChange(WithPassword, DesktopKeyring().get(), ErrorText, State);
     return ReportStored(ErrorText, State);
 }
 
 // An account and its password gone. The first one's place goes to the next account, so that
 // the program and an older version still find one.
 int RemoveAccount(const QString& Name) {
-    const auto Vault = DesktopKeyring();
+    if (const QString Problem = AccountNameProblem(Name); !Problem.isEmpty())
+        return UsageError(Problem);
     QString ErrorText;
-    TPasswordState State;
-    TParamData First = LoadAccountParams(nullptr, State);
-    if (Name.isEmpty() ||
-        (First.Username != Name && !RemoveFurtherAccount(Name, Vault.get(), ErrorText))) {
+    if (Name.isEmpty() || !RemoveStoredAccount(Name, DesktopKeyring().get(), ErrorText)) {
         PrintErr(QStringLiteral("kavrilo-check: no stored account is named ") + Name);
         return ExitFailed;
-    }
-    if (First.Username == Name) {
-        std::vector<TAccountEntry> Further = LoadFurtherAccountParams(Vault.get());
-        First.Username.clear();
-        First.Password.clear();
-        if (!Further.empty()) {
-            const TAccountEntry Next = Further.front();
-            // Out of the list before it takes the first place: the list's removal takes its
-            // keyring entry along.
-            RemoveFurtherAccount(Next.Username, nullptr, ErrorText);
-            First.Username = Next.Username;
-            First.Password = Next.Password;
-            First.Bandwidth = Next.Bandwidth.isEmpty() ? First.Bandwidth : Next.Bandwidth;
-            First.Package = Next.Package.isEmpty() ? First.Package : Next.Package;
-        }
-        if (ErrorText.isEmpty())
-            SaveAccountParams(First, Name, Vault.get(), ErrorText, State, TAutostartSync::Leave);
-        if (ErrorText.isEmpty() && First.Username.isEmpty() && Vault)
-            Vault->Remove(Name);
     }
     if (!ErrorText.isEmpty()) {
         PrintErr(QStringLiteral("kavrilo-check: ") + ErrorText);
@@ -539,6 +572,7 @@ TThreadResult RunCheck(QCoreApplication& App, const TCheckRequest& Request) {
     Worker->OnProgress = [Address = Request.PortalAddress](int Step) {
         PrintErr(ProgressText(Step, Address));
     };
+    Worker->OnWaitForAccount = [User = Request.Username] { PrintErr(WaitForAccountText(User)); };
     Worker->OnTerminate = [&](TThread* Sender) {
         Result = static_cast<TThreadKavrilo*>(Sender)->ThreadResult;
         App.quit();
@@ -676,11 +710,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption StoreMqttOption(QStringLiteral("store-mqtt-password"));
     const QCommandLineOption StatusOption(QStringLiteral("status"));
     const QCommandLineOption WaybarOption(QStringLiteral("waybar"));
+    const QCommandLineOption PackageOption(QStringLiteral("package"), {}, QStringLiteral("NAME"));
+    const QCommandLineOption SpeedOption(QStringLiteral("speed"), {}, QStringLiteral("NAME"));
     const TOutputOptions Outputs;
-    Parser.addOptions({UserOption, PortalOption, CAOption, JsonOption, ParseOption, HelpOption,
-                       TariffsOption, NoRecordOption, HistoryOption, BacktestOption, VersionOption,
-                       StoreOption, StoreMqttOption, StatusOption, WaybarOption, CsvOption,
-                       DaysOption, RemoveOption, AllOption});
+    Parser.addOptions({UserOption,    PortalOption,  CAOption,        JsonOption,    ParseOption,
+                       HelpOption,    TariffsOption, NoRecordOption,  HistoryOption, BacktestOption,
+                       VersionOption, StoreOption,   StoreMqttOption, StatusOption,  WaybarOption,
+                       CsvOption,     DaysOption,    RemoveOption,    AllOption,     PackageOption,
+                       SpeedOption});
     Parser.addOptions(Outputs.All());
     if (!Parser.parse(App.arguments()))
         return UsageError(Parser.errorText());
@@ -708,6 +745,9 @@ int main(int argc, char** argv) {
     if (Parser.isSet(AllOption) &&
         (Parser.isSet(UserOption) || Parser.isSet(HistoryOption) || Parser.isSet(ParseOption)))
         return UsageError(QStringLiteral("--all goes with a check or --status, and no --user"));
+    const bool TariffFlags = Parser.isSet(PackageOption) || Parser.isSet(SpeedOption);
+    if (TariffFlags && !Parser.isSet(StoreOption))
+        return UsageError(QStringLiteral("--package and --speed go with --store-account"));
     if (Parser.isSet(StatusOption)) {
         for (const QCommandLineOption* Other :
              {&PortalOption, &CAOption, &ParseOption, &NoRecordOption, &HistoryOption,
@@ -733,13 +773,22 @@ int main(int argc, char** argv) {
         return std::any_of(Options.begin(), Options.end(),
                            [&Parser](const QCommandLineOption* O) { return Parser.isSet(*O); });
     };
+    const auto Given = [&Parser](const QCommandLineOption& Option) {
+        return Parser.isSet(Option) ? std::optional(Parser.value(Option)) : std::nullopt;
+    };
     if (Parser.isSet(StoreOption) || Parser.isSet(RemoveOption)) {
-        if (AnySet(CheckOptions) || OutputFlags || Parser.isSet(StoreMqttOption) ||
+        const bool OtherCheckOption =
+            std::any_of(CheckOptions.begin(), CheckOptions.end(),
+                        [&](const auto* O) { return O != &TariffsOption && Parser.isSet(*O); });
+        if (OtherCheckOption || (Parser.isSet(TariffsOption) && !TariffFlags) || OutputFlags ||
+            Parser.isSet(StoreMqttOption) ||
             (Parser.isSet(StoreOption) && Parser.isSet(RemoveOption)))
-            return UsageError(QStringLiteral("--store-account and --remove-account take no "
-                                             "other option"));
-        return Parser.isSet(StoreOption) ? StoreAccount(Parser.value(StoreOption))
-                                         : RemoveAccount(Parser.value(RemoveOption));
+            return UsageError(QStringLiteral("--store-account takes only --package, --speed and "
+                                             "--tariffs; --remove-account no other option"));
+        return Parser.isSet(StoreOption)
+                   ? StoreAccount(Parser.value(StoreOption), Parser.value(TariffsOption),
+                                  Given(PackageOption), Given(SpeedOption))
+                   : RemoveAccount(Parser.value(RemoveOption));
     }
     if (Parser.isSet(StoreMqttOption)) {
         if (AnySet(CheckOptions) ||

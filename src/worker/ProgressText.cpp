@@ -16,3 +16,7 @@ QString ProgressText(int Step, const QString& PortalAddress) {
         return {};
     }
 }
+
+QString WaitForAccountText(const QString& Username) {
+    return QStringLiteral("Čekam da završi druga provjera računa %1...").arg(Username);
+}

@@ -5,3 +5,5 @@
 
 // Empty for a step outside 0 to 4.
 QString ProgressText(int Step, const QString& PortalAddress);
+// While a check waits for another check of the same account to end.
+QString WaitForAccountText(const QString& Username);

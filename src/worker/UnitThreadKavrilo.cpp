@@ -1,5 +1,6 @@
 #include "UnitThreadKavrilo.h"
 
+#include <QCryptographicHash>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -8,6 +9,7 @@
 
 #include "Cp1250.h"
 #include "DateTime.h"
+#include "FileLock.h"
 #include "PortalSession.h"
 
 int ProgressStep = 0;
@@ -99,6 +101,7 @@ bool TThreadKavrilo::CheckTraffic(const QString& Username, const QString& Passwo
         ReportStep(0);
         InitCurlOnce();
         const QString Base = BaseAddress(PortalAddress);
+        const TFileLock Turn = AccountTurn(Base, Username);
         TPortalLimits Limits;
         Limits.ConnectTimeout = ConnectTimeout;
         Limits.StallTimeout = StallTimeout;
@@ -132,6 +135,34 @@ bool TThreadKavrilo::CheckTraffic(const QString& Username, const QString& Passwo
             QString::fromUtf8(Error.what()).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         return false;
     }
+}
+
+QString AccountLockFile(const QString& Address, const QString& Username) {
+    const QByteArray Key = (Address + QLatin1Char('\n') + Username).toUtf8();
+    const QByteArray Hash = QCryptographicHash::hash(Key, QCryptographicHash::Sha256).toHex();
+    return RuntimeFolder() + QStringLiteral("/portal-") + QString::fromLatin1(Hash.left(32)) +
+           QStringLiteral(".lock");
+}
+
+// The account's turn at the portal, waited for while another check of it runs. A lock that
+// cannot be made at all (no runtime folder) lets the check go on: checks never stop for it.
+TFileLock TThreadKavrilo::AccountTurn(const QString& Base, const QString& Username) {
+    TFileLock Turn(AccountLockFile(Base, Username), {std::chrono::steady_clock::now() + AccountWait,
+                                                     [this] { return ShutdownRequested(); },
+                                                     [this] {
+                                                         Synchronize([this] {
+                                                             if (OnWaitForAccount)
+                                                                 OnWaitForAccount();
+                                                         });
+                                                     }});
+    if (Turn.State() == TFileLock::TState::Busy)
+        throw ECheckError(QStringLiteral("Druga provjera računa %1 traje već %2 s; pokušajte "
+                                         "ponovno kada završi.")
+                              .arg(Username)
+                              .arg(std::chrono::ceil<std::chrono::seconds>(AccountWait).count()));
+    if (Turn.State() == TFileLock::TState::Abandoned)
+        throw ECheckError(QStringLiteral("Provjera je prekinuta: program se zatvara."));
+    return Turn;
 }
 
 void ShutdownWorkers(std::chrono::milliseconds Timeout) {

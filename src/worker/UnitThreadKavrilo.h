@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "AppInfo.h"
+#include "FileLock.h"
 #include "FileVersion.h"
 #include "Thread.h"
 #include "ThreadResult.h"
@@ -30,6 +31,9 @@ public:
     QString PortalAddress = DefaultPortalAddress; // scheme and host, no trailing slash
     QString CAFile;                               // extra CA bundle, empty for none
     std::function<void(int Step)> OnProgress;     // main thread, through SyncProgress
+    // Main thread: the check waits for another check of the same account (in this process or
+    // another) to end, for the portal takes one conversation per account at a time.
+    std::function<void()> OnWaitForAccount;
     // Where the check's start and end are read; tests set a fixed moment.
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
     TThreadResult ThreadResult;
@@ -39,6 +43,8 @@ public:
     std::chrono::seconds StallTimeout{60};           // no byte at all for this long aborts
     std::chrono::milliseconds CheckTimeout{300'000}; // the whole conversation
     std::int64_t MaxBodyBytes = std::int64_t{16} * 1024 * 1024;
+    // How long the check waits for another check of its account before it fails.
+    std::chrono::milliseconds AccountWait{120'000};
 
     // The value after Label in the portal's user page, or empty. Searches the page's own
     // Windows-1250 bytes; the value is decoded afterwards.
@@ -53,6 +59,7 @@ protected:
 private:
     void SyncProgress();
     void ReportStep(int Step);
+    TFileLock AccountTurn(const QString& Base, const QString& Username);
 };
 
 // A listing that does not parse; what() is a Croatian message (UTF-8) naming the line.
@@ -75,6 +82,10 @@ void SumTextDump(const TTextDumpLines& Lines, TThreadResult& Result);
 
 // "Mozilla/3.0 (compatible; <title>; <major>.<minor>)"; no version gives 65535.65535.
 QString UserAgentText(const std::optional<TFileVersion>& Version);
+
+// The lock file of one account's conversations with the portal at Address, in the runtime
+// folder (RuntimeFolder); its name is a hash, so any account name makes a plain file name.
+QString AccountLockFile(const QString& Address, const QString& Username);
 
 // Called once when the program ends: aborts a running check's transfer, releases a worker
 // blocked in Synchronize without running its method, waits at most Timeout for it to

@@ -157,7 +157,9 @@ TEST_F(AccountStoreTest, ARefusedAccountIsStoredNowhere) {
     const std::vector<std::pair<QString, QString>> Refused{
         {QStringLiteral("ivana"), QStringLiteral("tajna12ж")},
         {QStringLiteral("netkoж"), QStringLiteral("tajna")},
-        {QStringLiteral("ivana"), TooLong}};
+        {QStringLiteral("ivana"), TooLong},
+        {QStringLiteral(" ivana"), QStringLiteral("tajna")},
+        {QStringLiteral("iva\tna"), QStringLiteral("tajna")}};
     for (const TMode Mode : {TMode::Works, TMode::Refuses}) {
         for (const auto& [Name, Password] : Refused) {
             SCOPED_TRACE(Name.toStdString() + " / mode " + std::to_string(static_cast<int>(Mode)));
@@ -174,6 +176,13 @@ TEST_F(AccountStoreTest, ARefusedAccountIsStoredNowhere) {
             EXPECT_EQ(Vault.Entries, (std::map<QString, QString>{{"stari", "prije"}}));
             EXPECT_EQ(FileBytes(), FileBefore);
             EXPECT_EQ(State.Place, TPasswordPlace::SettingsFile);
+            // The dialog's further account, and kavrilo-check's store, the same way.
+            StoreFurtherAccount({Name, Password, {}, {}}, &Vault, ErrorText, State);
+            EXPECT_FALSE(ErrorText.isEmpty());
+            StoreAccountChange({Name, Password, {}, {}}, &Vault, ErrorText, State);
+            EXPECT_FALSE(ErrorText.isEmpty());
+            EXPECT_EQ(Vault.Entries, (std::map<QString, QString>{{"stari", "prije"}}));
+            EXPECT_EQ(FileBytes(), FileBefore);
         }
     }
 }

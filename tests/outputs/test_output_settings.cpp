@@ -177,21 +177,6 @@ TEST_F(OutputSettingsTest, AValueOfTheWrongTypeReadsAsItsDefault) {
     EXPECT_EQ(S.PanelSignal, 0);
 }
 
-// The devices on the broker are the outputs' to remember: the dialog's save, made from what
-// it read earlier, leaves them; an empty list is a memory, a missing value is none.
-TEST_F(OutputSettingsTest, ThePublishedDevicesOutliveTheDialogsSave) {
-    EXPECT_EQ(LoadMqttPublished(), std::nullopt);
-    ASSERT_EQ(SaveMqttPublished({"ivan_horvat_93a7782f", "ivan_horvat"}), QString());
-    TPasswordState State;
-    QString Error;
-    SaveOutputs(Example(), {}, nullptr, Error, State);
-    ASSERT_EQ(Error, QString());
-    EXPECT_EQ(LoadMqttPublished(), QStringList({"ivan_horvat_93a7782f", "ivan_horvat"}));
-    EXPECT_EQ(LoadOutputs(nullptr, State), Example());
-    ASSERT_EQ(SaveMqttPublished({}), QString());
-    EXPECT_EQ(LoadMqttPublished(), QStringList());
-}
-
 TEST(OutputSettingsProblem, WhatTheDialogRefuses) {
     TOutputSettings S;
     EXPECT_EQ(OutputSettingsProblem(S), QString());

@@ -16,23 +16,30 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 
 #include "CheckOutputs.h"
 #include "FiguresFixture.h"
+#include "FurtherAccounts.h"
 #include "MetricsFile.h"
+#include "MqttMemory.h"
 #include "MqttMessages.h"
 #include "MqttPublisher.h"
 #include "OutputExample.h"
 #include "Peers.h"
+#include "Registry.h"
+#include "SettingsStore.h"
 #include "TestPortal.h"
+#include "UnitParams.h"
 
 namespace {
 
@@ -323,13 +330,14 @@ TEST_F(MqttBrokerTest, AnEarlierAccountsDeviceIsTakenAway) {
     ASSERT_EQ(Publish(Older), QString());
     ASSERT_EQ(AllRetained().size(), 8u);
 
-    ASSERT_EQ(PublishOutputs(Outputs(), Ivan), QString());
+    const QString History = Path("history.sqlite3");
+    ASSERT_EQ(PublishOutputs(Outputs(), Ivan, History), QString());
     EXPECT_EQ(TopicsOf(AllRetained()), DeviceTopics(Ivan));
-    EXPECT_EQ(LoadMqttPublished(), QStringList{MqttAccountId(Ivan.Account)});
+    EXPECT_EQ(RememberedDevices(History), QStringList{MqttAccountId(Ivan.Account)});
 
     Figures::TMonthFigures Marko = ExampleFigures();
     Marko.Account = QStringLiteral("marko");
-    ASSERT_EQ(PublishOutputs(Outputs(), Marko), QString());
+    ASSERT_EQ(PublishOutputs(Outputs(), Marko, History), QString());
     EXPECT_EQ(TopicsOf(AllRetained()), DeviceTopics(Marko));
 
     // kavrilo-check --user gost keeps the program's account, marko.
@@ -337,22 +345,82 @@ TEST_F(MqttBrokerTest, AnEarlierAccountsDeviceIsTakenAway) {
     Gost.Account = QStringLiteral("gost");
     TOutputSettings KeepingMarko = Outputs();
     KeepingMarko.Accounts = {Marko.Account};
-    ASSERT_EQ(PublishOutputs(KeepingMarko, Gost), QString());
+    ASSERT_EQ(PublishOutputs(KeepingMarko, Gost, History), QString());
     std::set<QByteArray> Both = DeviceTopics(Marko);
     Both.merge(DeviceTopics(Gost));
     EXPECT_EQ(TopicsOf(AllRetained()), Both);
-    ASSERT_EQ(PublishOutputs(Outputs(), Marko), QString());
+    ASSERT_EQ(PublishOutputs(Outputs(), Marko, History), QString());
     EXPECT_EQ(TopicsOf(AllRetained()), DeviceTopics(Marko));
+}
 
-    // A long hand-made list goes 16 devices at a time; the rest stay remembered.
+// An older build's memory in the settings file is the history's starting memory, read once;
+// a long list goes 16 devices at a time, the rest staying remembered.
+TEST_F(MqttBrokerTest, TheSettingsFilesMemoryIsTakenOnceIntoTheHistory) {
     QStringList Many;
     for (int I = 0; I < 20; ++I)
         Many << QStringLiteral("stari_%1").arg(I);
-    ASSERT_EQ(SaveMqttPublished(Many), QString());
-    ASSERT_EQ(PublishOutputs(Outputs(), Marko), QString());
-    EXPECT_EQ(LoadMqttPublished(), Many.mid(16) + QStringList{MqttAccountId(Marko.Account)});
-    ASSERT_EQ(PublishOutputs(Outputs(), Marko), QString());
-    EXPECT_EQ(LoadMqttPublished(), QStringList{MqttAccountId(Marko.Account)});
+    const auto Remember = [](const QStringList& Ids) {
+        TRegistryFile Reg(SettingsFileName());
+        Reg.WriteString(SettingsKeyPath() + QStringLiteral("\\Application"),
+                        QStringLiteral("MqttPublished"), Ids.join(QLatin1Char(' ')));
+        ASSERT_EQ(Reg.Save(), QString());
+    };
+    Remember(Many);
+    Figures::TMonthFigures Marko = ExampleFigures();
+    Marko.Account = QStringLiteral("marko");
+    const QString History = Path("history.sqlite3");
+    const QString MarkoId = MqttAccountId(Marko.Account);
+    ASSERT_EQ(PublishOutputs(Outputs(), Marko, History), QString());
+    EXPECT_EQ(RememberedDevices(History),
+              QStringList({MarkoId, "stari_16", "stari_17", "stari_18", "stari_19"}));
+    Remember({"stari_1", "ivan_horvat"}); // the older build's value is no longer read
+    ASSERT_EQ(PublishOutputs(Outputs(), Marko, History), QString());
+    EXPECT_EQ(RememberedDevices(History), QStringList{MarkoId});
+    EXPECT_EQ(TopicsOf(AllRetained()), DeviceTopics(Marko));
+}
+
+// Checks publishing to the broker while accounts are stored: the outputs' memory lives in
+// the history, so the settings file is the stores' alone and none of them is lost.
+TEST_F(MqttBrokerTest, PublishingBesideStoresLosesNoAccount) {
+    const QByteArray Bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    // No Secret Service: the passwords go into the settings file, as on a server.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kavrilo-test-bus");
+    const QString History = Path("history.sqlite3");
+    std::atomic<bool> Storing{true};
+    std::atomic<int> Published{0};
+    std::thread Publisher([&] {
+        for (int N = 0; Storing || N < 2; ++N) {
+            Figures::TMonthFigures Figures = ExampleFigures();
+            Figures.Account = QStringLiteral("racun%1").arg(N % 3);
+            if (PublishOutputs(Outputs(), Figures, History).isEmpty())
+                ++Published;
+        }
+    });
+    QStringList Names;
+    for (int First = 0; First < 30; First += 6) {
+        std::vector<std::unique_ptr<QProcess>> Batch;
+        for (int N = First; N < First + 6; ++N) {
+            Names << QStringLiteral("racun%1").arg(N);
+            auto& Store = Batch.emplace_back(std::make_unique<QProcess>());
+            Store->start(QStringLiteral(KAVRILO_CHECK_PATH), {"--store-account", Names.back()});
+            Store->write("lozinka\n");
+            Store->closeWriteChannel();
+        }
+        for (const auto& Store : Batch) {
+            EXPECT_TRUE(Store->waitForFinished(60000));
+            EXPECT_EQ(Store->exitCode(), 0) << Store->readAllStandardError().toStdString();
+        }
+    }
+    Storing = false;
+    Publisher.join();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", Bus);
+    EXPECT_GE(Published.load(), 2);
+    QStringList Stored{LoadParams().Username};
+    for (const TAccountEntry& A : LoadFurtherAccounts())
+        Stored << A.Username;
+    EXPECT_EQ(QSet<QString>(Stored.begin(), Stored.end()),
+              QSet<QString>(Names.begin(), Names.end()));
+    EXPECT_EQ(LoadMqttPublished(), std::nullopt);
 }
 
 // Names that older builds made one device of are devices of their own.

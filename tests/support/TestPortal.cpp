@@ -125,6 +125,32 @@ struct TTestPortal::TImpl {
     std::vector<TTestPortalRequest> Requests;
     std::set<std::string> Sessions;
     int NextSession = 1;
+    // Conversations: the user of each session that logged in, and per user the open ones,
+    // the most open at once, the logins and the listings held.
+    std::map<std::string, std::string> SessionUsers;
+    std::map<std::string, int> Open, Most, LoginCount, HeldCount;
+    bool Released = false;
+
+    void Opened(const std::string& Session, const std::string& User) {
+        SessionUsers[Session] = User;
+        Most[User] = std::max(Most[User], ++Open[User]);
+        ++LoginCount[User];
+    }
+    void Closed(const std::string& Session) {
+        if (const auto Found = SessionUsers.find(Session); Found != SessionUsers.end()) {
+            --Open[Found->second];
+            SessionUsers.erase(Found);
+        }
+    }
+    // The listing of Session waits until the test releases it.
+    void Hold(std::unique_lock<std::mutex>& Lock, const std::string& Session) {
+        if (!Config.HoldListings || !SessionUsers.count(Session))
+            return;
+        const std::string User = SessionUsers[Session];
+        ++HeldCount[User];
+        Stopping.wait(Lock, [this] { return Stopped || Released; });
+        --HeldCount[User];
+    }
 
     // Records the request; false when a redirect already answered it.
     bool Begin(const httplib::Request& Req, httplib::Response& Res,
@@ -187,6 +213,10 @@ struct TTestPortal::TImpl {
             const std::lock_guard Lock(Mutex);
             const bool Refused = std::find(Config.RefusedUsers.begin(), Config.RefusedUsers.end(),
                                            User) != Config.RefusedUsers.end();
+            const std::string Session = CookieValue(Req.get_header_value("Cookie"));
+            Opened(Session, User);
+            if (Refused || !HasSession(Req))
+                Closed(Session);
             Res.set_content(HasSession(Req) && !Refused ? Config.LoginPage : LoginFormPage(),
                             "text/html; charset=windows-1250");
         });
@@ -194,7 +224,10 @@ struct TTestPortal::TImpl {
                     [this](const httplib::Request& Req, httplib::Response& Res) {
                         if (!Begin(Req, Res))
                             return;
-                        const std::lock_guard Lock(Mutex);
+                        std::unique_lock Lock(Mutex);
+                        const std::string Session = CookieValue(Req.get_header_value("Cookie"));
+                        Hold(Lock, Session);
+                        Closed(Session);
                         if (!HasSession(Req)) {
                             Res.set_content(LoginFormPage(), "text/html; charset=windows-1250");
                             return;
@@ -268,6 +301,32 @@ TTestPortalConfig TTestPortal::Config() const {
 std::vector<TTestPortalRequest> TTestPortal::Requests() const {
     const std::lock_guard Lock(Impl->Mutex);
     return Impl->Requests;
+}
+
+int TTestPortal::MostConcurrent(const std::string& User) const {
+    const std::lock_guard Lock(Impl->Mutex);
+    const auto Found = Impl->Most.find(User);
+    return Found == Impl->Most.end() ? 0 : Found->second;
+}
+
+int TTestPortal::Logins(const std::string& User) const {
+    const std::lock_guard Lock(Impl->Mutex);
+    const auto Found = Impl->LoginCount.find(User);
+    return Found == Impl->LoginCount.end() ? 0 : Found->second;
+}
+
+int TTestPortal::Held(const std::string& User) const {
+    const std::lock_guard Lock(Impl->Mutex);
+    const auto Found = Impl->HeldCount.find(User);
+    return Found == Impl->HeldCount.end() ? 0 : Found->second;
+}
+
+void TTestPortal::ReleaseHeld() {
+    {
+        const std::lock_guard Lock(Impl->Mutex);
+        Impl->Released = true;
+    }
+    Impl->Stopping.notify_all();
 }
 
 TTestPortalConfig TTestPortal::DefaultConfig() {

@@ -25,6 +25,9 @@ struct TTestPortalConfig {
     std::vector<std::string> RefusedUsers;
     // Path (query included) to a wait before answering; cut short when the portal stops.
     std::map<std::string, std::chrono::milliseconds> Delays;
+    // The listing is answered only once ReleaseHeld() is called (or the portal stops), so
+    // that a test can have a conversation stand open while it starts another.
+    bool HoldListings = false;
 };
 
 struct TTestPortalRequest {
@@ -52,6 +55,14 @@ public:
     void SetConfig(TTestPortalConfig Config);
     TTestPortalConfig Config() const;
     std::vector<TTestPortalRequest> Requests() const;
+
+    // A conversation of User is open from its login to its listing's answer (or its login's
+    // refusal). The most of them open at once, and how many logins User made.
+    int MostConcurrent(const std::string& User) const;
+    int Logins(const std::string& User) const;
+    // Listing requests of User waiting for ReleaseHeld(), and their release.
+    int Held(const std::string& User) const;
+    void ReleaseHeld();
 
     // A good check: user page with all five fields, a listing of three connections.
     static TTestPortalConfig DefaultConfig();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -236,6 +237,73 @@ TEST(WorkerThreadTest, ShutdownAbortsARunningTransfer) {
     EXPECT_TRUE(Destroyed);
     QCoreApplication::processEvents();
     EXPECT_FALSE(Terminated);
+}
+
+// A check of an account another check holds waits for it, within its bound, and gives the
+// wait up at once when the program ends.
+class AccountTurnTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Runtime.isValid());
+        Saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", Runtime.path().toLocal8Bit());
+    }
+    void TearDown() override { qputenv("XDG_RUNTIME_DIR", Saved); }
+
+    ObservedWorker* Worker(const TTestPortal& Portal, bool* Destroyed) const {
+        auto* W = new ObservedWorker(Destroyed);
+        W->PortalAddress = QString::fromStdString(Portal.BaseAddress());
+        W->CAFile = QString::fromStdString(Portal.CAFile());
+        W->Username = QStringLiteral("ana");
+        W->Password = QStringLiteral("tajna");
+        return W;
+    }
+    // Holds ana's turn as another process's check would.
+    static TFileLock Other(const TTestPortal& Portal) {
+        return {AccountLockFile(QString::fromStdString(Portal.BaseAddress()), "ana"),
+                {std::chrono::steady_clock::now(), {}, {}}};
+    }
+
+    QTemporaryDir Runtime;
+    QByteArray Saved;
+};
+
+TEST_F(AccountTurnTest, AWaitThatOutlastsItsBoundFailsTheCheckUnsent) {
+    TTestPortal Portal;
+    const TFileLock Held = Other(Portal);
+    ASSERT_TRUE(Held.Held());
+    bool Destroyed = false;
+    auto* W = Worker(Portal, &Destroyed);
+    W->AccountWait = std::chrono::milliseconds(300);
+    int Waits = 0;
+    W->OnWaitForAccount = [&] { ++Waits; };
+    TThreadResult Result;
+    W->OnTerminate = [&](TThread* Sender) {
+        Result = static_cast<TThreadKavrilo*>(Sender)->ThreadResult;
+    };
+    W->Resume();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Destroyed; }));
+    EXPECT_FALSE(Result.Success);
+    EXPECT_TRUE(Result.ErrorText.startsWith(QStringLiteral("Druga provjera računa ana")))
+        << Result.ErrorText.toStdString();
+    EXPECT_EQ(Waits, 1);
+    EXPECT_TRUE(Portal.Requests().empty());
+}
+
+TEST_F(AccountTurnTest, TheProgramsEndEndsTheWait) {
+    TTestPortal Portal;
+    const TFileLock Held = Other(Portal);
+    bool Destroyed = false;
+    auto* W = Worker(Portal, &Destroyed);
+    bool Waiting = false;
+    W->OnWaitForAccount = [&] { Waiting = true; };
+    W->Resume();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Waiting; }));
+    const auto Start = std::chrono::steady_clock::now();
+    ShutdownWorkers(std::chrono::milliseconds(10000));
+    EXPECT_TRUE(Destroyed);
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(5));
+    EXPECT_TRUE(Portal.Requests().empty());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 kavrilo_test(test_params
   SOURCES params/test_fileversion.cpp params/test_datapair.cpp params/test_registry.cpp
-    params/test_store.cpp params/test_autostart.cpp params/test_household.cpp
+    params/test_store.cpp params/test_autostart.cpp params/test_stored_household.cpp
   LIBS kavrilo_params)
 kavrilo_stamp_version(test_params)
 target_compile_definitions(test_params PRIVATE

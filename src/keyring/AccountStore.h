@@ -4,7 +4,7 @@
 // the password stays scrambled in the settings file as before.
 
 #include "FurtherAccounts.h"
-#include "Household.h"
+#include "StoredHousehold.h"
 #include "PasswordVault.h"
 #include "UnitParams.h"
 

@@ -36,7 +36,7 @@
 #include "FileVersion.h"
 #include "FurtherAccounts.h"
 #include "HistoryStore.h"
-#include "Household.h"
+#include "StoredHousehold.h"
 #include "MqttAddress.h"
 #include "NumberFormat.h"
 #include "OutputsStore.h"

@@ -1,4 +1,4 @@
-#include "Household.h"
+#include "StoredHousehold.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "ConfigHome.h"
 
 #include "FileIo.h"
-#include "Household.h"
+#include "StoredHousehold.h"
 #include "SettingsStore.h"
 #include "UnitParams.h"
 

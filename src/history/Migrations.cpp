@@ -112,11 +112,21 @@ void CountChanges(TDatabase& Db) {
         END;
     )");
 }
+// The accounts whose password the portal refused, each with the moment, until the password
+// is stored again or a person's check signs in: unattended checks of every process leave
+// them alone, for portals lock an account after a few wrong tries.
+void CreateLockouts(TDatabase& Db) {
+    Db.Exec(R"(
+        CREATE TABLE lockouts (
+            account TEXT PRIMARY KEY,
+            refused_at TEXT NOT NULL
+        ) WITHOUT ROWID)");
+}
 } // namespace
 
 const std::vector<TMigration>& HistoryMigrations() {
-    static const std::vector<TMigration> Steps{CreateChecks, IndexChecks, CreateAnnouncements,
-                                               SummariseMonths, CountChanges};
+    static const std::vector<TMigration> Steps{CreateChecks,    IndexChecks,  CreateAnnouncements,
+                                               SummariseMonths, CountChanges, CreateLockouts};
     return Steps;
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include "MonthFigures.h"
 #include "MqttPublisher.h"
@@ -23,7 +24,9 @@ QString OutputSettingsProblem(const TOutputSettings& Settings);
 // Runs each output that is set; one failing never stops the other. Blocks for up to the MQTT
 // timeout: never call it on the GUI thread. Their errors joined by "; ", empty when all went
 // well. MQTT takes off the broker the devices of earlier publications (LoadMqttPublished)
-// that neither Figures' account nor one of Settings.Accounts publishes under.
+// that neither Figures' account nor one of Settings.Accounts publishes under. The metrics
+// file is written whole from Household, every account's figures (empty: Figures alone).
 QString PublishOutputs(const TOutputSettings& Settings, const Figures::TMonthFigures& Figures,
                        const std::function<bool()>& Cancelled = {},
-                       std::chrono::milliseconds MqttTimeout = DefaultMqttTimeout);
+                       std::chrono::milliseconds MqttTimeout = DefaultMqttTimeout,
+                       const std::vector<Figures::TMonthFigures>& Household = {});

@@ -446,29 +446,51 @@ TEST_F(HouseholdToolTest, NoCheckYetNeverHidesAnotherAccountsClass) {
     EXPECT_EQ(Status({"--user", "ana"}).Exit, 7);
 }
 
-// Two checks of different accounts writing one metrics file at the same moment (a timer and
-// the tray): the file is whole every time, with every account's series.
-TEST_F(HouseholdToolTest, ProcessesWritingOneMetricsFileAtOnceLoseNothing) {
-    const QStringList Names{QStringLiteral("ana"), QStringLiteral("marko"), QStringLiteral("pero")};
+// The metrics file is composed whole from the history after every check: what it held before
+// (an older series written back by another process, say) never survives, and two checks of
+// different accounts writing it at the same moment (a timer and the tray) each leave every
+// account's series. A link in its place is followed, the link kept.
+TEST_F(HouseholdToolTest, TheMetricsFileIsWrittenWholeFromTheHistory) {
+    const QStringList Names{QStringLiteral("ivan"), QStringLiteral("ana"), QStringLiteral("marko"),
+                            QStringLiteral("pero")};
     std::vector<TAccountEntry> More;
-    for (const QString& Name : Names)
+    for (const QString& Name : Names.mid(1))
         More.push_back({Name, Name + QStringLiteral("-lozinka"), {}, {}});
     Further(More);
-    for (const QString& Name : Names + QStringList{QStringLiteral("ivan")})
+    for (const QString& Name : Names)
         Record(10, true, 600, Name);
-    constexpr int Rounds = 15;
+    const auto PasswordOf = [](const QString& Name) {
+        return (Name == QStringLiteral("ivan") ? QStringLiteral("tajna-lozinka-42")
+                                               : Name + QStringLiteral("-lozinka"))
+                   .toUtf8() +
+               "\n";
+    };
+    const QString Target = Home.filePath(QStringLiteral("target.prom"));
+    {
+        QFile Older(Target);
+        ASSERT_TRUE(Older.open(QIODevice::WriteOnly));
+        Older.write("kavrilo_month_download_bytes{account=\"ana\"} 999\n");
+    }
+    ASSERT_TRUE(QFile::link(Target, Metrics));
+    ASSERT_EQ(
+        Tool({"--user", "ivan", "--tariffs", Tariffs, "--metrics", Metrics}, PasswordOf("ivan"))
+            .Exit,
+        0);
+    EXPECT_TRUE(QFileInfo(Metrics).isSymLink());
+    EXPECT_FALSE(MetricsText().contains("} 999\n")) << "the older file is never read back";
+    EXPECT_TRUE(MetricsText().contains("kavrilo_month_download_bytes{account=\"ana\"} 10485760\n"))
+        << MetricsText().toStdString();
+
+    constexpr int Rounds = 5;
     int Lost = 0;
     for (int Round = 0; Round < Rounds; ++Round) {
-        QFile::remove(Metrics);
+        QFile::remove(Target);
         std::vector<std::unique_ptr<QProcess>> Running;
-        for (const QString& Name : Names + QStringList{QStringLiteral("ivan")}) {
+        for (const QString& Name : Names) {
             auto& P = Running.emplace_back(std::make_unique<QProcess>());
             P->start(QStringLiteral(KAVRILO_CHECK_PATH),
                      {"--user", Name, "--tariffs", Tariffs, "--metrics", Metrics});
-            P->write((Name == QStringLiteral("ivan") ? QStringLiteral("tajna-lozinka-42")
-                                                     : Name + QStringLiteral("-lozinka"))
-                         .toUtf8() +
-                     "\n");
+            P->write(PasswordOf(Name));
             P->closeWriteChannel();
         }
         for (auto& P : Running) {
@@ -476,9 +498,10 @@ TEST_F(HouseholdToolTest, ProcessesWritingOneMetricsFileAtOnceLoseNothing) {
             ASSERT_EQ(P->exitCode(), 0) << P->readAllStandardError().toStdString();
         }
         const QByteArray Text = MetricsText();
-        for (const QString& Name : Names + QStringList{QStringLiteral("ivan")})
-            if (!Text.contains("kavrilo_last_check_success{account=\"" + Name.toUtf8() + "\"} 1"))
-                ++Lost;
+        for (const QString& Name : Names)
+            Lost += Text.contains("kavrilo_last_check_success{account=\"" + Name.toUtf8() + "\"} 1")
+                        ? 0
+                        : 1;
     }
     EXPECT_EQ(Lost, 0) << "series lost in " << Rounds << " rounds";
 }

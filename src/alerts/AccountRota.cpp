@@ -46,7 +46,7 @@ QStringList TAccountRota::Round(TReason Why, const TClockReading& Now) {
     // (a clock put back, a timer a moment early), and so is any due by then.
     std::chrono::milliseconds Soonest = Interval;
     for (const QString& Name : Names)
-        if (const TCheckSchedule& S = Schedule(Name); S.TimerWanted())
+        if (const TCheckSchedule& S = Schedule(Name); S.TimerWanted() && S.Checked())
             Soonest = std::min(Soonest, S.Remaining(Now));
     QStringList Due;
     for (const QString& Name : Names) {
@@ -57,10 +57,14 @@ QStringList TAccountRota::Round(TReason Why, const TClockReading& Now) {
             S.Release();
             break;
         case TReason::Timer:
-            Wanted = S.TimerWanted() && S.Remaining(Now) <= Soonest + Slack;
+            // An account added since the last round has waited long enough.
+            Wanted = S.TimerWanted() && (!S.Checked() || S.Remaining(Now) <= Soonest + Slack);
             break;
         case TReason::CatchUp:
             Wanted = S.CatchUpWanted(Now);
+            break;
+        case TReason::Unattended:
+            Wanted = !S.Stopped();
             break;
         }
         if (Wanted)

@@ -13,7 +13,8 @@
 
 class TAccountRota {
 public:
-    enum class TReason { User, Timer, CatchUp };
+    // Unattended: a run nobody watches (a timer of the system's) that checks every account.
+    enum class TReason { User, Timer, CatchUp, Unattended };
 
     // In the order they are checked. An account still named keeps its schedule; a new one
     // starts afresh.
@@ -25,7 +26,8 @@ public:
     const TCheckSchedule& Schedule(const QString& Name) const;
 
     // The accounts to check now, in order: every one when the user asks (lifting their
-    // stops), at the timer those due, after a wake-up those worth catching up.
+    // stops), at the timer those due, after a wake-up those worth catching up, unattended
+    // every one not stopped.
     QStringList Round(TReason Why, const TClockReading& Now);
 
     // The timer runs while any account wants it, every shortest delay of theirs: a round

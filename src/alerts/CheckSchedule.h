@@ -37,6 +37,8 @@ public:
     // The same failures since the last success, a refusal between them or not.
     int FailuresSinceSuccess() const { return SinceSuccess; }
     TFailureKind LastFailure() const { return Last; }
+    // Whether a check of this account has ended yet (an account just added has none).
+    bool Checked() const { return HaveLastEnd; }
     // Whether the timer runs at all, and its delay from the end of the last check.
     bool TimerWanted() const { return Automatic && !IsStopped; }
     TMilliseconds NextDelay() const;

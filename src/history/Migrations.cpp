@@ -121,11 +121,23 @@ void RememberMqttDevices(TDatabase& Db) {
         CREATE TABLE mqtt_memory (id INTEGER PRIMARY KEY CHECK (id = 1));
     )");
 }
+
+// The accounts whose password the portal refused, each with the moment, until the password
+// is stored again or a person's check signs in: unattended checks of every process leave
+// them alone, for portals lock an account after a few wrong tries.
+void CreateLockouts(TDatabase& Db) {
+    Db.Exec(R"(
+        CREATE TABLE lockouts (
+            account TEXT PRIMARY KEY,
+            refused_at TEXT NOT NULL
+        ) WITHOUT ROWID)");
+}
 } // namespace
 
 const std::vector<TMigration>& HistoryMigrations() {
     static const std::vector<TMigration> Steps{CreateChecks,    IndexChecks,  CreateAnnouncements,
-                                               SummariseMonths, CountChanges, RememberMqttDevices};
+                                               SummariseMonths, CountChanges, RememberMqttDevices,
+                                               CreateLockouts};
     return Steps;
 }
 

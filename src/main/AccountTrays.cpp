@@ -73,6 +73,12 @@ QStringList TAccountTrays::Tips() const {
     return Tips;
 }
 
+TTrayIcon& TAccountTrays::IconOf(int Index) {
+    if (Index >= 1 && Index <= static_cast<int>(Own.size()))
+        return *Own[static_cast<std::size_t>(Index - 1)];
+    return Shared;
+}
+
 void TAccountTrays::Delete() {
     for (const auto& Icon : Own)
         Icon->Delete();

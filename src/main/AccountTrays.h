@@ -41,6 +41,8 @@ public:
               const std::function<QString(const QString&)>& FirstTip);
     // Every icon's tooltip, the shared icon first.
     QStringList Tips() const;
+    // The icon that shows the Index-th account (0: the first): its own, else the shared one.
+    TTrayIcon& IconOf(int Index);
     void Delete();
 
 signals:

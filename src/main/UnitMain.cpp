@@ -41,6 +41,8 @@
 #include "FileVersion.h"
 #include "FreedMemory.h"
 #include "HistoryPanel.h"
+#include "HistoryStore.h"
+#include "Household.h"
 #include "Notifier.h"
 #include "NumberFormat.h"
 #include "OutputsDialog.h"
@@ -67,8 +69,7 @@ bool ExitRequested = false;
 
 namespace {
 
-const QString NoDataMessage = QStringLiteral("Nema podataka.");
-const QString RefreshingMessage = QStringLiteral("Osvježavam podatke...");
+using Session::NoDataMessage;
 const QString RefreshQuestion = QStringLiteral("Želite li osvježiti podatke?");
 const QString CloseQuestion = QStringLiteral("Želite li zatvoriti program?");
 const QString StoppedText = QStringLiteral("Automatske provjere zaustavljene: prijava odbijena.");
@@ -96,6 +97,7 @@ int PageOf(TAnnouncementKind Kind) {
     }
 }
 
+// The simulation's samples, shown without touching any account.
 void PushSample(TTrafficHistory& History, double UploadBytes, double DownloadBytes) {
     std::shift_left(History.begin(), History.end(), 1);
     History.back() = TTrafficSample{UploadBytes, DownloadBytes};
@@ -193,15 +195,13 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     Timer->setObjectName(QStringLiteral("TimerRefresh"));
     Timer->setInterval(900000);
     connect(Timer, &QTimer::timeout, this, &TFormMain::TimerRefreshTimer);
-    MonthTurn = new QTimer(this);
-    MonthTurn->setSingleShot(true);
-    connect(MonthTurn, &QTimer::timeout, this, [this] { ShowResult(Shown.Result, Shown.Message); });
     BuildPopupMenu();
     TrayIcon->SetMenu(Menu.get());
     Trays = new TAccountTrays(*TrayIcon, Menu.get(), this);
     connect(Trays, &TAccountTrays::Opened, this, [this](int Further) {
-        if (Further < static_cast<int>(Others.size()))
-            ChooseAccount(Others[static_cast<std::size_t>(Further)].Entry.Username);
+        const QStringList Names = AccountNames();
+        if (Further + 1 < Names.size())
+            ChooseAccount(Names[Further + 1]);
         ShowWindow();
     });
     connect(TrayIcon.get(), &TTrayIcon::ShowRequested, this, &TFormMain::ShowWindow);
@@ -215,6 +215,21 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     };
     HistoryPanel = std::make_unique<THistoryPanel>(After->History());
     HistoryPanel->SetOwner(this);
+    Household = new Session::TSession(*After, std::make_unique<Session::TThreadRunner>(),
+                                      Options.Clock, this);
+    connect(Household, &Session::TSession::RoundStarted, this, [this] { EnableTriggers(false); });
+    connect(Household, &Session::TSession::Progress, this, &TFormMain::ProgressOf);
+    connect(Household, &Session::TSession::Waiting, this,
+            [this](const QString& Account) { ShowStatus(WaitForAccountText(Account)); });
+    connect(Household, &Session::TSession::FiguresChanged, this, &TFormMain::AccountChanged);
+    connect(Household, &Session::TSession::CheckEnded, this, &TFormMain::ThreadTerminated);
+    connect(Household, &Session::TSession::Announcement, this,
+            [this](const QString& Account, const TAnnouncement& Said) {
+                Announce(Account, Said.Summary, Said.Body, PageOf(Said.Kind));
+            });
+    connect(Household, &Session::TSession::LockedOut, this,
+            [this](const QString&, const QString& Text) { ShowStatus(Text); });
+    connect(Household, &Session::TSession::RoundEnded, this, &TFormMain::RoundEnded);
 
     const QString Bus = this->Options.NotificationBus;
     Notifier = new TNotifier(Bus.isEmpty() ? QDBusConnection::sessionBus()
@@ -404,6 +419,7 @@ void TFormMain::FormCreate() {
     SettingsComplete = true;
     TrayIcon->Add(IconOf(Views::MainIcon()), ApplicationTitle);
     LoadTariffs();
+    Household->SetTariffs(IniBandwidths, IniPackages);
     ParamData = LoadAccountParams(Options.Vault.get(), PasswordKept, TAutostartSync::BringInLine);
     OutputSettings = LoadOutputs(Options.Vault.get(), OutputPasswordKept);
     TrayPerAccount = LoadTrayPerAccount();
@@ -415,12 +431,13 @@ void TFormMain::FormCreate() {
     auto Piece = std::make_unique<TAccountOutputs>(OutputSettings);
     Outputs_ = Piece.get();
     After->AddOutput(std::move(Piece));
+    ShareAccounts();
     ShowPasswordPlace();
     SettingsSetOnForm();
     StatusMessage = NoDataMessage;
     ClearThreadResult(CurrentResult);
     TrafficHistory.fill(TTrafficSample{});
-    ShowResult(CurrentResult, StatusMessage);
+    AccountChanged(ParamData.Username);
     // Without a tray the window is the only way in, so it must not start hidden.
     if (!Options.TrayAvailable) {
         ShownForTray = SettingsComplete;
@@ -458,7 +475,7 @@ void TFormMain::EnableTriggers(bool Enabled) {
     if (Ui)
         Ui->BtnRefresh->setEnabled(Enabled);
     MnuRefresh->setEnabled(Enabled);
-    SetTimerEnabled(Enabled && ParamData.CheckFlag && Rota.TimerWanted());
+    SetTimerEnabled(Enabled && ParamData.CheckFlag && Household->Rota().TimerWanted());
 }
 
 void TFormMain::SetTimerInterval(int Milliseconds) {
@@ -474,152 +491,96 @@ void TFormMain::SetTimerEnabled(bool Enabled) {
         Timer->start();
 }
 
+// Only the user (or new settings) may try the portal again after it refused the login; a
+// check asked for while one runs follows it.
 void TFormMain::ThreadInitiate() {
-    const TAccountRota::TReason Why = std::exchange(NextReason, TAccountRota::TReason::User);
-    if (Running) {
-        Pending = true;
-        return;
-    }
-    // Only the user (or new settings) may try the portal again after it refused the login.
-    RoundLeft = Rota.Round(Why, Options.Clock());
-    if (RoundLeft.isEmpty()) // a wake-up with no account due
-        return;
-    EnableTriggers(false);
-    StartWorker(RoundLeft.takeFirst());
+    Household->SetSettings(SessionSettings());
+    Household->StartRound(std::exchange(NextReason, TAccountRota::TReason::User));
 }
 
-void TFormMain::StartWorker(const QString& Account) {
-    Checking = Account;
-    TOtherAccount* Another = Other(Account);
-    if (Another != nullptr) {
-        Another->Shown.Message = RefreshingMessage;
-        ShowTray();
-    } else {
-        ShowResult(CurrentResult, RefreshingMessage);
-    }
-    try {
-        auto Worker = std::make_unique<TThreadKavrilo>();
-        Worker->Username = Account;
-        Worker->Password = Another != nullptr ? Another->Entry.Password : ParamData.Password;
-        Worker->PortalAddress = PortalSettings.PortalAddress;
-        Worker->CAFile = PortalSettings.PortalCAFile;
-        Worker->OnProgress = [this](int Step) { ThreadSync(Step); };
-        Worker->OnWaitForAccount = [this, Account] { ShowStatus(WaitForAccountText(Account)); };
-        Worker->OnTerminate = [this](TThread* Sender) { ThreadTerminated(Sender); };
-        Running = true;
-        Worker->Resume();
-        static_cast<void>(Worker.release()); // frees itself once its OnTerminate has run
-    } catch (const std::exception& Error) {
-        // A check that cannot even start is shown as a failed one, and the triggers come back.
-        Running = false;
-        RoundLeft.clear();
-        StatusMessage.clear();
-        ClearThreadResult(CurrentResult);
-        CurrentResult.ErrorText = QString::fromUtf8(Error.what());
-        ShowResult(CurrentResult, StatusMessage);
-        EnableTriggers(true);
-    }
+Session::TSettings TFormMain::SessionSettings() const {
+    return {PortalSettings.PortalAddress,
+            PortalSettings.PortalCAFile,
+            FiguresSettings(),
+            LogPlace(),
+            true,
+            true};
 }
 
-void TFormMain::ThreadSync(int Step) {
+void TFormMain::ProgressOf(const QString& Account, int Step) {
+    const int Index = static_cast<int>(AccountNames().indexOf(Account));
     try {
         QString Text = ProgressText(Step, PortalSettings.PortalAddress);
-        if (!Others.empty() && !Text.isEmpty())
-            Text = Checking + QStringLiteral(": ") + Text;
+        if (AccountNames().size() > 1 && !Text.isEmpty())
+            Text = Account + QStringLiteral(": ") + Text;
         ShowStatus(Text);
-        const QImage Icon = Views::ProgressIcon(Step);
-        TrayIcon->Modify(Icon.isNull() ? TrayIcon->Icon() : IconOf(Icon), Text);
+        TTrayIcon& Icon = Trays->IconOf(Index);
+        const QImage Image = Views::ProgressIcon(Step);
+        Icon.Modify(Image.isNull() ? Icon.Icon() : IconOf(Image), Text);
     } catch (...) {
         // Progress is decoration: the check goes on regardless.
     }
 }
 
-void TFormMain::ThreadTerminated(TThread* Sender) {
-    const auto* Worker = dynamic_cast<const TThreadKavrilo*>(Sender);
-    if (Worker != nullptr && Other(Worker->Username) != nullptr)
-        OtherCheckEnded(Worker->Username, Worker->ThreadResult);
-    else
-        FirstCheckEnded(Sender);
+void TFormMain::ThreadSync(int Step) {
+    ProgressOf(Household->Checking().isEmpty() ? ParamData.Username : Household->Checking(), Step);
+}
+
+void TFormMain::ThreadTerminated(const QString& Account) {
     // Once the worker is gone, the memory its check used goes back: the program rests now.
     QTimer::singleShot(0, this, &ReturnFreedMemory);
-    // One portal conversation at a time: the next account once this one is done.
-    if (!RoundLeft.isEmpty()) {
-        StartWorker(RoundLeft.takeFirst());
-        return;
+    const Session::TAccountState* State = Household->Account(Account);
+    const QString Problem = After->History().Message();
+    ShowStatus(!Problem.isEmpty() || State == nullptr
+                   ? Problem
+                   : History::SkippedRowsText(State->Month.SkippedRows));
+    SetTimerInterval(static_cast<int>(Household->Rota().NextDelay().count()));
+    const TCheckSchedule& Ended = Schedule(Account);
+    if (Ended.Stopped()) {
+        const QString Why =
+            Ended.LastFailure() == TFailureKind::Installation ? BrokenInstallText : StoppedText;
+        ShowStatus(Account == ParamData.Username ? Why : Account + QStringLiteral(": ") + Why);
     }
-    Running = false;
+}
+
+void TFormMain::RoundEnded() {
     EnableTriggers(true);
-    if (Pending) {
-        Pending = false;
-        ThreadInitiate();
-    }
 }
 
-void TFormMain::FirstCheckEnded(TThread* Sender) {
-    ShowStatus(QString());
-    StatusMessage.clear();
-    ClearThreadResult(CurrentResult);
-    // The chart's past checks are read before this one joins the history, or it would show
-    // twice: once read back, once as the new sample.
-    RestoreHistory();
-    std::optional<TCheckOutcome> Outcome;
-    try {
-        const auto* Worker = dynamic_cast<const TThreadKavrilo*>(Sender);
-        if (Worker == nullptr)
-            throw std::runtime_error("Neispravna nit provjere.");
-        CurrentResult = Worker->ThreadResult;
-        Outcome = After->Run({CurrentResult,
-                              Worker->Username,
-                              PortalSettings.PortalAddress,
-                              {ChosenPackage(), ChosenBandwidth()},
-                              FiguresSettings(),
-                              true,
-                              LogPlace()});
-    } catch (const std::exception& Error) {
-        if (ParamData.LogFileFlag)
-            WriteLog(QStringLiteral("Application,ERROR,") + QString::fromUtf8(Error.what()));
-    }
-    FirstSchedule().CheckEnded(CurrentResult.FailureKind, Options.Clock());
-    PushSample(TrafficHistory, CurrentResult.UploadBytes, CurrentResult.DownloadBytes);
-    ShowResult(CurrentResult, StatusMessage);
-    ShowStatus(HistoryPanel->Message());
-    AfterCheck(Outcome);
+// With several accounts every notice names its own; its once-a-month memory is the
+// account's already.
+void TFormMain::Announce(const QString& Account, const QString& Summary, const QString& Body,
+                         int Page) {
+    Notifier->Notify(AccountNames().size() <= 1 ? Summary
+                                                : Account + QStringLiteral(": ") + Summary,
+                     Body, Page);
 }
 
-void TFormMain::OtherCheckEnded(const QString& Account, const TThreadResult& Result) {
-    ShowStatus(QString()); // the check's progress
-    TOtherAccount& Another = *Other(Account);
-    std::optional<TCheckOutcome> Outcome;
-    try {
-        Outcome = After->Run({Result,
-                              Account,
-                              PortalSettings.PortalAddress,
-                              {PackageOf(Account), BandwidthOf(Account)},
-                              FiguresSettings(),
-                              true,
-                              LogPlace()});
-    } catch (const std::exception& Error) {
-        if (ParamData.LogFileFlag)
-            WriteLog(QStringLiteral("Application,ERROR,") + QString::fromUtf8(Error.what()));
-    }
-    TCheckSchedule& Schedule = Rota.Schedule(Account);
-    Schedule.CheckEnded(Result.FailureKind, Options.Clock());
-    // Samples not read yet are read with this check among them.
-    if (Another.SamplesRestored)
-        PushSample(Another.Samples, Result.UploadBytes, Result.DownloadBytes);
-    Another.Shown = {Result, QString(), Outcome ? Outcome->Figures : Figures::TMonthFigures{}};
-    SetTimerInterval(static_cast<int>(Rota.NextDelay().count()));
-    if (Schedule.Stopped())
-        ShowStatus(Account + QStringLiteral(": ") + StoppedText);
-    if (Outcome) {
-        for (const TAnnouncement& Said : After->Warnings(*Outcome, Schedule.FailuresSinceSuccess()))
-            Announce(Account, Said.Summary, Said.Body, PageOf(Said.Kind));
-        const auto Wall = std::chrono::duration_cast<std::chrono::milliseconds>(
-            Options.Clock().Wall.time_since_epoch());
-        if (const auto Said = Another.StaleNotice.CheckEnded(
-                Result.ErrorText.isEmpty(), Schedule.TimerWanted(), Another.Shown.Month.LastSuccess,
-                QDateTime::fromMSecsSinceEpoch(Wall.count()), Result.ErrorText))
-            Announce(Account, Said->Summary, Said->Body, PageStatus);
+const Session::TAccountState* TFormMain::ChosenState() const {
+    const Session::TAccountState* State = Household->Account(Chosen);
+    return State != nullptr ? State : Household->Account(ParamData.Username);
+}
+
+// The line speed and package of the account the pages show.
+TIniPackage TFormMain::ChosenPackage() const {
+    const Session::TAccountState* State = ChosenState();
+    return State != nullptr ? State->Tariff.Package : TIniPackage{};
+}
+
+Figures::TFiguresSettings TFormMain::FiguresSettings() const {
+    return {ParamData.WarningShare, ParamData.CheckFlag ? ParamData.CheckInterval : 0};
+}
+
+// The session's word on an account: the first one's also goes to the design's globals.
+void TFormMain::AccountChanged(const QString& Account) {
+    const Session::TAccountState* State = Household->Account(Account);
+    if (State != nullptr && Account == ParamData.Username) {
+        if (State->SamplesRead)
+            TrafficHistory = State->Samples;
+        CurrentResult = State->Result;
+        StatusMessage = State->Message;
+        ShowResult(CurrentResult, StatusMessage);
+        return;
     }
     ShowTray();
     if (Account == Chosen) {
@@ -629,48 +590,13 @@ void TFormMain::OtherCheckEnded(const QString& Account, const TThreadResult& Res
     }
 }
 
-// With several accounts every notice names its own; its once-a-month memory is the
-// account's already.
-void TFormMain::Announce(const QString& Account, const QString& Summary, const QString& Body,
-                         int Page) {
-    Notifier->Notify(Others.empty() ? Summary : Account + QStringLiteral(": ") + Summary, Body,
-                     Page);
-}
-
-TIniPackage TFormMain::ChosenPackage() const {
-    TIniPackage Package;
-    FindIniPackage(ParamData.Package, IniPackages, Package);
-    return Package;
-}
-
-Figures::TFiguresSettings TFormMain::FiguresSettings() const {
-    return {ParamData.WarningShare, ParamData.CheckFlag ? ParamData.CheckInterval : 0};
-}
-
-TIniBandwidth TFormMain::ChosenBandwidth() const {
-    TIniBandwidth Bandwidth;
-    FindIniBandwidth(ParamData.Bandwidth, IniBandwidths, Bandwidth);
-    return Bandwidth;
-}
-
 void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message) {
-    const TIniPackage Package = ChosenPackage();
-    // A message stands for the result (no data yet, a check running): no figures to read, and
-    // a program resting in the tray opens no history for it.
-    Figures::TMonthFigures Month =
-        Message.isEmpty() ? HistoryPanel->MonthFigures(
-                                ParamData.Username, {Package, ChosenBandwidth()}, FiguresSettings())
-                          : Figures::TMonthFigures{};
-    HistoryPanel->Update(Other(Chosen) != nullptr ? Chosen : ParamData.Username, PackageOf(Chosen),
-                         BandwidthOf(Chosen));
-    // At the month's turn the shown figures become last month's: drawn again then.
-    if (Month.Now.isValid())
-        MonthTurn->start(static_cast<int>(
-            std::clamp<qint64>(Month.Now.msecsTo(History::NextMonthStart(Month.Now)) + 1000, 1000,
-                               std::chrono::milliseconds(std::chrono::hours(24)).count())));
-    else
-        MonthTurn->stop();
-    Shown = TShownResult{Result, Message, std::move(Month)};
+    ShownResult = Result;
+    ShownMessage = Message;
+    const Session::TAccountState* State = ChosenState();
+    HistoryPanel->Update(State != nullptr ? State->Entry.Username : ParamData.Username,
+                         ChosenPackage(),
+                         State != nullptr ? State->Tariff.Bandwidth : TIniBandwidth{});
     ShowTray();
     ViewsStale = true;
     if (isVisible())
@@ -678,17 +604,20 @@ void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message) 
 }
 
 // The pages are drawn only for a window someone can see: most of the day the program rests
-// in the tray, and drawing them there cost most of its start-up.
+// in the tray, and drawing them there cost most of its start-up. The first account's pages
+// show the design's globals, so that the simulation can stand in for its result.
 void TFormMain::DrawViews() {
     if (!Ui || !std::exchange(ViewsStale, false))
         return;
-    const TOtherAccount* Another = Other(Chosen);
-    const TShownResult& Showing = Another != nullptr ? Another->Shown : Shown;
-    const TThreadResult& Result = Showing.Result;
-    const QString& Message = Showing.Message;
-    const TIniPackage Package = PackageOf(Chosen);
-    const TIniBandwidth Bandwidth = BandwidthOf(Chosen);
-    DrawChartInto(Result, Package, Another != nullptr ? Another->Samples : TrafficHistory);
+    const Session::TAccountState* State = ChosenState();
+    const bool First = State == nullptr || State->Entry.Username == ParamData.Username;
+    const TThreadResult& Result = First ? ShownResult : State->Result;
+    const QString& Message = First ? ShownMessage : State->Message;
+    static const Figures::TMonthFigures NoMonth;
+    const Figures::TMonthFigures& Month = State != nullptr ? State->Month : NoMonth;
+    const TIniPackage Package = ChosenPackage();
+    const TIniBandwidth Bandwidth = State != nullptr ? State->Tariff.Bandwidth : TIniBandwidth{};
+    DrawChartInto(Result, Package, First ? TrafficHistory : State->Samples);
     try {
         Ui->ImageCalc->setPixmap(
             QPixmap::fromImage(Views::DrawCalculation(Result, Package, Bandwidth, Message)));
@@ -696,18 +625,20 @@ void TFormMain::DrawViews() {
         // The page keeps its previous picture.
     }
     Views::ShowStatusReport(Ui->RichStatus, Result, Package, Message,
-                            Views::FigureRuns(Result, Message, Showing.Month));
+                            Views::FigureRuns(Result, Message, Month));
 }
 
 // The chart's past checks come from the history, read when first needed: when the window
 // opens, or before a finished check adds its sample.
 void TFormMain::RestoreHistory() {
-    if (TOtherAccount* Another = Other(Chosen);
-        Another != nullptr && !std::exchange(Another->SamplesRestored, true))
-        HistoryPanel->Restore(Chosen, Another->Samples);
-    if (std::exchange(HistoryRestored, true))
+    const Session::TAccountState* State = ChosenState();
+    if (State == nullptr)
         return;
-    HistoryPanel->Restore(ParamData.Username, TrafficHistory);
+    const bool Unread = !State->SamplesRead;
+    const TTrafficHistory& Samples = Household->Samples(State->Entry.Username);
+    if (State->Entry.Username != ParamData.Username || !Unread)
+        return;
+    TrafficHistory = Samples;
     if (const QString& Message = HistoryPanel->Message(); !Message.isEmpty())
         ShowStatus(Message);
 }
@@ -732,9 +663,10 @@ void TFormMain::DrawChartInto(const TThreadResult& Result, const TIniPackage& Pa
 }
 
 void TFormMain::SplitterStatusMoved() {
-    const TOtherAccount* Another = Other(Chosen);
-    DrawChartInto(Another != nullptr ? Another->Shown.Result : CurrentResult, PackageOf(Chosen),
-                  Another != nullptr ? Another->Samples : TrafficHistory);
+    const Session::TAccountState* State = ChosenState();
+    const bool First = State == nullptr || State->Entry.Username == ParamData.Username;
+    DrawChartInto(First ? ShownResult : State->Result, ChosenPackage(),
+                  First ? TrafficHistory : State->Samples);
 }
 
 // ---- Check log ----
@@ -757,10 +689,11 @@ QString TFormMain::SysUserName() const {
 
 void TFormMain::SettingsSetOnForm() {
     Notifier->Enabled = ParamData.NotifyFlag;
-    Rota.SetAccounts(AccountNames());
-    Rota.SetAutomatic(ParamData.CheckFlag,
-                      Options.CheckEvery.value_or(std::chrono::minutes{ParamData.CheckInterval}));
-    SetTimerInterval(static_cast<int>(Rota.NextDelay().count()));
+    Household->SetSettings(SessionSettings());
+    Household->Rota().SetAutomatic(
+        ParamData.CheckFlag,
+        Options.CheckEvery.value_or(std::chrono::minutes{ParamData.CheckInterval}));
+    SetTimerInterval(static_cast<int>(Household->Rota().NextDelay().count()));
     SettingsComplete = SettingsAreComplete(ParamData, IniBandwidths, IniPackages);
     if (Ui)
         FillSettingsPage();
@@ -852,16 +785,15 @@ void TFormMain::BtnApplyClick() {
     ShowPasswordPlace();
     ParamData = New;
     LoadOtherAccounts(); // a further account may now bear the first one's name
-    if (FirstSchedule().Stopped()) {
-        FirstSchedule().Release();
+    if (Schedule().Stopped())
         ShowStatus(QString());
-    }
+    Household->PasswordStored(ParamData.Username);
     SettingsSetOnForm();
-    ShowResult(CurrentResult, StatusMessage);
+    Household->Recompose(ParamData.Username);
     if (AskYesNo(RefreshQuestion)) {
         ThreadInitiate();
         Ui->PageControlMain->setCurrentIndex(PageStatus);
-    } else if (!Running) {
+    } else if (!CheckRunning()) {
         // During a check the timer is armed when the check ends, one full interval later.
         SetTimerEnabled(ParamData.CheckFlag);
     }
@@ -983,7 +915,7 @@ bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
 // ---- Automatic checks, warnings, a late tray ----
 
 void TFormMain::TimerRefreshTimer() {
-    if (!Rota.TimerWanted()) {
+    if (!Household->Rota().TimerWanted()) {
         Timer->stop();
         return;
     }
@@ -992,29 +924,10 @@ void TFormMain::TimerRefreshTimer() {
 }
 
 void TFormMain::CatchUpCheck() {
-    if (Running || !SettingsComplete)
+    if (CheckRunning() || !SettingsComplete)
         return;
     NextReason = TAccountRota::TReason::CatchUp;
     ThreadInitiate();
-}
-
-void TFormMain::AfterCheck(const std::optional<TCheckOutcome>& Outcome) {
-    SetTimerInterval(static_cast<int>(Rota.NextDelay().count()));
-    if (FirstSchedule().Stopped())
-        ShowStatus(FirstSchedule().LastFailure() == TFailureKind::Installation ? BrokenInstallText
-                                                                               : StoppedText);
-    if (!Outcome)
-        return;
-    for (const TAnnouncement& Said :
-         After->Warnings(*Outcome, FirstSchedule().FailuresSinceSuccess()))
-        Announce(ParamData.Username, Said.Summary, Said.Body, PageOf(Said.Kind));
-    const bool Succeeded = CurrentResult.ErrorText.isEmpty();
-    const auto Wall = std::chrono::duration_cast<std::chrono::milliseconds>(
-        Options.Clock().Wall.time_since_epoch());
-    if (const auto Said = StaleNotice.CheckEnded(
-            Succeeded, FirstSchedule().TimerWanted(), Shown.Month.LastSuccess,
-            QDateTime::fromMSecsSinceEpoch(Wall.count()), CurrentResult.ErrorText))
-        Announce(ParamData.Username, Said->Summary, Said->Body, PageStatus);
 }
 
 void TFormMain::ShowStatus(const QString& Text) {
@@ -1039,59 +952,19 @@ void TFormMain::TrayAppeared() {
 // ---- Several accounts ----
 
 QStringList TFormMain::AccountNames() const {
-    QStringList Names{ParamData.Username};
-    for (const TOtherAccount& Another : Others)
-        Names << Another.Entry.Username;
-    return Names;
-}
-
-TFormMain::TOtherAccount* TFormMain::Other(const QString& Account) {
-    const auto Found = std::find_if(Others.begin(), Others.end(), [&Account](const auto& A) {
-        return A.Entry.Username == Account;
-    });
-    return Found == Others.end() ? nullptr : &*Found;
-}
-
-const TFormMain::TOtherAccount* TFormMain::Other(const QString& Account) const {
-    return const_cast<TFormMain*>(this)->Other(Account);
-}
-
-TIniPackage TFormMain::PackageOf(const QString& Account) const {
-    const TOtherAccount* Another = Other(Account);
-    if (Another == nullptr)
-        return ChosenPackage();
-    TIniPackage Package;
-    FindIniPackage(Another->Entry.Package, IniPackages, Package);
-    return Package;
-}
-
-TIniBandwidth TFormMain::BandwidthOf(const QString& Account) const {
-    const TOtherAccount* Another = Other(Account);
-    if (Another == nullptr)
-        return ChosenBandwidth();
-    TIniBandwidth Bandwidth;
-    FindIniBandwidth(Another->Entry.Bandwidth, IniBandwidths, Bandwidth);
-    return Bandwidth;
+    return Household->Names();
 }
 
 // The further accounts as stored, each keeping what it showed while it stays.
 void TFormMain::LoadOtherAccounts() {
-    std::vector<TOtherAccount> Loaded;
-    for (const TAccountEntry& Entry :
-         AllAccounts(ParamData, LoadFurtherAccountParams(Options.Vault.get()))) {
-        if (Entry.Username == ParamData.Username)
-            continue;
-        TOtherAccount Kept;
-        Kept.Shown.Message = NoDataMessage;
-        if (const TOtherAccount* Before = Other(Entry.Username))
-            Kept = *Before;
-        Kept.Entry = Entry;
-        Loaded.push_back(std::move(Kept));
-    }
-    Others = std::move(Loaded);
-    if (Other(Chosen) == nullptr)
+    std::vector<TAccountEntry> All =
+        Session::Household(ParamData, LoadFurtherAccountParams(Options.Vault.get()));
+    if (All.empty()) // no account yet: the settings page's, to be filled in
+        All.push_back(
+            {ParamData.Username, ParamData.Password, ParamData.Bandwidth, ParamData.Package});
+    Household->SetHousehold(All);
+    if (Household->Account(Chosen) == nullptr || Chosen == ParamData.Username)
         Chosen.clear();
-    Rota.SetAccounts(AccountNames());
     ShareAccounts();
     ShowAccountChoice();
 }
@@ -1100,32 +973,41 @@ void TFormMain::LoadOtherAccounts() {
 void TFormMain::ShareAccounts() {
     OutputSettings.Accounts = AccountNames();
     OutputSettings.Accounts.removeAll(QString());
-    if (Outputs_ != nullptr)
-        Outputs_->SetSettings(OutputSettings);
+    if (Outputs_ == nullptr)
+        return;
+    Outputs_->SetSettings(OutputSettings);
+    std::vector<TAccountOutputs::TMember> Members;
+    for (const Session::TAccountState& State : Household->Accounts())
+        if (!State.Entry.Username.isEmpty())
+            Members.push_back({State.Entry.Username, State.Tariff});
+    Outputs_->SetHousehold(std::move(Members));
 }
 
 void TFormMain::ShowAccountChoice() {
     if (!Ui)
         return;
     auto* BtnAccounts = findChild<QToolButton*>(QStringLiteral("BtnAccounts"));
-    BtnAccounts->setText(Others.empty() ? QStringLiteral("+")
-                                        : QStringLiteral("+%1").arg(Others.size()));
+    const qsizetype Further = AccountNames().size() - 1;
+    BtnAccounts->setText(Further <= 0 ? QStringLiteral("+") : QStringLiteral("+%1").arg(Further));
     Chooser->clear();
     for (const QString& Name : AccountNames())
         Chooser->addItem(Name, Name == ParamData.Username ? QString() : Name);
     Chooser->setCurrentIndex(std::max(0, Chooser->findData(Chosen)));
     // The pages keep their size: the window grows by the chooser.
-    Chooser->setVisible(!Others.empty());
+    Chooser->setVisible(Further > 0);
     const int Below = std::max(layout()->spacing(), 6);
-    setFixedSize(PagesSize + QSize(0, Others.empty() ? 0 : Chooser->sizeHint().height() + Below));
+    setFixedSize(PagesSize + QSize(0, Further <= 0 ? 0 : Chooser->sizeHint().height() + Below));
 }
 
 void TFormMain::ChooseAccount(const QString& Account) {
-    Chosen = Other(Account) != nullptr ? Account : QString();
+    Chosen = Account != ParamData.Username && Household->Account(Account) != nullptr ? Account
+                                                                                     : QString();
     if (Ui)
         Chooser->setCurrentIndex(std::max(0, Chooser->findData(Chosen)));
-    HistoryPanel->Update(Other(Chosen) != nullptr ? Chosen : ParamData.Username, PackageOf(Chosen),
-                         BandwidthOf(Chosen));
+    const Session::TAccountState* State = ChosenState();
+    HistoryPanel->Update(State != nullptr ? State->Entry.Username : ParamData.Username,
+                         ChosenPackage(),
+                         State != nullptr ? State->Tariff.Bandwidth : TIniBandwidth{});
     ViewsStale = true;
     if (isVisible()) {
         RestoreHistory();
@@ -1140,7 +1022,7 @@ QString TFormMain::StoreOtherAccount(const TAccountEntry& Account) {
         return QStringLiteral("To je prvi račun: njegovu lozinku mijenjajte u podešavanjima.");
     TAccountEntry Stored = Account;
     if (Stored.Password.isEmpty())
-        if (const TOtherAccount* Before = Other(Account.Username))
+        if (const Session::TAccountState* Before = Household->Account(Account.Username))
             Stored.Password = Before->Entry.Password;
     if (Stored.Password.isEmpty())
         return QStringLiteral("Upišite lozinku računa.");
@@ -1150,6 +1032,8 @@ QString TFormMain::StoreOtherAccount(const TAccountEntry& Account) {
     if (!ErrorText.isEmpty())
         return ErrorText;
     LoadOtherAccounts();
+    if (!Account.Password.isEmpty())
+        Household->PasswordStored(Account.Username);
     ShowTray();
     return {};
 }
@@ -1160,7 +1044,6 @@ QString TFormMain::RemoveOtherAccount(const QString& Name) {
         return QStringLiteral("Nema dodatnog računa %1.").arg(Name);
     if (!ErrorText.isEmpty())
         return ErrorText;
-    RoundLeft.removeAll(Name);
     LoadOtherAccounts();
     ShowTray();
     if (isVisible())
@@ -1169,9 +1052,16 @@ QString TFormMain::RemoveOtherAccount(const QString& Name) {
 }
 
 void TFormMain::BtnAccountsClick() {
-    std::vector<TAccountEntry> Entries;
-    for (const TOtherAccount& Another : Others)
-        Entries.push_back(Another.Entry);
+    // The dialog shows what each further account stores of its own, not what it inherits.
+    const auto StoredFurther = [this] {
+        std::vector<TAccountEntry> Now = LoadFurtherAccountParams(Options.Vault.get());
+        Now.erase(
+            std::remove_if(Now.begin(), Now.end(),
+                           [](const TAccountEntry& A) { return A.Username == ParamData.Username; }),
+            Now.end());
+        return Now;
+    };
+    const std::vector<TAccountEntry> Entries = StoredFurther();
     QStringList Packages, Bandwidths;
     for (const TIniPackage& Package : IniPackages)
         Packages << Package.Name;
@@ -1190,23 +1080,22 @@ void TFormMain::BtnAccountsClick() {
         }
         return ErrorText;
     };
-    Dialog->Entries = [this] {
-        std::vector<TAccountEntry> Now;
-        for (const TOtherAccount& Another : Others)
-            Now.push_back(Another.Entry);
-        return Now;
-    };
+    Dialog->Entries = StoredFurther;
     Dialog->open();
 }
 
 void TFormMain::ShowTray() {
-    std::vector<TAccountTrays::TAccount> Accounts{
-        {ParamData.Username, &Shown.Result, &Shown.Message, &Shown.Month, ChosenPackage()}};
-    for (const TOtherAccount& Another : Others)
-        Accounts.push_back({Another.Entry.Username, &Another.Shown.Result, &Another.Shown.Message,
-                            &Another.Shown.Month, PackageOf(Another.Entry.Username)});
+    std::vector<TAccountTrays::TAccount> Accounts;
+    for (const Session::TAccountState& State : Household->Accounts()) {
+        const bool First = State.Entry.Username == ParamData.Username;
+        Accounts.push_back({State.Entry.Username, First ? &ShownResult : &State.Result,
+                            First ? &ShownMessage : &State.Message, &State.Month,
+                            State.Tariff.Package});
+    }
+    if (Accounts.empty())
+        return;
     Trays->Show(Accounts, TrayPerAccount, ParamData.IconLineValue,
-                [this](const QString& Tip) { return TrayTip(Tip, Shown.Message); });
+                [this](const QString& Tip) { return TrayTip(Tip, ShownMessage); });
 }
 
 QStringList TFormMain::TrayTips() const {

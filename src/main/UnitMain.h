@@ -21,7 +21,7 @@
 #include "FurtherAccounts.h"
 #include "MonthFigures.h"
 #include "OutputSettings.h"
-#include "StaleNotice.h"
+#include "Session.h"
 #include "ThreadResult.h"
 #include "UnitIniFile.h"
 #include "UnitParams.h"
@@ -98,11 +98,14 @@ public:
     TTrayIcon& Tray() { return *TrayIcon; }
     QMenu* PopupMenu1() const { return Menu.get(); }
     QTimer* TimerRefresh() const { return Timer; }
-    bool CheckRunning() const { return Running; }
-    bool CheckPending() const { return Pending; }
+    bool CheckRunning() const { return Household->Running(); }
+    bool CheckPending() const { return Household->Pending(); }
     const TPasswordState& PasswordState() const { return PasswordKept; }
-    const TCheckSchedule& Schedule() const { return Rota.Schedule(ParamData.Username); }
-    const TCheckSchedule& Schedule(const QString& Account) const { return Rota.Schedule(Account); }
+    const TCheckSchedule& Schedule() const { return Schedule(ParamData.Username); }
+    const TCheckSchedule& Schedule(const QString& Account) const {
+        return Household->Rota().Schedule(Account);
+    }
+    Session::TSession& Accounts() { return *Household; }
     // Every account checked, the first one first, and the one the pages show.
     QStringList AccountNames() const;
     const QString& ChosenAccount() const { return Chosen; }
@@ -122,8 +125,9 @@ public slots:
     void ThreadInitiate();
     void BtnAccountsClick(); // the further accounts' dialog
     void ThreadSync(int Step);
-    void ThreadTerminated(TThread* Sender);
+    void ThreadTerminated(const QString& Account); // its check and all after it are done
     void ShowResult(const TThreadResult& Result, const QString& Message);
+    void AccountChanged(const QString& Account); // its result, message or figures
     void SplitterStatusMoved();
     // Check log.
     void WriteLog(const QString& Description);
@@ -165,27 +169,24 @@ private:
     void SetTimerInterval(int Milliseconds);
     void SetTimerEnabled(bool Enabled);
     void EnableTriggers(bool Enabled);
-    void StartWorker(const QString& Account);
-    void FirstCheckEnded(TThread* Sender);
-    void OtherCheckEnded(const QString& Account, const TThreadResult& Result);
+    void ProgressOf(const QString& Account, int Step);
+    void RoundEnded();
     void Announce(const QString& Account, const QString& Summary, const QString& Body, int Page);
     void ShowTray();
     void LoadOtherAccounts();
     void ShowAccountChoice();
     void ShareAccounts();
-    TIniPackage PackageOf(const QString& Account) const;
-    TIniBandwidth BandwidthOf(const QString& Account) const;
+    Session::TSettings SessionSettings() const;
+    const Session::TAccountState* ChosenState() const;
     void DrawViews();
     void DrawChartInto(const TThreadResult& Result, const TIniPackage& Package,
                        const TTrafficHistory& Samples);
     void RestoreHistory();
     TIniPackage ChosenPackage() const;
-    TIniBandwidth ChosenBandwidth() const;
     Figures::TFiguresSettings FiguresSettings() const;
     void ShowPasswordPlace();
     void FillSettingsPage();
     void ShowStatus(const QString& Text); // on the status bar, now or when the window is built
-    void AfterCheck(const std::optional<TCheckOutcome>& Outcome);
     std::optional<TCheckLogPlace> LogPlace() const;
     QString TrayTip(const QString& Tip, const QString& Message) const;
     QString Title() const;
@@ -198,49 +199,28 @@ private:
     std::unique_ptr<THistoryPanel> HistoryPanel;
     std::unique_ptr<QMenu> Menu;
     QTimer* Timer = nullptr;
-    QTimer* MonthTurn = nullptr; // shows the result again when the month turns
     QAction* MnuRefresh = nullptr;
-    bool Running = false;           // a worker runs: never a second one
-    bool Pending = false;           // a check asked for while one ran starts right after it
     QPointer<QDialog> OpenQuestion; // the default AskYesNo's box while it waits for an answer
     TPasswordState PasswordKept;    // where the stored password is kept
-    TAccountRota Rota;              // every account's schedule
-    TCheckSchedule& FirstSchedule() { return Rota.Schedule(ParamData.Username); }
+    Session::TSession* Household = nullptr; // every account's state, checks and their ends
     // Why the check being started starts: the user, unless the timer or a wake-up says so.
     TAccountRota::TReason NextReason = TAccountRota::TReason::User;
-    QStringList RoundLeft;     // the accounts still to check, one after another
-    QString Checking;          // the account whose check runs
     QString Chosen;            // the account the pages show; empty: the first
     bool ShownForTray = false; // the window is open only because there was no tray
     TNotifier* Notifier = nullptr;
-    TStaleNotice StaleNotice;
     TOutputSettings OutputSettings;
     TPasswordState OutputPasswordKept;    // where the broker's password is kept
     TAccountOutputs* Outputs_ = nullptr;  // owned by the after-check unit
     TPanelSignal* PanelSignal_ = nullptr; // owned by the after-check unit
-    struct TShownResult {
-        TThreadResult Result;
-        QString Message;
-        Figures::TMonthFigures Month; // the account's month when the result was shown
-    } Shown;                          // what the pages show, drawn when the window is visible
-    // The accounts after the first, each with its own result, notices and chart.
-    struct TOtherAccount {
-        TAccountEntry Entry;
-        TShownResult Shown;
-        TStaleNotice StaleNotice;
-        TTrafficHistory Samples{};
-        bool SamplesRestored = false;
-    };
-    std::vector<TOtherAccount> Others;
-    TOtherAccount* Other(const QString& Account);
-    const TOtherAccount* Other(const QString& Account) const;
-    QComboBox* Chooser = nullptr;   // above the pages while there are several accounts
-    bool TrayPerAccount = false;    // an icon each instead of the one shared icon
-    TAccountTrays* Trays = nullptr; // the shared icon, or one per account
-    QSize PagesSize;                // the window without the chooser
-    bool ViewsStale = false;        // Shown has not been drawn yet
-    bool HistoryRestored = false;   // the chart's samples were read from the history
-    QString StatusLine;             // the status bar's message, kept for a window not built yet
+    QComboBox* Chooser = nullptr;         // above the pages while there are several accounts
+    bool TrayPerAccount = false;          // an icon each instead of the one shared icon
+    TAccountTrays* Trays = nullptr;       // the shared icon, or one per account
+    QSize PagesSize;                      // the window without the chooser
+    bool ViewsStale = false;              // the pages have not been drawn since a change
+    // What the first account's pages show: its result and message, or the simulation's.
+    TThreadResult ShownResult;
+    QString ShownMessage;
+    QString StatusLine; // the status bar's message, kept for a window not built yet
 };
 
 // Icon-line text: below 1024 MB "<n> MB", from 1024 on "<n div 1024> GB".

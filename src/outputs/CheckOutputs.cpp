@@ -79,12 +79,12 @@ QString OutputSettingsProblem(const TOutputSettings& Settings) {
 
 QString PublishOutputs(const TOutputSettings& Settings, const Figures::TMonthFigures& Figures,
                        const QString& HistoryFile, const std::function<bool()>& Cancelled,
-                       std::chrono::milliseconds MqttTimeout) {
+                       std::chrono::milliseconds MqttTimeout,
+                       const std::vector<Figures::TMonthFigures>& Household) {
     QStringList Errors;
     if (!Settings.MetricsFile.isEmpty())
-        Errors << TMetricsFile(Settings.MetricsFile, Settings.MetricsAccountLabel,
-                               Settings.Accounts)
-                      .Write(Figures);
+        Errors << TMetricsFile(Settings.MetricsFile, Settings.MetricsAccountLabel)
+                      .Write(Household.empty() ? std::vector{Figures} : Household);
     if (!Settings.MqttAddress.isEmpty())
         Errors << PublishMqtt(Settings, Figures, HistoryFile, Cancelled, MqttTimeout,
                               Settings.Accounts);

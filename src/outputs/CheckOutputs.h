@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include "MonthFigures.h"
 #include "MqttPublisher.h"
@@ -24,7 +25,9 @@ QString OutputSettingsProblem(const TOutputSettings& Settings);
 // timeout: never call it on the GUI thread. Their errors joined by "; ", empty when all went
 // well. MQTT takes off the broker the devices of earlier publications (remembered in
 // HistoryFile, see MqttMemory.h) that neither Figures' account nor one of Settings.Accounts
-// publishes under.
+// publishes under. The metrics file is written whole from Household, every account's figures
+// (empty: Figures alone).
 QString PublishOutputs(const TOutputSettings& Settings, const Figures::TMonthFigures& Figures,
                        const QString& HistoryFile, const std::function<bool()>& Cancelled = {},
-                       std::chrono::milliseconds MqttTimeout = DefaultMqttTimeout);
+                       std::chrono::milliseconds MqttTimeout = DefaultMqttTimeout,
+                       const std::vector<Figures::TMonthFigures>& Household = {});

@@ -248,10 +248,13 @@ std::string WaybarJson(const TStatus& S) {
         .Text();
 }
 
+// An account with no check yet is the least pressing: it never hides another's class.
 TClass WorstClass(const std::vector<TStatus>& All) {
-    TClass Worst = TClass::Ok;
+    const auto Pressing = [](TClass C) { return C == TClass::None ? -1 : static_cast<int>(C); };
+    TClass Worst = All.empty() ? TClass::Ok : TClass::None;
     for (const TStatus& S : All)
-        Worst = std::max(Worst, S.Class);
+        if (Pressing(S.Class) > Pressing(Worst))
+            Worst = S.Class;
     return Worst;
 }
 

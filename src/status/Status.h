@@ -82,7 +82,8 @@ std::string StatusLine(const TStatus& S);
 std::string WaybarJson(const TStatus& S);
 
 // Every account at once (`--status --all`), in the order given; never empty.
-// The most pressing class of them: the exit status and waybar's class.
+// The most pressing class of them, an account with no check yet the least: the exit status
+// and waybar's class.
 TClass WorstClass(const std::vector<TStatus>& All);
 // The account nearest its limit: the highest share, else the first.
 const TStatus& NearestLimit(const std::vector<TStatus>& All);

@@ -8,6 +8,7 @@
 #include "DateTime.h"
 #include "HistoryCsv.h"
 #include "HistoryStore.h"
+#include "Household.h"
 #include "MonthDays.h"
 #include "PastMonths.h"
 #include "Pricing.h"
@@ -34,24 +35,26 @@ QString ThisTool() {
     return Resolved.isEmpty() ? Self : Resolved;
 }
 
-std::optional<TTariffChoice> LoadTariffChoice(const QString& FileName, const QString& Bandwidth,
-                                              const QString& Package, QString& Error) {
+bool LoadTariffs(const QString& FileName, TIniBandwidths& Bandwidths, TIniPackages& Packages,
+                 QString& Error) {
     const QString Found = FileName.isEmpty() ? FindTariffFile(ProgramPathBesideTool()) : FileName;
-    TTariffChoice Choice;
     if (Found.isEmpty())
-        return Choice;
+        return true;
     if (!QFileInfo(Found).isFile()) {
         Error = Found + QStringLiteral(": nije datoteka");
-        return std::nullopt;
+        return false;
     }
+    LoadIniFile(Found, Bandwidths, Packages, Error);
+    return Error.isEmpty();
+}
+
+std::optional<TTariffChoice> LoadTariffChoice(const QString& FileName, const TAccountEntry& Account,
+                                              QString& Error) {
     TIniBandwidths Bandwidths;
     TIniPackages Packages;
-    LoadIniFile(Found, Bandwidths, Packages, Error);
-    if (!Error.isEmpty())
+    if (!LoadTariffs(FileName, Bandwidths, Packages, Error))
         return std::nullopt;
-    FindIniBandwidth(Bandwidth, Bandwidths, Choice.Bandwidth);
-    FindIniPackage(Package, Packages, Choice.Package);
-    return Choice;
+    return Session::TariffOf(Account, Bandwidths, Packages);
 }
 
 QJsonValue ProjectionJson(const Figures::TMonthFigures& F) {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "CheckOutcome.h"
+#include "FurtherAccounts.h"
 #include "MonthFigures.h"
 #include "Projection.h"
 #include "ThreadResult.h"
@@ -25,8 +26,11 @@ QString ThisTool();
 // The chosen line speed and package looked up in FileName, or in the file the program
 // finds when FileName is empty (a missing file there only leaves them unknown). Nothing and
 // Error set when a named file cannot be read.
-std::optional<TTariffChoice> LoadTariffChoice(const QString& FileName, const QString& Bandwidth,
-                                              const QString& Package, QString& Error);
+std::optional<TTariffChoice> LoadTariffChoice(const QString& FileName, const TAccountEntry& Account,
+                                              QString& Error);
+// The records of that file; false and Error set when a named file cannot be read.
+bool LoadTariffs(const QString& FileName, TIniBandwidths& Bandwidths, TIniPackages& Packages,
+                 QString& Error);
 
 // The month's projection with the names --json gives it; null without one.
 QJsonValue ProjectionJson(const Figures::TMonthFigures& F);

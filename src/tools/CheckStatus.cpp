@@ -10,6 +10,7 @@
 #include "CheckHistory.h"
 #include "FurtherAccounts.h"
 #include "HistoryStore.h"
+#include "Household.h"
 #include "PastMonths.h"
 #include "SettingsStore.h"
 #include "StatusCompose.h"
@@ -59,17 +60,17 @@ int PrintStatus(const QString& Account, const QString& TariffsFile, Status::TFor
     const std::vector<std::string> Files = SourceFiles(TariffsFile);
     const QDateTime Now = QDateTime::currentDateTime();
     const TParamData Params = LoadParams();
-    std::vector<TAccountEntry> Accounts = AllAccounts(Params, LoadFurtherAccounts());
+    std::vector<TAccountEntry> Accounts = Session::Household(Params, LoadFurtherAccounts());
     if (!All || Accounts.empty())
         Accounts = {
-            {Account.isEmpty() ? Params.Username : Account, {}, Params.Bandwidth, Params.Package}};
+            Session::AccountIn(Accounts, Params, Account.isEmpty() ? Params.Username : Account)};
     const QString History = History::DefaultHistoryFile();
     std::vector<Status::TStatus> Composed;
     std::optional<std::int64_t> Changes;
     std::int64_t Expires = std::numeric_limits<std::int64_t>::max();
     for (const TAccountEntry& A : Accounts) {
         QString Error;
-        const auto Tariff = LoadTariffChoice(TariffsFile, A.Bandwidth, A.Package, Error);
+        const auto Tariff = LoadTariffChoice(TariffsFile, A, Error);
         if (!Tariff)
             return Unreadable(Error, Form);
         const auto Rows = Status::ReadStatusRows(History, A.Username, Now, Error);

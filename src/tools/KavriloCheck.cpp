@@ -36,7 +36,8 @@
 #include "FileVersion.h"
 #include "FurtherAccounts.h"
 #include "HistoryStore.h"
-#include "StoredHousehold.h"
+#include "Household.h"
+#include "Lockout.h"
 #include "MqttAddress.h"
 #include "NumberFormat.h"
 #include "OutputsStore.h"
@@ -44,6 +45,8 @@
 #include "Pricing.h"
 #include "ProgressText.h"
 #include "SecretFile.h"
+#include "Session.h"
+#include "StoredHousehold.h"
 #include "TariffLocation.h"
 #include "UnitParams.h"
 #include "UnitThreadKavrilo.h"
@@ -53,6 +56,9 @@ namespace {
 
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
+// The portal refused a password (or --all found none stored) and nothing else failed: no
+// retry helps until the password is stored again.
+constexpr int ExitRefused = 8;
 // As long as a record waited for a busy history before it was written by a writer of its own.
 constexpr std::chrono::seconds HistoryWait{5};
 
@@ -126,7 +132,8 @@ const char* const Help =
     "\n"
     "The password is one line on standard input (asked for without echo at a terminal).\n"
     "A metrics file or broker that fails is reported on standard error; the check still counts.\n"
-    "Exit status: 0 success, 1 the check failed, 2 usage error.\n";
+    "Exit status: 0 success, 1 the check failed, 2 usage error, 8 a password refused (or\n"
+    "none stored, with --all) and nothing else failed.\n";
 
 void PrintErr(const QString& Text) {
     std::cerr << Text.toStdString() << '\n';
@@ -468,6 +475,13 @@ int RemoveAccount(const QString& Name) {
     return 0;
 }
 
+// A password stored again may be sent by unattended checks once more.
+int StoredAgain(const QString& Name, int Exit) {
+    if (Exit == 0)
+        History::ReleaseLockout(History::DefaultHistoryFile(), Name);
+    return Exit;
+}
+
 struct TOutputOptions {
     QCommandLineOption Metrics{QStringLiteral("metrics"), {}, QStringLiteral("FILE")};
     QCommandLineOption Mqtt{QStringLiteral("mqtt"), {}, QStringLiteral("URL")};
@@ -558,125 +572,142 @@ int StoreMqttPassword(const QCommandLineParser& Parser, const TOutputOptions& O)
     return ReportStored(Error, State);
 }
 
-struct TCheckRequest {
-    QString Username, Password, PortalAddress, CAFile;
-};
-
-TThreadResult RunCheck(QCoreApplication& App, const TCheckRequest& Request) {
-    TThreadResult Result;
-    auto* Worker = new TThreadKavrilo; // frees itself after OnTerminate
-    Worker->Username = Request.Username;
-    Worker->Password = Request.Password;
-    Worker->PortalAddress = Request.PortalAddress;
-    Worker->CAFile = Request.CAFile;
-    Worker->OnProgress = [Address = Request.PortalAddress](int Step) {
-        PrintErr(ProgressText(Step, Address));
-    };
-    Worker->OnWaitForAccount = [User = Request.Username] { PrintErr(WaitForAccountText(User)); };
-    Worker->OnTerminate = [&](TThread* Sender) {
-        Result = static_cast<TThreadKavrilo*>(Sender)->ThreadResult;
-        App.quit();
-    };
-    Worker->Resume();
-    App.exec();
-    return Result;
-}
-
 // How a check is recorded and shown, the same for every account.
 struct TCheckWay {
     Figures::TFiguresSettings Settings;
     TOutputSettings Outputs;
     bool Record = true;
     bool Json = false;
+    std::vector<TAccountEntry> Known; // every stored account: the metrics file holds them all
 };
 
-struct TCheckDone {
-    int Exit = 0;
-    QJsonObject Json; // as --json prints it
-};
+// The exit status of several outcomes: a failure worth a retry first, then a refused login,
+// then success.
+int Worse(int A, int B) {
+    const auto Rank = [](int Exit) {
+        return Exit == ExitFailed ? 3 : Exit == ExitUsage ? 2 : Exit == ExitRefused ? 1 : 0;
+    };
+    return Rank(B) > Rank(A) ? B : A;
+}
 
-// One account's check, recorded and sent to the outputs; its summary printed unless as JSON.
-TCheckDone CheckAndRecord(QCoreApplication& App, const TCheckRequest& Request,
-                          const TTariffChoice& Tariff, const TCheckWay& Way) {
-    TCheckDone Done;
-    const TThreadResult Result = RunCheck(App, Request);
+// A round of checks through the household's session, one portal conversation at a time;
+// each account's outcome is printed as it ends, and one account's failure stops none of the
+// others. Accounts: each with its password.
+int RunRound(const std::vector<TAccountEntry>& Accounts, Session::TSession::TReason Why,
+             const QString& Portal, const QString& CAFile, const QString& TariffsFile,
+             const TCheckWay& Way, bool Several, QJsonArray& Array) {
+    TIniBandwidths Bandwidths;
+    TIniPackages Packages;
+    QString TariffError;
+    if (!LoadTariffs(TariffsFile, Bandwidths, Packages, TariffError))
+        return UsageError(TariffError);
     TAfterCheck After(History::DefaultHistoryFile());
     // First, for the broker may take its time; a check left out of the history changes no
     // panel.
     if (Way.Record)
         After.AddOutput(std::make_unique<TPanelSignal>(Way.Outputs));
-    After.AddOutput(std::make_unique<TAccountOutputs>(Way.Outputs));
+    auto Outputs = std::make_unique<TAccountOutputs>(Way.Outputs);
+    std::vector<TAccountOutputs::TMember> Members;
+    for (const TAccountEntry& A : Way.Known)
+        Members.push_back({A.Username, Session::TariffOf(A, Bandwidths, Packages)});
+    Outputs->SetHousehold(std::move(Members));
+    After.AddOutput(std::move(Outputs));
     After.OutputFailed = [](const QString& Name, const QString& Error) {
         PrintErr(QStringLiteral("kavrilo-check: %1: %2").arg(Name, Error));
     };
-    const TCheckOutcome Outcome = After.Run(
-        {Result, Request.Username, Request.PortalAddress, Tariff, Way.Settings, Way.Record, {}});
-    const Figures::TMonthFigures& Month = Outcome.Figures;
-    // The record and the outputs wait side by side, each once: the outputs need nothing
-    // written, for the outcome carries the month's figures.
-    const auto Ended = std::chrono::steady_clock::now();
-    const bool Finished = After.History().Writer().Finish(Ended + HistoryWait);
-    if (OutputsWanted(Way.Outputs) || (Way.Record && Way.Outputs.PanelSignal != 0))
-        After.FinishOutputs(Ended + DefaultMqttTimeout);
-    QCoreApplication::sendPostedEvents(); // the outputs' errors
-    if (const QString Warning = After.History().Message(); !Warning.isEmpty())
-        PrintErr(QStringLiteral("kavrilo-check: ") + Warning);
-    if (!Finished)
-        PrintErr(QStringLiteral("kavrilo-check: Povijest provjera (%1): baza je zauzeta; provjera "
-                                "nije zapisana.")
-                     .arg(After.History().FileName()));
-    if (Way.Json) {
-        QJsonObject Out = ResultJson(Result);
-        Out.insert(QStringLiteral("Projection"), ProjectionJson(Month));
-        // How old the month's figures are as they are printed; none before its first check.
-        Out.insert(QStringLiteral("AgeSeconds"),
-                   Month.Traffic && Month.AgeSeconds
-                       ? QJsonValue(static_cast<qint64>(*Month.AgeSeconds))
-                       : QJsonValue(QJsonValue::Null));
-        Done.Json = Out;
-    } else {
-        PrintSummary(Result);
-        PrintMonth(Month, !Result.ErrorText.isEmpty());
-    }
-    if (!Result.Success) {
-        PrintErr(QStringLiteral("kavrilo-check: ") + Result.ErrorText);
-        Done.Exit = ExitFailed;
-    }
-    return Done;
+    Session::TSession Household(After, std::make_unique<Session::TBlockingRunner>(),
+                                TClockReading::Now);
+    Household.SetTariffs(Bandwidths, Packages);
+    Household.SetSettings({Portal, CAFile, Way.Settings, std::nullopt, Way.Record, false});
+    Household.SetHousehold(Accounts);
+    int Worst = 0;
+    QObject::connect(&Household, &Session::TSession::CheckStarting, [&](const QString& Account) {
+        if (Several && !Way.Json)
+            PrintOut(QStringLiteral("Account: ") + Account);
+    });
+    QObject::connect(&Household, &Session::TSession::Progress,
+                     [&Portal](const QString&, int Step) { PrintErr(ProgressText(Step, Portal)); });
+    QObject::connect(&Household, &Session::TSession::Waiting,
+                     [](const QString& Account) { PrintErr(WaitForAccountText(Account)); });
+    QObject::connect(&Household, &Session::TSession::LockedOut,
+                     [&](const QString& Account, const QString& Text) {
+                         if (!Way.Json)
+                             PrintOut(QStringLiteral("Account: ") + Account);
+                         PrintErr(QStringLiteral("kavrilo-check: ") + Text);
+                         Array.append(QJsonObject{
+                             {"Account", Account}, {"Success", false}, {"ErrorText", Text}});
+                         Worst = Worse(Worst, ExitRefused);
+                     });
+    QObject::connect(&Household, &Session::TSession::CheckEnded, [&](const QString& Account) {
+        const Session::TAccountState& State = *Household.Account(Account);
+        const TThreadResult& Result = State.Result;
+        const Figures::TMonthFigures& Month = State.Month;
+        // The record and the outputs wait side by side, each once: the outputs need nothing
+        // written, for the outcome carries the month's figures.
+        const auto Ended = std::chrono::steady_clock::now();
+        const bool Finished = After.History().Writer().Finish(Ended + HistoryWait);
+        if (OutputsWanted(Way.Outputs) || (Way.Record && Way.Outputs.PanelSignal != 0))
+            After.FinishOutputs(Ended + DefaultMqttTimeout);
+        QCoreApplication::sendPostedEvents(); // the outputs' errors
+        if (const QString Warning = After.History().Message(); !Warning.isEmpty())
+            PrintErr(QStringLiteral("kavrilo-check: ") + Warning);
+        if (!Finished)
+            PrintErr(QStringLiteral("kavrilo-check: Povijest provjera (%1): baza je zauzeta; "
+                                    "provjera nije zapisana.")
+                         .arg(After.History().FileName()));
+        if (Way.Json) {
+            QJsonObject Out = ResultJson(Result);
+            Out.insert(QStringLiteral("Projection"), ProjectionJson(Month));
+            // How old the month's figures are as they are printed; none before its first check.
+            Out.insert(QStringLiteral("AgeSeconds"),
+                       Month.Traffic && Month.AgeSeconds
+                           ? QJsonValue(static_cast<qint64>(*Month.AgeSeconds))
+                           : QJsonValue(QJsonValue::Null));
+            if (Several)
+                Out.insert(QStringLiteral("Account"), Account);
+            Array.append(Out);
+        } else {
+            PrintSummary(Result);
+            PrintMonth(Month, !Result.ErrorText.isEmpty());
+        }
+        if (!Result.Success) {
+            PrintErr(QStringLiteral("kavrilo-check: ") + Result.ErrorText);
+            Worst = Worse(Worst,
+                          Result.FailureKind == TFailureKind::Account ? ExitRefused : ExitFailed);
+        }
+    });
+    Household.StartRound(Why);
+    return Worst;
 }
 
-// Every stored account in turn: one portal conversation at a time, as the portal expects, and
-// one account's failure stops none of the others. The exit status is the worst of them.
-int CheckAll(QCoreApplication& App, const TCheckRequest& Portal, const TParamData& First,
-             const std::vector<TAccountEntry>& Further, const QString& TariffsFile,
+// Every stored account in turn, as nobody watches: an account whose password the portal
+// refused (in any process) is left out until it is stored again. The exit status is the
+// worst of them.
+int CheckAll(const TParamData& First, const std::vector<TAccountEntry>& Further,
+             const QString& Portal, const QString& CAFile, const QString& TariffsFile,
              const TCheckWay& Way) {
-    const std::vector<TAccountEntry> Accounts = AllAccounts(First, Further);
+    const std::vector<TAccountEntry> Accounts = Session::Household(First, Further);
     if (Accounts.empty())
         return UsageError(QStringLiteral("no account: store one in the program"));
     QJsonArray Array;
     int Worst = 0;
+    std::vector<TAccountEntry> Checkable;
     for (const TAccountEntry& A : Accounts) {
-        if (!Way.Json)
-            PrintOut(QStringLiteral("Account: ") + A.Username);
-        QString Error;
-        const auto Tariff = LoadTariffChoice(TariffsFile, A.Bandwidth, A.Package, Error);
-        if (Tariff && A.Password.isEmpty())
-            Error = QStringLiteral("no password stored for this account");
-        if (!Error.isEmpty()) {
-            PrintErr(QStringLiteral("kavrilo-check: %1: %2").arg(A.Username, Error));
-            Array.append(
-                QJsonObject{{"Account", A.Username}, {"Success", false}, {"ErrorText", Error}});
-            Worst = std::max(Worst, ExitFailed);
+        if (!A.Password.isEmpty()) {
+            Checkable.push_back(A);
             continue;
         }
-        TCheckRequest One = Portal;
-        One.Username = A.Username;
-        One.Password = A.Password;
-        TCheckDone Done = CheckAndRecord(App, One, *Tariff, Way);
-        Done.Json.insert(QStringLiteral("Account"), A.Username);
-        Array.append(Done.Json);
-        Worst = std::max(Worst, Done.Exit);
+        const QString Error = QStringLiteral("no password stored for this account");
+        if (!Way.Json)
+            PrintOut(QStringLiteral("Account: ") + A.Username);
+        PrintErr(QStringLiteral("kavrilo-check: %1: %2").arg(A.Username, Error));
+        Array.append(
+            QJsonObject{{"Account", A.Username}, {"Success", false}, {"ErrorText", Error}});
+        Worst = Worse(Worst, ExitRefused);
     }
+    if (!Checkable.empty())
+        Worst = Worse(Worst, RunRound(Checkable, Session::TSession::TReason::Unattended, Portal,
+                                      CAFile, TariffsFile, Way, true, Array));
     if (Way.Json)
         std::cout << QJsonDocument(Array).toJson(QJsonDocument::Compact).toStdString() << '\n';
     return Worst;
@@ -786,8 +817,10 @@ int main(int argc, char** argv) {
             return UsageError(QStringLiteral("--store-account takes only --package, --speed and "
                                              "--tariffs; --remove-account no other option"));
         return Parser.isSet(StoreOption)
-                   ? StoreAccount(Parser.value(StoreOption), Parser.value(TariffsOption),
-                                  Given(PackageOption), Given(SpeedOption))
+                   ? StoredAgain(Parser.value(StoreOption),
+                                 StoreAccount(Parser.value(StoreOption),
+                                              Parser.value(TariffsOption), Given(PackageOption),
+                                              Given(SpeedOption)))
                    : RemoveAccount(Parser.value(RemoveOption));
     }
     if (Parser.isSet(StoreMqttOption)) {
@@ -820,20 +853,21 @@ int main(int argc, char** argv) {
     const bool OwnAccount = Parser.isSet(UserOption) || Parser.isSet(HistoryOption);
     const auto Vault = OwnAccount ? nullptr : DesktopKeyring();
     const TParamData Stored = LoadAccountParams(Vault.get(), State);
+    const QString Named = Parser.isSet(UserOption) ? Parser.value(UserOption) : Stored.Username;
+    // Priced as every process prices it: its own tariff, else the first account's.
+    const TAccountEntry Account =
+        Session::AccountIn(Session::Household(Stored, LoadFurtherAccounts()), Stored, Named);
     QString TariffError;
-    const auto Tariff = LoadTariffChoice(Parser.value(TariffsOption), Stored.Bandwidth,
-                                         Stored.Package, TariffError);
+    const auto Tariff = LoadTariffChoice(Parser.value(TariffsOption), Account, TariffError);
     if (!Tariff)
         return UsageError(TariffError);
     if (Parser.isSet(HistoryOption)) {
         if (Parser.isSet(PortalOption) || Parser.isSet(CAOption) || Parser.isSet(NoRecordOption))
             return UsageError(QStringLiteral("--history takes no portal"));
-        const QString Account =
-            Parser.isSet(UserOption) ? Parser.value(UserOption) : Stored.Username;
-        if (Account.isEmpty())
+        if (Named.isEmpty())
             return UsageError(
                 QStringLiteral("no account: give --user or store one in the program"));
-        return PrintHistory(Account, *Tariff, Json, Parser.isSet(BacktestOption),
+        return PrintHistory(Named, *Tariff, Json, Parser.isSet(BacktestOption),
                             Parser.isSet(CsvOption) ? std::optional(Parser.isSet(DaysOption))
                                                     : std::nullopt);
     }
@@ -842,25 +876,26 @@ int main(int argc, char** argv) {
     auto OutputSettings = OutputSettingsFor(Parser, Outputs, OutputsError);
     if (!OutputSettings)
         return UsageError(OutputsError);
-    // Each check replaces its own account's series in a metrics file that holds them all, and
-    // leaves the other accounts' devices on the broker.
-    for (const TAccountEntry& A : AllAccounts(Stored, LoadFurtherAccounts()))
+    // Each check rewrites a metrics file that holds every account's series, and leaves the
+    // other accounts' devices on the broker.
+    const std::vector<TAccountEntry> Known = Session::Household(Stored, LoadFurtherAccounts());
+    for (const TAccountEntry& A : Known)
         OutputSettings->Accounts << A.Username;
     const TPortalSettings Portal = LoadPortalSettings();
-    TCheckRequest Request;
-    Request.PortalAddress = PortalArgument.value_or(Portal.PortalAddress);
-    Request.CAFile = Parser.isSet(CAOption) ? Parser.value(CAOption) : Portal.PortalCAFile;
+    const QString PortalAddress = PortalArgument.value_or(Portal.PortalAddress);
+    const QString CAFile = Parser.isSet(CAOption) ? Parser.value(CAOption) : Portal.PortalCAFile;
     const bool Record = !Parser.isSet(NoRecordOption);
     const Figures::TFiguresSettings Settings{Stored.WarningShare,
                                              Stored.CheckFlag ? Stored.CheckInterval : 0};
+    const TCheckWay Way{Settings, *OutputSettings, Record, Json, Known};
     if (Parser.isSet(AllOption))
-        return CheckAll(App, Request, Stored, LoadFurtherAccountParams(Vault.get()),
-                        Parser.value(TariffsOption), {Settings, *OutputSettings, Record, Json});
-    Request.Username = Parser.isSet(UserOption) ? Parser.value(UserOption) : Stored.Username;
-    if (Request.Username.isEmpty())
+        return CheckAll(Stored, LoadFurtherAccountParams(Vault.get()), PortalAddress, CAFile,
+                        Parser.value(TariffsOption), Way);
+    if (Named.isEmpty())
         return UsageError(QStringLiteral("no account: give --user or store one in the program"));
+    TAccountEntry Checked = Account;
     if (!Parser.isSet(UserOption) && !Stored.Password.isEmpty()) {
-        Request.Password = Stored.Password;
+        Checked.Password = Stored.Password;
     } else {
         if (State.Place == TPasswordPlace::KeyringUnavailable)
             PrintErr(QStringLiteral("kavrilo-check: the keyring holding the password cannot be "
@@ -869,11 +904,15 @@ int main(int argc, char** argv) {
         const auto Password = ReadPassword();
         if (!Password)
             return UsageError(QStringLiteral("no password on standard input"));
-        Request.Password = *Password;
+        Checked.Password = *Password;
     }
-    const TCheckDone Done =
-        CheckAndRecord(App, Request, *Tariff, {Settings, *OutputSettings, Record, Json});
-    if (Json)
-        std::cout << QJsonDocument(Done.Json).toJson(QJsonDocument::Compact).toStdString() << '\n';
-    return Done.Exit;
+    // A person asked for this account: its password is sent even after a refusal.
+    QJsonArray Array;
+    const int Exit = RunRound({Checked}, Session::TSession::TReason::User, PortalAddress, CAFile,
+                              Parser.value(TariffsOption), Way, false, Array);
+    if (Json && !Array.isEmpty())
+        std::cout
+            << QJsonDocument(Array.first().toObject()).toJson(QJsonDocument::Compact).toStdString()
+            << '\n';
+    return Exit;
 }

@@ -86,7 +86,7 @@ TEST_F(CheckHistoryTest, EveryCheckIsRecordedUnlessToldNot) {
     C.LoginPage = "Lozinka je pogre\x9Ana!";
     Portal.SetConfig(C);
     const auto Failed = Tool(Check({"--json"}));
-    EXPECT_EQ(Failed.Exit, 1);
+    EXPECT_EQ(Failed.Exit, 8); // the refused password's own status
     // The figures' age: a fresh check's is a few seconds at most. A failed check keeps the
     // month's figures of that check, projection and age included; its own totals are unknown.
     const QJsonObject Good = QJsonDocument::fromJson(Run.Out.toUtf8()).object();

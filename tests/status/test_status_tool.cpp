@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "FurtherAccounts.h"
 #include "HistoryStore.h"
 #include "Registry.h"
 #include "SettingsStore.h"
@@ -61,10 +62,11 @@ protected:
         ASSERT_TRUE(Reg.Save().isEmpty());
     }
 
-    void Record(double MB, bool Success, qint64 SecondsAgo) {
+    void Record(double MB, bool Success, qint64 SecondsAgo,
+                const QString& Account = QStringLiteral("ivan")) {
         History::THistoryStore Store(History::DefaultHistoryFile());
         History::TCheckRecord C;
-        C.Account = QStringLiteral("ivan");
+        C.Account = Account;
         C.EndedAt = QDateTime::currentDateTime().addSecs(-SecondsAgo);
         C.Success = Success;
         C.ErrorText = Success ? QString() : QStringLiteral("Portal ne odgovara");
@@ -262,7 +264,7 @@ TEST_F(StatusToolTest, EveryAccountIsCheckedRecordedAndShown) {
 
     const QString Metrics = Home.filePath(QStringLiteral("kavrilo.prom"));
     const ToolRun Checked = Tool({"--all", "--json", "--tariffs", Tariffs, "--metrics", Metrics});
-    EXPECT_EQ(Checked.Exit, 1) << Checked.Err.toStdString();
+    EXPECT_EQ(Checked.Exit, 8) << Checked.Err.toStdString(); // a refused password alone
     const QJsonArray Results = QJsonDocument::fromJson(Checked.Out.toUtf8()).array();
     ASSERT_EQ(Results.size(), 2) << Checked.Out.toStdString();
     EXPECT_EQ(Results[0]["Account"].toString(), "ivan");
@@ -282,7 +284,7 @@ TEST_F(StatusToolTest, EveryAccountIsCheckedRecordedAndShown) {
     // Ana alone again: Ivan's series stay.
     EXPECT_EQ(
         Tool({"--user", "ana", "--tariffs", Tariffs, "--metrics", Metrics}, "anina-lozinka\n").Exit,
-        1);
+        8);
     EXPECT_EQ(SeriesOf("ivan"), IvanSeries);
 
     const ToolRun Lines = Status({"--all"});
@@ -328,3 +330,178 @@ TEST_F(StatusToolTest, TheUnitsCheckRunsFromTheSettingsAlone) {
 }
 
 } // namespace
+
+namespace {
+
+class HouseholdToolTest : public StatusToolTest {
+protected:
+    TTestPortal Portal;
+    const QString Metrics = Home.filePath(QStringLiteral("kavrilo.prom"));
+
+    void SetUp() override {
+        StatusToolTest::SetUp();
+        Save(QStringLiteral("tajna-lozinka-42"));
+        PointAt(Portal);
+    }
+    // Further accounts with passwords in the settings file; Package empty: the first's.
+    static void Further(const std::vector<TAccountEntry>& Accounts) {
+        ASSERT_EQ(SaveFurtherAccounts(Accounts), QString());
+    }
+    int Logins(const std::string& User) const {
+        int Count = 0;
+        for (const TTestPortalRequest& R : Portal.Requests())
+            for (const auto& [Name, Value] : R.FormFields)
+                Count += R.Method == "POST" && Value == User ? 1 : 0;
+        return Count;
+    }
+    QByteArray MetricsText() const {
+        QFile File(Metrics);
+        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+    }
+};
+
+QJsonValue At(const QJsonValue& Object, const char* Key, const char* Inner = nullptr) {
+    const QJsonValue Value = Object.toObject().value(QLatin1String(Key));
+    return Inner == nullptr ? Value : Value.toObject().value(QLatin1String(Inner));
+}
+
+} // namespace
+
+// A further account on a package of its own is priced by it in every output, whether it is
+// checked with the others or alone, and whichever form of the status or history shows it.
+TEST_F(HouseholdToolTest, AFurtherAccountIsPricedByItsOwnPackageInEveryOutput) {
+    Further({{QStringLiteral("ana"),
+              QStringLiteral("anina-lozinka"),
+              {},
+              QStringLiteral("Veliki 5 GB")}});
+    const ToolRun All = Tool({"--all", "--json", "--tariffs", Tariffs, "--metrics", Metrics});
+    ASSERT_EQ(All.Exit, 0) << All.Err.toStdString();
+    const QJsonArray Checked = QJsonDocument::fromJson(All.Out.toUtf8()).array();
+    ASSERT_EQ(Checked.size(), 2);
+    EXPECT_TRUE(MetricsText().contains("\nkavrilo_included_bytes{account=\"ana\"} 5368709120\n"))
+        << MetricsText().toStdString();
+    EXPECT_TRUE(MetricsText().contains("\nkavrilo_included_bytes{account=\"ivan\"} 1073741824\n"));
+
+    const QJsonArray Statuses =
+        QJsonDocument::fromJson(Status({"--all", "--json"}).Out.toUtf8()).array();
+    ASSERT_EQ(Statuses.size(), 2);
+    const QJsonObject Alone = Json(Status({"--json", "--user", "ana"}));
+    EXPECT_EQ(Alone["IncludedMB"].toDouble(), 5120);
+    for (const char* Key : {"IncludedMB", "SharePercent", "TotalMB", "Class"})
+        EXPECT_EQ(Alone[Key], At(Statuses[1], Key)) << Key;
+    EXPECT_EQ(At(Alone, "Projection", "MonthEndBill"),
+              At(Statuses[1], "Projection", "MonthEndBill"));
+    EXPECT_EQ(At(Statuses[0], "IncludedMB").toDouble(), 1024);
+
+    const ToolRun History = Tool({"--history", "--json", "--user", "ana", "--tariffs", Tariffs});
+    ASSERT_EQ(History.Exit, 0) << History.Err.toStdString();
+    const QJsonArray Months = QJsonDocument::fromJson(History.Out.toUtf8()).array();
+    ASSERT_FALSE(Months.isEmpty()) << History.Out.toStdString();
+    EXPECT_EQ(At(Months[0], "Bill").toDouble(), 99 + 89) << History.Out.toStdString();
+
+    // Checked alone, as a panel module per account does it: the same package, the same file.
+    ASSERT_TRUE(QFile::remove(Metrics));
+    const ToolRun One = Tool(
+        {"--user", "ana", "--json", "--tariffs", Tariffs, "--metrics", Metrics}, "anina-lozinka\n");
+    ASSERT_EQ(One.Exit, 0) << One.Err.toStdString();
+    const QJsonArray Now =
+        QJsonDocument::fromJson(Status({"--all", "--json"}).Out.toUtf8()).array();
+    EXPECT_EQ(At(Json(One), "Projection", "MonthEndBill"),
+              At(Now[1], "Projection", "MonthEndBill"));
+    EXPECT_TRUE(MetricsText().contains("\nkavrilo_included_bytes{account=\"ana\"} 5368709120\n"));
+    EXPECT_TRUE(MetricsText().contains("{account=\"ivan\"}")) << "the file holds every account";
+}
+
+// The timer's runs never send a password the portal refused again; a person's check, or the
+// password stored again, does.
+TEST_F(HouseholdToolTest, UnattendedRunsSendARefusedPasswordOnce) {
+    TTestPortalConfig Config = Portal.Config();
+    Config.RefusedUsers = {"ana"};
+    Portal.SetConfig(Config);
+    Further({{QStringLiteral("ana"), QStringLiteral("anina-lozinka"), {}, {}}});
+    for (int Run = 0; Run < 2; ++Run) {
+        const ToolRun Timer = Tool({"--all", "--tariffs", Tariffs});
+        EXPECT_EQ(Timer.Exit, 8) << Run << Timer.Err.toStdString();
+        EXPECT_EQ(Logins("ivan"), Run + 1);
+        EXPECT_EQ(Logins("ana"), 1) << "run " << Run;
+    }
+    EXPECT_TRUE(Tool({"--all", "--tariffs", Tariffs}).Err.contains(QStringLiteral("--user ana")));
+    EXPECT_EQ(Tool({"--user", "ana", "--tariffs", Tariffs}, "anina-lozinka\n").Exit, 8);
+    EXPECT_EQ(Logins("ana"), 2) << "a person's check is sent";
+    ASSERT_EQ(Tool({"--store-account", "ana"}, "nova-lozinka\n").Exit, 0);
+    Tool({"--all", "--tariffs", Tariffs});
+    EXPECT_EQ(Logins("ana"), 3) << "a password stored again is tried";
+    // A failure worth a retry outweighs a refusal.
+    Config.ListingStatus = 503;
+    Portal.SetConfig(Config);
+    EXPECT_EQ(Tool({"--all", "--tariffs", Tariffs}).Exit, 1);
+}
+
+// An account with no check yet beside one over its package: the panel shows the critical one.
+TEST_F(HouseholdToolTest, NoCheckYetNeverHidesAnotherAccountsClass) {
+    Further({{QStringLiteral("ana"), QStringLiteral("anina-lozinka"), {}, {}}});
+    Record(2000, true, 600);
+    EXPECT_EQ(Status({"--all"}).Exit, 4);
+    EXPECT_EQ(Json(Status({"--all", "--waybar"}))["class"].toString(), "critical");
+    EXPECT_EQ(Status({"--user", "ana"}).Exit, 7);
+}
+
+// The metrics file is composed whole from the history after every check: what it held before
+// (an older series written back by another process, say) never survives, and two checks of
+// different accounts writing it at the same moment (a timer and the tray) each leave every
+// account's series. A link in its place is followed, the link kept.
+TEST_F(HouseholdToolTest, TheMetricsFileIsWrittenWholeFromTheHistory) {
+    const QStringList Names{QStringLiteral("ivan"), QStringLiteral("ana"), QStringLiteral("marko"),
+                            QStringLiteral("pero")};
+    std::vector<TAccountEntry> More;
+    for (const QString& Name : Names.mid(1))
+        More.push_back({Name, Name + QStringLiteral("-lozinka"), {}, {}});
+    Further(More);
+    for (const QString& Name : Names)
+        Record(10, true, 600, Name);
+    const auto PasswordOf = [](const QString& Name) {
+        return (Name == QStringLiteral("ivan") ? QStringLiteral("tajna-lozinka-42")
+                                               : Name + QStringLiteral("-lozinka"))
+                   .toUtf8() +
+               "\n";
+    };
+    const QString Target = Home.filePath(QStringLiteral("target.prom"));
+    {
+        QFile Older(Target);
+        ASSERT_TRUE(Older.open(QIODevice::WriteOnly));
+        Older.write("kavrilo_month_download_bytes{account=\"ana\"} 999\n");
+    }
+    ASSERT_TRUE(QFile::link(Target, Metrics));
+    ASSERT_EQ(
+        Tool({"--user", "ivan", "--tariffs", Tariffs, "--metrics", Metrics}, PasswordOf("ivan"))
+            .Exit,
+        0);
+    EXPECT_TRUE(QFileInfo(Metrics).isSymLink());
+    EXPECT_FALSE(MetricsText().contains("} 999\n")) << "the older file is never read back";
+    EXPECT_TRUE(MetricsText().contains("kavrilo_month_download_bytes{account=\"ana\"} 10485760\n"))
+        << MetricsText().toStdString();
+
+    constexpr int Rounds = 5;
+    int Lost = 0;
+    for (int Round = 0; Round < Rounds; ++Round) {
+        QFile::remove(Target);
+        std::vector<std::unique_ptr<QProcess>> Running;
+        for (const QString& Name : Names) {
+            auto& P = Running.emplace_back(std::make_unique<QProcess>());
+            P->start(QStringLiteral(KAVRILO_CHECK_PATH),
+                     {"--user", Name, "--tariffs", Tariffs, "--metrics", Metrics});
+            P->write(PasswordOf(Name));
+            P->closeWriteChannel();
+        }
+        for (auto& P : Running) {
+            ASSERT_TRUE(P->waitForFinished(60000));
+            ASSERT_EQ(P->exitCode(), 0) << P->readAllStandardError().toStdString();
+        }
+        const QByteArray Text = MetricsText();
+        for (const QString& Name : Names)
+            Lost += Text.contains("kavrilo_last_check_success{account=\"" + Name.toUtf8() + "\"} 1")
+                        ? 0
+                        : 1;
+    }
+    EXPECT_EQ(Lost, 0) << "series lost in " << Rounds << " rounds";
+}

@@ -303,20 +303,21 @@ TEST_F(WarningsTest, TwoAccountsAreCheckedInTurnAndCountedApart) {
     EXPECT_EQ(Form->AccountNames(),
               (QStringList{QStringLiteral("ivančica"), QStringLiteral("ana")}));
     EXPECT_EQ(Logins(), 2);
+    // The records are written by the history's own thread: read once both are there.
     History::THistoryStore Store(Dir.filePath(QStringLiteral("state/kavrilo/history.sqlite3")));
-    for (const char* Account : {"ivančica", "ana"})
-        EXPECT_EQ(Store.LastCheck(QString::fromUtf8(Account))->Success,
-                  QByteArray(Account) != "ana")
-            << Account;
+    const QString Ivancica = QStringLiteral("ivančica"), Ana = QStringLiteral("ana");
+    ASSERT_TRUE(WaitFor([&] { return Store.LastCheck(Ivancica) && Store.LastCheck(Ana); }));
+    EXPECT_TRUE(Store.LastCheck(Ivancica)->Success);
+    EXPECT_FALSE(Store.LastCheck(Ana)->Success);
     EXPECT_TRUE(Form->Schedule(QStringLiteral("ana")).Stopped());
     EXPECT_FALSE(Form->Schedule().Stopped());
     EXPECT_TRUE(Form->TimerRefresh()->isActive()) << "the first account's checks go on";
     const QString Refused = QStringLiteral("ana: Portal je odbio prijavu");
-    ASSERT_TRUE(WaitFor([&] { return Summaries().contains(Refused); }));
-    WaitFor([] { return false; }, 300);
+    const QString Share = QStringLiteral("ivančica: Iskorišteno 80 % uključenog prometa");
+    ASSERT_TRUE(WaitFor([&] {
+        return Summaries().contains(Refused) && Summaries().contains(Share);
+    })) << Summaries().join(u'|').toStdString();
     const QStringList Said = Summaries();
-    EXPECT_TRUE(Said.contains(QStringLiteral("ivančica: Iskorišteno 80 % uključenog prometa")))
-        << Said.join(u'|').toStdString();
     for (const QString& Summary : Said)
         EXPECT_TRUE(Summary.startsWith(QStringLiteral("ivančica: ")) ||
                     Summary.startsWith(QStringLiteral("ana: ")))
@@ -363,6 +364,66 @@ TEST_F(WarningsTest, TwoAccountsAreCheckedInTurnAndCountedApart) {
     Apart->click();
     EXPECT_EQ(Form->TrayTips(), QStringList{Form->Tray().Tip()});
     EXPECT_EQ(Form->Tray().Tip().count(QStringLiteral("\r\n")), 1);
+}
+
+// Three accounts: one removed while its check runs (its result is nobody's), then one added,
+// which shows what the history holds of its month and is checked by the next timer round.
+TEST_F(WarningsTest, AnAccountRemovedDuringItsCheckAndOneAddedForTheNextRound) {
+    Store(Settings());
+    ASSERT_EQ(SaveFurtherAccounts({{QStringLiteral("ana"), QStringLiteral("anina"), {}, {}},
+                                   {QStringLiteral("marko"),
+                                    QStringLiteral("markova"),
+                                    {},
+                                    QStringLiteral("Veliki 5 GB")}}),
+              "");
+    Serve([](TTestPortalConfig& C) {
+        C.Listing = ListingOf(900);
+        C.Delays["/adsl_ispis_spajanja.php?textdump=true"] = std::chrono::milliseconds(300);
+    });
+    auto Form = Make();
+    ASSERT_TRUE(Form->CheckRunning());
+    ASSERT_TRUE(WaitFor([&] { return Form->Accounts().Checking() == QStringLiteral("ana"); }));
+    EXPECT_EQ(Form->RemoveOtherAccount(QStringLiteral("ana")), QString());
+    ASSERT_TRUE(WaitIdle(*Form));
+    EXPECT_EQ(Form->AccountNames(),
+              (QStringList{QStringLiteral("ivančica"), QStringLiteral("marko")}));
+    EXPECT_EQ(Logins(), 3) << "the round went on with marko";
+    EXPECT_DOUBLE_EQ(CurrentResult.DownloadBytes, 900.0 * 1048576) << "the first account's own";
+    EXPECT_EQ(Form->Accounts().Account(QStringLiteral("marko"))->Month.IncludedMB, 5120.0);
+    History::THistoryStore Store(Dir.filePath(QStringLiteral("state/kavrilo/history.sqlite3")));
+    ASSERT_TRUE(WaitFor([&] { return Store.LastCheck(QStringLiteral("marko")).has_value(); }));
+    EXPECT_FALSE(Store.LastCheck(QStringLiteral("ana")))
+        << "the removed account's result is dropped";
+
+    // pero was checked before, by kavrilo-check say: its pages show its month at once.
+    History::TCheckRecord Before;
+    Before.Account = QStringLiteral("pero");
+    Before.EndedAt = QDateTime::currentDateTime().addSecs(-600);
+    Before.Success = true;
+    Before.DownloadBytes = 123.0 * 1048576;
+    ASSERT_TRUE(Store.Record(Before));
+    EXPECT_EQ(Form->StoreOtherAccount({QStringLiteral("pero"), QStringLiteral("perina"), {}, {}}),
+              QString());
+    const Session::TAccountState* Pero = Form->Accounts().Account(QStringLiteral("pero"));
+    ASSERT_NE(Pero, nullptr);
+    EXPECT_TRUE(Pero->Message.isEmpty());
+    ASSERT_TRUE(Pero->Month.Traffic);
+    EXPECT_DOUBLE_EQ(Pero->Month.Traffic->TotalMB(), 123);
+    auto* Report = Find<QTextEdit>(*Form, "RichStatus");
+    Form->show();
+    Form->ChooseAccount(QStringLiteral("pero"));
+    EXPECT_TRUE(Report->toPlainText().contains(QStringLiteral("123")))
+        << Report->toPlainText().toStdString();
+    Form->hide();
+
+    // The next round, when the others are due, checks it too.
+    Now.Wall += std::chrono::minutes(1);
+    Now.Monotonic += std::chrono::minutes(1);
+    Form->TimerRefreshTimer();
+    ASSERT_TRUE(WaitIdle(*Form));
+    EXPECT_EQ(Logins(), 6);
+    EXPECT_DOUBLE_EQ(Form->Accounts().Account(QStringLiteral("pero"))->Result.DownloadBytes,
+                     900.0 * 1048576);
 }
 
 TEST_F(WarningsTest, LateTrayTakesTheWindowShownForWantOfOne) {

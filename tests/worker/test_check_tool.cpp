@@ -93,16 +93,18 @@ TEST_F(CheckToolTest, PlainSummaryShowsTheFigures) {
     EXPECT_FALSE(Run.Out.contains(QStringLiteral("Greška")));
 }
 
+// A refused password has a status of its own: no retry helps until it is stored again.
 TEST_F(CheckToolTest, FailedChecksExitOneWithTheErrorOnStandardError) {
     struct Case {
         const char* Name;
         std::function<void(TTestPortalConfig&)> Change;
         bool WithCA;
         QString Expected;
+        int Exit = 1;
     };
     const std::vector<Case> Cases{
         {"WrongPassword", [](auto& C) { C.LoginPage = "Lozinka je pogre\x9Ana!"; }, true,
-         QStringLiteral("Pogrešna lozinka.")},
+         QStringLiteral("Pogrešna lozinka."), 8},
         {"ListingFails", [](auto& C) { C.ListingStatus = 503; }, true,
          QStringLiteral("HTTP/1.1 503 Service Unavailable")},
         {"Untrusted", [](auto&) {}, false, QStringLiteral("certificate")}};
@@ -114,7 +116,7 @@ TEST_F(CheckToolTest, FailedChecksExitOneWithTheErrorOnStandardError) {
         if (Case.WithCA)
             Arguments << "--cacert" << QString::fromStdString(Portal.CAFile());
         const auto Run = Tool(Arguments);
-        EXPECT_EQ(Run.Exit, 1) << Case.Name;
+        EXPECT_EQ(Run.Exit, Case.Exit) << Case.Name;
         EXPECT_TRUE(Run.Err.contains(Case.Expected)) << Case.Name << ": " << Run.Err.toStdString();
     }
 }

@@ -39,7 +39,7 @@ QStringList RememberPublication(const QString& HistoryFile, const QStringList& A
         std::optional<QStringList> Stored = Remembered(*Db);
         if (!Stored)
             Stored = LoadMqttPublished();
-        const QStringList Retracted = MqttIdsToRetract(Stored, Accounts);
+        QStringList Retracted = MqttIdsToRetract(Stored, Accounts);
         Db->Exec("DELETE FROM mqtt_devices");
         TStatement Insert = Db->Prepare("INSERT OR IGNORE INTO mqtt_devices (id) VALUES (?1)");
         for (const QString& Id : Retracted + Ids) {

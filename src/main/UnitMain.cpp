@@ -48,6 +48,7 @@
 #include "PanelSignal.h"
 #include "ProgressText.h"
 #include "ProjectionReport.h"
+#include "SupportReport.h"
 #include "TariffLocation.h"
 #include "TrayIcon.h"
 #include "UnitThreadKavrilo.h"
@@ -267,6 +268,7 @@ void TFormMain::BuildWindow() {
 
     connect(Ui->BtnRefresh, &QPushButton::clicked, this, &TFormMain::ThreadInitiate);
     connect(Ui->BtnApply, &QPushButton::clicked, this, &TFormMain::BtnApplyClick);
+    connect(Ui->BtnSupportReport, &QPushButton::clicked, this, &TFormMain::BtnSupportReportClick);
     connect(Ui->SplitterStatus, &QSplitter::splitterMoved, this, &TFormMain::SplitterStatusMoved);
     connect(Ui->TrackBarDownload, &QSlider::valueChanged, this, &TFormMain::TrackBarChange);
     connect(Ui->TrackBarUpload, &QSlider::valueChanged, this, &TFormMain::TrackBarChange);
@@ -517,6 +519,49 @@ void TFormMain::StartWorker(const QString& Account) {
         CurrentResult.ErrorText = QString::fromUtf8(Error.what());
         ShowResult(CurrentResult, StatusMessage);
         EnableTriggers(true);
+    }
+}
+
+// A report is one more portal conversation: it waits for a running check, and a check asked
+// for meanwhile waits for it.
+void TFormMain::BtnSupportReportClick() {
+    if (Running) {
+        ShowStatus(QStringLiteral("Provjera je u tijeku; izvještaj se sprema kad ona završi."));
+        return;
+    }
+    const QString Account = Chosen.isEmpty() ? ParamData.Username : Chosen;
+    if (Account.isEmpty()) {
+        ShowStatus(QStringLiteral("Nema računa za izvještaj: upišite ga u postavkama."));
+        return;
+    }
+    const TOtherAccount* Another = Other(Account);
+    const QString Base = Options.ReportFolder.isEmpty() ? DefaultReportBase(Options.StateFolder)
+                                                        : Options.ReportFolder;
+    const TSupportReportRequest Request{Account,
+                                        Another != nullptr ? Another->Entry.Password
+                                                           : ParamData.Password,
+                                        PortalSettings.PortalAddress,
+                                        PortalSettings.PortalCAFile,
+                                        BandwidthOf(Account).Name,
+                                        PackageOf(Account).Name,
+                                        ProposedReportFolder(Base, QDateTime::currentDateTime())};
+    const auto Finished = [this](const QString& Sentence) {
+        ShowStatus(Sentence);
+        Running = false;
+        EnableTriggers(true);
+        if (Pending) {
+            Pending = false;
+            ThreadInitiate();
+        }
+    };
+    Running = true;
+    EnableTriggers(false);
+    ShowStatus(QStringLiteral("Spremam izvještaj za podršku..."));
+    try {
+        StartSupportReport(Request, Finished);
+    } catch (const std::exception& Error) {
+        Finished(QStringLiteral("Izvještaj za podršku nije spremljen: ") +
+                 QString::fromUtf8(Error.what()));
     }
 }
 

@@ -79,6 +79,7 @@ struct TFormOptions {
     // Offered on the settings page while there is no account yet: empty when it started,
     // else why not.
     std::function<QString()> StartDemonstration;
+    QString ReportFolder; // where reports for support go; empty: documents, else state folder
     static TFormOptions FromEnvironment();
 };
 
@@ -132,7 +133,8 @@ public slots:
     void SettingsSetOnForm();
     void ComponentSettingsChange(QObject* Sender);
     void BtnApplyClick();
-    void BtnOutputsClick(); // the outputs' dialog
+    void BtnOutputsClick();       // the outputs' dialog
+    void BtnSupportReportClick(); // the About page's report for support
     // Tray and lifecycle.
     void MnuShowClick(int Tag);
     void MnuExitClick();

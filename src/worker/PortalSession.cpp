@@ -1,7 +1,5 @@
 #include "PortalSession.h"
 
-#include "PortalRecorder.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -10,6 +8,8 @@
 
 #include <algorithm>
 #include <optional>
+
+#include "PortalRecorder.h"
 
 struct TPortalSession::TState {
     struct CurlCleanup {

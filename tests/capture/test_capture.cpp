@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <iostream>
 #include <map>
 #include <memory>
 
@@ -33,6 +34,14 @@ protected:
     TPortalPerson Person;
     QTemporaryDir Work;
     QString Folder = Work.filePath(QStringLiteral("report"));
+
+    // With KAVRILO_KEEP_CAPTURES set the reports stay, to be looked at.
+    void SetUp() override {
+        if (qEnvironmentVariableIsSet("KAVRILO_KEEP_CAPTURES")) {
+            Work.setAutoRemove(false);
+            std::cerr << "captures in " << Work.path().toStdString() << '\n';
+        }
+    }
 
     std::unique_ptr<Capture::TCaptureThread> NewCapture(const QString& Where) {
         auto Worker = std::make_unique<Capture::TCaptureThread>();

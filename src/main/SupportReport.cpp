@@ -20,7 +20,7 @@ QString ProposedReportFolder(const QString& Base, const QDateTime& Now) {
 }
 
 QString DefaultReportBase(const QString& StateFolder) {
-    const QString Documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString Documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!Documents.isEmpty() && QFileInfo(Documents).isDir() && Documents != QDir::homePath())
         return Documents;
     return StateFolder;

@@ -50,6 +50,7 @@
 #include "PanelSignal.h"
 #include "ProgressText.h"
 #include "ProjectionReport.h"
+#include "SupportReport.h"
 #include "TariffLocation.h"
 #include "TrayIcon.h"
 #include "UnitThreadKavrilo.h"
@@ -282,6 +283,7 @@ void TFormMain::BuildWindow() {
 
     connect(Ui->BtnRefresh, &QPushButton::clicked, this, &TFormMain::ThreadInitiate);
     connect(Ui->BtnApply, &QPushButton::clicked, this, &TFormMain::BtnApplyClick);
+    connect(Ui->BtnSupportReport, &QPushButton::clicked, this, &TFormMain::BtnSupportReportClick);
     connect(Ui->SplitterStatus, &QSplitter::splitterMoved, this, &TFormMain::SplitterStatusMoved);
     connect(Ui->TrackBarDownload, &QSlider::valueChanged, this, &TFormMain::TrackBarChange);
     connect(Ui->TrackBarUpload, &QSlider::valueChanged, this, &TFormMain::TrackBarChange);
@@ -505,6 +507,39 @@ Session::TSettings TFormMain::SessionSettings() const {
             LogPlace(),
             true,
             true};
+}
+
+// A report is one more portal conversation: the account's portal lock makes it wait for a
+// check of the account running in any process, and a check for it.
+void TFormMain::BtnSupportReportClick() {
+    if (ReportRunning)
+        return;
+    const Session::TAccountState* State = ChosenState();
+    if (State == nullptr || State->Entry.Username.isEmpty()) {
+        ShowStatus(QStringLiteral("Nema računa za izvještaj: upišite ga u postavkama."));
+        return;
+    }
+    const QString Base = Options.ReportFolder.isEmpty() ? DefaultReportBase(Options.StateFolder)
+                                                        : Options.ReportFolder;
+    const TSupportReportRequest Request{State->Entry.Username,
+                                        State->Entry.Password,
+                                        PortalSettings.PortalAddress,
+                                        PortalSettings.PortalCAFile,
+                                        State->Tariff.Bandwidth.Name,
+                                        State->Tariff.Package.Name,
+                                        ProposedReportFolder(Base, QDateTime::currentDateTime())};
+    const auto Finished = [this](const QString& Sentence) {
+        ShowStatus(Sentence);
+        ReportRunning = false;
+    };
+    ReportRunning = true;
+    ShowStatus(QStringLiteral("Spremam izvještaj za podršku..."));
+    try {
+        StartSupportReport(Request, Finished);
+    } catch (const std::exception& Error) {
+        Finished(QStringLiteral("Izvještaj za podršku nije spremljen: ") +
+                 QString::fromUtf8(Error.what()));
+    }
 }
 
 void TFormMain::ProgressOf(const QString& Account, int Step) {

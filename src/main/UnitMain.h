@@ -79,6 +79,7 @@ struct TFormOptions {
     // Offered on the settings page while there is no account yet: empty when it started,
     // else why not.
     std::function<QString()> StartDemonstration;
+    QString ReportFolder; // where reports for support go; empty: documents, else state folder
     static TFormOptions FromEnvironment();
 };
 
@@ -136,7 +137,8 @@ public slots:
     void SettingsSetOnForm();
     void ComponentSettingsChange(QObject* Sender);
     void BtnApplyClick();
-    void BtnOutputsClick(); // the outputs' dialog
+    void BtnOutputsClick();       // the outputs' dialog
+    void BtnSupportReportClick(); // the About page's report for support
     // Tray and lifecycle.
     void MnuShowClick(int Tag);
     void MnuExitClick();
@@ -220,7 +222,8 @@ private:
     // What the first account's pages show: its result and message, or the simulation's.
     TThreadResult ShownResult;
     QString ShownMessage;
-    QString StatusLine; // the status bar's message, kept for a window not built yet
+    QString StatusLine;         // the status bar's message, kept for a window not built yet
+    bool ReportRunning = false; // a report for support is being made: never a second one
 };
 
 // Icon-line text: below 1024 MB "<n> MB", from 1024 on "<n div 1024> GB".

@@ -26,6 +26,8 @@
 #include "AccountStore.h"
 #include "AfterCheck.h"
 #include "AppInfo.h"
+#include "CaptureFolder.h"
+#include "CheckCapture.h"
 #include "CheckHistory.h"
 #include "CheckOutputs.h"
 #include "CheckStatus.h"
@@ -78,7 +80,9 @@ const char* const Usage =
     "kavrilo-check --store-account NAME [--package NAME] [--speed NAME] [--tariffs FILE] | "
     "kavrilo-check --remove-account NAME | "
     "kavrilo-check --store-mqtt-password [--mqtt URL] [--mqtt-user NAME] "
-    "[--mqtt-cacert FILE]";
+    "[--mqtt-cacert FILE] | "
+    "kavrilo-check --capture DIR [--user NAME] [--portal URL] [--cacert FILE] "
+    "[--tariffs FILE]";
 
 const char* const Help =
     "\n"
@@ -127,6 +131,10 @@ const char* const Help =
     "  --store-mqtt-password\n"
     "                  store the password from standard input for the broker and user of\n"
     "                  --mqtt and --mqtt-user (default: the stored ones), and those with it\n"
+    "  --capture DIR   one check, not recorded, whose conversation with the portal is\n"
+    "                  written into the new private folder DIR as a report for support,\n"
+    "                  with the password, the account's values and the session's cookies\n"
+    "                  replaced by placeholders\n"
     "  --help          this text\n"
     "  --version       the program's version\n"
     "\n"
@@ -743,12 +751,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption WaybarOption(QStringLiteral("waybar"));
     const QCommandLineOption PackageOption(QStringLiteral("package"), {}, QStringLiteral("NAME"));
     const QCommandLineOption SpeedOption(QStringLiteral("speed"), {}, QStringLiteral("NAME"));
+    const QCommandLineOption CaptureOption(QStringLiteral("capture"), {}, QStringLiteral("DIR"));
     const TOutputOptions Outputs;
     Parser.addOptions({UserOption,    PortalOption,  CAOption,        JsonOption,    ParseOption,
                        HelpOption,    TariffsOption, NoRecordOption,  HistoryOption, BacktestOption,
                        VersionOption, StoreOption,   StoreMqttOption, StatusOption,  WaybarOption,
                        CsvOption,     DaysOption,    RemoveOption,    AllOption,     PackageOption,
-                       SpeedOption});
+                       SpeedOption,   CaptureOption});
     Parser.addOptions(Outputs.All());
     if (!Parser.parse(App.arguments()))
         return UsageError(Parser.errorText());
@@ -765,6 +774,18 @@ int main(int argc, char** argv) {
     if (!Parser.positionalArguments().isEmpty())
         return UsageError(QStringLiteral("unexpected argument: ") +
                           Parser.positionalArguments().first());
+    if (Parser.isSet(CaptureOption)) {
+        const QStringList Allowed{QStringLiteral("capture"), QStringLiteral("user"),
+                                  QStringLiteral("portal"), QStringLiteral("cacert"),
+                                  QStringLiteral("tariffs")};
+        for (const QString& Name : Parser.optionNames())
+            if (!Allowed.contains(Name))
+                return UsageError(QStringLiteral("--capture takes only --user, --portal, "
+                                                 "--cacert and --tariffs"));
+        // Before the password is asked for.
+        if (const QString Why = Capture::FolderRefusal(Parser.value(CaptureOption)); !Why.isEmpty())
+            return UsageError(QStringLiteral("--capture: ") + Why);
+    }
     const bool Json = Parser.isSet(JsonOption);
     if (Parser.isSet(CsvOption) &&
         (!Parser.isSet(HistoryOption) || Parser.isSet(BacktestOption) || Json))
@@ -906,6 +927,10 @@ int main(int argc, char** argv) {
             return UsageError(QStringLiteral("no password on standard input"));
         Checked.Password = *Password;
     }
+    if (Parser.isSet(CaptureOption))
+        return CaptureCheck(App, {Checked.Username, Checked.Password, PortalAddress, CAFile,
+                                  Tariff->Bandwidth.Name, Tariff->Package.Name,
+                                  Parser.value(CaptureOption)});
     // A person asked for this account: its password is sent even after a refusal.
     QJsonArray Array;
     const int Exit = RunRound({Checked}, Session::TSession::TReason::User, PortalAddress, CAFile,

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "PortalRecorder.h"
+
 struct TPortalSession::TState {
     struct CurlCleanup {
         void operator()(CURL* Handle) const { curl_easy_cleanup(Handle); }
@@ -28,6 +30,8 @@ struct TPortalSession::TState {
     QByteArray Location;   // of the last answer, where a redirect pointed
     bool TooLarge = false;
     bool Aborted = false;
+    TPortalRecorder* Recorder = nullptr;
+    TPortalExchange Exchange; // the request under way, while there is a recorder
 };
 
 namespace {
@@ -55,6 +59,17 @@ size_t OnHeader(char* Data, size_t Size, size_t Count, void* User) {
         State.Location = Line.sliced(9).trimmed();
     }
     return Size * Count;
+}
+
+// Called only while recording: the headers as they cross the wire, each request opening a hop.
+int OnDebug(CURL*, curl_infotype Type, char* Data, size_t Size, void* User) {
+    auto& Exchange = static_cast<TState*>(User)->Exchange;
+    const QByteArrayView Bytes(Data, static_cast<qsizetype>(Size));
+    if (Type == CURLINFO_HEADER_OUT)
+        Exchange.Hops.push_back({Bytes.toByteArray(), {}});
+    else if (Type == CURLINFO_HEADER_IN && !Exchange.Hops.empty())
+        Exchange.Hops.back().ResponseHead += Bytes;
+    return 0;
 }
 
 int OnProgress(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -254,10 +269,21 @@ TPortalSession::TPortalSession(const QString& UserAgent, const QString& CAFile,
 
 TPortalSession::~TPortalSession() = default;
 
+void TPortalSession::SetRecorder(TPortalRecorder* Recorder) {
+    CURL* H = State->Handle.get();
+    State->Recorder = Recorder;
+    // The debug callback is libcurl's only view of the headers sent; it needs verbose mode.
+    Check(curl_easy_setopt(H, CURLOPT_DEBUGFUNCTION, Recorder != nullptr ? OnDebug : nullptr));
+    Check(curl_easy_setopt(H, CURLOPT_DEBUGDATA, State.get()));
+    Check(curl_easy_setopt(H, CURLOPT_VERBOSE, Recorder != nullptr ? 1L : 0L));
+}
+
 QByteArray TPortalSession::Get(const QString& Url) {
     CURL* H = State->Handle.get();
     Check(curl_easy_setopt(H, CURLOPT_HTTPGET, 1L));
-    return Perform(Url);
+    if (State->Recorder != nullptr)
+        State->Exchange = {"GET", Url.toUtf8(), {}, {}, {}, {}};
+    return PerformRecorded(Url);
 }
 
 QByteArray TPortalSession::PostMultipart(const QString& Url, const TFormFields& Fields) {
@@ -269,7 +295,26 @@ QByteArray TPortalSession::PostMultipart(const QString& Url, const TFormFields& 
         Check(curl_mime_data(Part, Value.constData(), static_cast<size_t>(Value.size())));
     }
     Check(curl_easy_setopt(H, CURLOPT_MIMEPOST, State->Form.get()));
-    return Perform(Url);
+    if (State->Recorder != nullptr)
+        State->Exchange = {"POST", Url.toUtf8(), Fields, {}, {}, {}};
+    return PerformRecorded(Url);
+}
+
+QByteArray TPortalSession::PerformRecorded(const QString& Url) {
+    if (State->Recorder == nullptr)
+        return Perform(Url);
+    try {
+        QByteArray Body = Perform(Url);
+        State->Exchange.Body = Body;
+        State->Recorder->Record(std::move(State->Exchange));
+        return Body;
+    } catch (const std::exception& Error) {
+        // What came before the failure is what the report is for.
+        State->Exchange.Body = std::move(State->Body);
+        State->Exchange.Error = QString::fromUtf8(Error.what());
+        State->Recorder->Record(std::move(State->Exchange));
+        throw;
+    }
 }
 
 QByteArray TPortalSession::Perform(const QString& Url) {

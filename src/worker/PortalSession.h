@@ -15,6 +15,8 @@
 
 #include "ThreadResult.h"
 
+class TPortalRecorder;
+
 // A failure of the conversation; what() is the message for the user (UTF-8).
 class ECheckError : public std::runtime_error {
 public:
@@ -52,10 +54,14 @@ public:
     QByteArray Get(const QString& Url);
     QByteArray PostMultipart(const QString& Url, const TFormFields& Fields);
 
+    // Every request from now on is handed to Recorder as well (null: none, the default).
+    void SetRecorder(TPortalRecorder* Recorder);
+
     struct TState; // what the transfer callbacks see
 
 private:
     QByteArray Perform(const QString& Url);
+    QByteArray PerformRecorded(const QString& Url);
 
     std::unique_ptr<TState> State;
 };

@@ -109,6 +109,8 @@ bool TThreadKavrilo::CheckTraffic(const QString& Username, const QString& Passwo
         Limits.MaxBodyBytes = MaxBodyBytes;
         TPortalSession Session(UserAgentOnce(), CAFile, Limits,
                                [this] { return ShutdownRequested(); });
+        if (Recorder != nullptr)
+            Session.SetRecorder(Recorder);
         ReportStep(1);
         Session.Get(Base + LoginPath); // only for the session cookies
         ReportStep(2);

@@ -20,6 +20,8 @@
 #include "Thread.h"
 #include "ThreadResult.h"
 
+class TPortalRecorder;
+
 // The step the next progress report hands to the main thread; one worker runs at a time.
 extern int ProgressStep;
 
@@ -37,6 +39,8 @@ public:
     // Where the check's start and end are read; tests set a fixed moment.
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
     TThreadResult ThreadResult;
+    // Sees every request of the conversation (a report for support); null for a plain check.
+    TPortalRecorder* Recorder = nullptr;
 
     // Limits that keep a check from hanging or exhausting memory; tests shorten them.
     std::chrono::milliseconds ConnectTimeout{30'000};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -9,6 +11,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -244,3 +247,69 @@ TEST_F(CheckToolTest, InterruptAtThePasswordPromptLeavesTheTerminalEchoing) {
 }
 
 } // namespace
+
+TEST_F(CheckToolTest, CaptureWritesAPrivateReportAndRecordsNothing) {
+    QTemporaryDir State;
+    const QByteArray SavedState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", State.path().toLocal8Bit());
+    const auto FileMode = [](const QString& Path) {
+        struct stat Info {};
+        EXPECT_EQ(lstat(QFile::encodeName(Path).constData(), &Info), 0);
+        return Info.st_mode & 07777;
+    };
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Refused;
+        int Exit;
+        QStringList Files;
+    };
+    const std::vector<Case> Cases{
+        {"Good",
+         {},
+         0,
+         {"01-GET-index.php-body.html", "01-GET-index.php.txt", "02-POST-index.php-body.html",
+          "02-POST-index.php.txt", "03-GET-adsl_ispis_spajanja.php-body.txt",
+          "03-GET-adsl_ispis_spajanja.php.txt", "summary.txt"}},
+        // What the portal showed up to the refusal is written all the same.
+        {"RefusedLogin",
+         {"zzacctqq"},
+         1,
+         {"01-GET-index.php-body.html", "01-GET-index.php.txt", "02-POST-index.php-body.html",
+          "02-POST-index.php.txt", "summary.txt"}}};
+    for (const Case& C : Cases) {
+        Configure([&C](auto& Config) { Config.RefusedUsers = C.Refused; });
+        const QString Folder = Config.filePath(QString::fromLatin1(C.Name));
+        const auto Run =
+            Tool(QStringList{"--capture", Folder, "--user", "zzacctqq"} + PortalArguments());
+        EXPECT_EQ(Run.Exit, C.Exit) << C.Name << Run.Err.toStdString();
+        EXPECT_TRUE(Run.Err.contains(QStringLiteral("the report for support is in ") + Folder))
+            << Run.Err.toStdString();
+        EXPECT_EQ(FileMode(Folder), 0700U);
+        const QStringList Names = QDir(Folder).entryList(QDir::Files, QDir::Name);
+        EXPECT_EQ(Names, C.Files) << C.Name;
+        for (const QString& Name : Names) {
+            EXPECT_EQ(FileMode(Folder + QLatin1Char('/') + Name), 0600U) << Name.toStdString();
+            QFile File(Folder + QLatin1Char('/') + Name);
+            ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+            const QByteArray Bytes = File.readAll();
+            EXPECT_FALSE(Bytes.contains(Password)) << Name.toStdString();
+            EXPECT_FALSE(Bytes.contains("zzacctqq")) << Name.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(State.filePath(QStringLiteral("kavrilo/history.sqlite3"))));
+    qputenv("XDG_STATE_HOME", SavedState);
+
+    // A folder that is not new and empty, and options a report does not take, are refused
+    // before the portal is asked.
+    const auto Requests = Portal.Requests().size();
+    for (const QStringList& Arguments :
+         {QStringList{"--capture", Config.filePath(QStringLiteral("Good")), "--user", "x"},
+          QStringList{"--capture", Config.filePath(QStringLiteral("new")), "--json"},
+          QStringList{"--capture", Config.filePath(QStringLiteral("new")), "--all"}}) {
+        const auto Run = Tool(Arguments + PortalArguments());
+        EXPECT_EQ(Run.Exit, 2) << Arguments.join(' ').toStdString();
+        EXPECT_TRUE(Run.Err.contains(QStringLiteral("--capture"))) << Run.Err.toStdString();
+    }
+    EXPECT_EQ(Portal.Requests().size(), Requests);
+    EXPECT_FALSE(QFileInfo::exists(Config.filePath(QStringLiteral("new"))));
+}

@@ -1,0 +1,47 @@
+#include "CheckCapture.h"
+
+#include <iostream>
+
+#include "FileVersion.h"
+#include "PortalCapture.h"
+#include "ProgressText.h"
+#include "VersionText.h"
+
+namespace {
+
+void PrintErr(const QString& Text) {
+    std::cerr << Text.toStdString() << '\n';
+}
+
+} // namespace
+
+int CaptureCheck(QCoreApplication& App, const TCaptureRequest& Request) {
+    auto* Worker = new Capture::TCaptureThread; // frees itself after OnTerminate
+    Worker->Username = Request.Username;
+    Worker->Password = Request.Password;
+    Worker->PortalAddress = Request.PortalAddress;
+    Worker->CAFile = Request.CAFile;
+    Worker->Folder = Request.Folder;
+    Worker->Context = {GetVersionText(ExecutablePath()), Request.Bandwidth, Request.Package};
+    Worker->OnProgress = [Address = Request.PortalAddress](int Step) {
+        PrintErr(ProgressText(Step, Address));
+    };
+    TThreadResult Result;
+    QString ReportError;
+    Worker->OnTerminate = [&](TThread* Sender) {
+        const auto* Done = static_cast<Capture::TCaptureThread*>(Sender);
+        Result = Done->ThreadResult;
+        ReportError = Done->ReportError;
+        App.quit();
+    };
+    Worker->Resume();
+    App.exec();
+    if (!ReportError.isEmpty()) {
+        PrintErr(QStringLiteral("kavrilo-check: no report: ") + ReportError);
+        return 1;
+    }
+    if (!Result.Success)
+        PrintErr(QStringLiteral("kavrilo-check: ") + Result.ErrorText);
+    PrintErr(QStringLiteral("kavrilo-check: the report for support is in ") + Request.Folder);
+    return Result.Success ? 0 : 1;
+}

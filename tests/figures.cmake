@@ -3,7 +3,7 @@
 kavrilo_test(test_figures
   SOURCES figures/test_figures.cpp figures/test_month_turn.cpp
           ${PROJECT_SOURCE_DIR}/src/tools/CheckHistory.cpp
-  LIBS kavrilo_figures kavrilo_status kavrilo_outputs kavrilo_views kavrilo_aftercheck
+  LIBS kavrilo_figures kavrilo_status kavrilo_outputs kavrilo_views kavrilo_aftercheck kavrilo_session
        Qt6::Gui)
 target_include_directories(test_figures PRIVATE ${PROJECT_SOURCE_DIR}/src/tools
   ${CMAKE_CURRENT_SOURCE_DIR}/outputs)

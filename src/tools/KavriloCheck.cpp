@@ -599,9 +599,15 @@ TCheckDone CheckAndRecord(QCoreApplication& App, const TCheckRequest& Request,
                    Month.Traffic && Month.AgeSeconds
                        ? QJsonValue(static_cast<qint64>(*Month.AgeSeconds))
                        : QJsonValue(QJsonValue::Null));
+        const QString Suspect = Figures::SuspectText(Month);
+        Out.insert(QStringLiteral("AnswerSuspect"), Month.AnswerSuspect());
+        Out.insert(QStringLiteral("SuspectReason"),
+                   Suspect.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(Suspect));
         Done.Json = Out;
     } else {
         PrintSummary(Result);
+        if (Month.AnswerSuspect())
+            PrintOut(QStringLiteral("Pažnja: ") + Figures::SuspectText(Month));
         PrintMonth(Month, !Result.ErrorText.isEmpty());
     }
     if (!Result.Success) {

@@ -599,7 +599,9 @@ TCheckDone CheckAndRecord(QCoreApplication& App, const TCheckRequest& Request,
                    Month.Traffic && Month.AgeSeconds
                        ? QJsonValue(static_cast<qint64>(*Month.AgeSeconds))
                        : QJsonValue(QJsonValue::Null));
-        const QString Suspect = Figures::SuspectText(Month);
+        // In the words --status --json gives it, whatever the session's language.
+        const QString Suspect =
+            Figures::SuspectText(Month, QLocale(QLocale::Croatian, QLocale::Croatia));
         Out.insert(QStringLiteral("AnswerSuspect"), Month.AnswerSuspect());
         Out.insert(QStringLiteral("SuspectReason"),
                    Suspect.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(Suspect));

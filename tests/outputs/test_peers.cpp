@@ -308,7 +308,7 @@ TEST_F(MqttBrokerTest, AvailabilityIsTheFiguresFreshnessNotTheConnections) {
     ASSERT_TRUE(Broker->WaitFor(QStringLiteral("closed its connection"))) << "no unclean end";
     const auto After = AllRetained();
     EXPECT_EQ(After.at(Availability), QByteArray("online"));
-    EXPECT_EQ(After.at(MqttStateTopic(Figures.Account)), Fresh[6].Payload);
+    EXPECT_EQ(After.at(MqttStateTopic(Figures.Account)), Fresh[7].Payload);
 }
 
 // An older build's device, then the device of an account no longer checked, leave the broker
@@ -365,14 +365,14 @@ TEST_F(MqttBrokerTest, NamesThatSlugAlikeAreDevicesOfTheirOwn) {
         ASSERT_EQ(Publish(MqttMessages(Figures, {})), QString()) << Name;
     }
     const auto Messages = AllRetained();
-    EXPECT_EQ(Messages.size(), 5u * 8u);
+    EXPECT_EQ(Messages.size(), 5u * 9u);
     for (const auto& [Topic, Payload] : Messages)
         if (Topic.endsWith("/config")) {
             const QJsonObject Config = QJsonDocument::fromJson(Payload).object();
             UniqueIds.insert(Config["unique_id"].toString());
             Devices.insert(Config["device"].toObject()["identifiers"].toArray()[0].toString());
         }
-    EXPECT_EQ(UniqueIds.size(), 5u * 6u);
+    EXPECT_EQ(UniqueIds.size(), 5u * 7u);
     EXPECT_EQ(Devices.size(), 5u);
 }
 

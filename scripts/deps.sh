@@ -17,7 +17,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev openssl ca-certificates
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus-daemon dbus-bin
   libsqlite3-dev sqlite3
-  libmosquitto-dev libmosquitto1 mosquitto mosquitto-clients prometheus-node-exporter
+  libmosquitto-dev libmosquitto1 mosquitto mosquitto-clients prometheus-node-exporter prometheus
   libgtest-dev libgmock-dev libcpp-httplib-dev
   xvfb xauth trayer x11-utils xdotool libsm-dev
   dbus-daemon python3-dbus python3-gi

@@ -5,6 +5,7 @@
 
 #include "CheckRecord.h"
 #include "DateTime.h"
+#include "FigureTexts.h"
 #include "HistoryAnnouncements.h"
 #include "PastMonths.h"
 
@@ -70,6 +71,7 @@ std::vector<TAnnouncement> TAfterCheck::Warnings(const TCheckOutcome& Outcome, i
     Facts.Package = Outcome.Tariff.Package;
     Facts.SharePercent = Outcome.Settings.WarningShare;
     Facts.FailuresInRow = FailuresInRow;
+    Facts.SuspectReason = Figures::SuspectText(F);
     try {
         if (Outcome.Result.ErrorText.isEmpty() && F.Traffic) {
             Facts.UsedMB = F.Traffic->TotalMB();

@@ -20,6 +20,21 @@ bool Monthly(TAnnouncementKind Kind) {
            Kind == TAnnouncementKind::RunOut;
 }
 
+bool Daily(TAnnouncementKind Kind) {
+    return Kind == TAnnouncementKind::AnswerSuspect;
+}
+
+// Said beside what the check says otherwise: the mark never takes the place of a message.
+std::optional<TAnnouncement>
+SuspectAnnouncement(const TAnnouncementFacts& Facts,
+                    const std::function<bool(TAnnouncementKind)>& WasAnnounced) {
+    if (Facts.SuspectReason.isEmpty() || WasAnnounced(TAnnouncementKind::AnswerSuspect))
+        return std::nullopt;
+    return TAnnouncement{
+        TAnnouncementKind::AnswerSuspect, QStringLiteral("Odgovor portala nije vjerodostojan"),
+        Facts.SuspectReason + QStringLiteral(" Prikazani podaci su onakvi kakve portal javlja.")};
+}
+
 TAnnouncement ShareReached(double UsedMB, const TIniPackage& Package, int Share) {
     return {TAnnouncementKind::ShareReached,
             QStringLiteral("Iskorišteno %1 % uključenog prometa").arg(Share),
@@ -64,6 +79,15 @@ int YearMonthOf(TDateTime When) {
     return Day.year() * 100 + Day.month();
 }
 
+int YearMonthDayOf(TDateTime When) {
+    const QDate Day = ToQDateTime(When).date();
+    return Day.year() * 10000 + Day.month() * 100 + Day.day();
+}
+
+int PeriodOf(TAnnouncementKind Kind, TDateTime When) {
+    return Daily(Kind) ? YearMonthDayOf(When) : YearMonthOf(When);
+}
+
 bool TMemoryAnnouncements::WasAnnounced(const QString& Account, int YearMonth,
                                         TAnnouncementKind Kind) {
     return Said.count({Account, YearMonth, Kind}) != 0;
@@ -77,6 +101,8 @@ std::vector<TAnnouncement>
 DecideAnnouncements(const TAnnouncementFacts& Facts,
                     const std::function<bool(TAnnouncementKind)>& WasAnnounced) {
     std::vector<TAnnouncement> Out;
+    if (auto Suspect = SuspectAnnouncement(Facts, WasAnnounced))
+        Out.push_back(std::move(*Suspect));
     const TThreadResult& R = Facts.Result;
     if (R.FailureKind == TFailureKind::Account) {
         Out.push_back({TAnnouncementKind::LoginRefused, QStringLiteral("Portal je odbio prijavu"),
@@ -121,12 +147,12 @@ DecideAnnouncements(const TAnnouncementFacts& Facts,
 std::vector<TAnnouncement> Announce(const TAnnouncementFacts& Facts, TAnnouncementMemory& Memory) {
     const int Month = YearMonthOf(Facts.Result.EndTime);
     auto Said = [&](TAnnouncementKind Kind) {
-        return Memory.WasAnnounced(Facts.Account, Month, Kind);
+        return Memory.WasAnnounced(Facts.Account, PeriodOf(Kind, Facts.Result.EndTime), Kind);
     };
     std::vector<TAnnouncement> Out = DecideAnnouncements(Facts, Said);
     for (const TAnnouncement& A : Out)
-        if (Monthly(A.Kind))
-            Memory.Remember(Facts.Account, Month, A.Kind);
+        if (Monthly(A.Kind) || Daily(A.Kind))
+            Memory.Remember(Facts.Account, PeriodOf(A.Kind, Facts.Result.EndTime), A.Kind);
     // Past the limit, the share and the forecast have nothing left to warn about.
     const bool Passed = std::any_of(Out.begin(), Out.end(), [](const TAnnouncement& A) {
         return A.Kind == TAnnouncementKind::LimitPassed;

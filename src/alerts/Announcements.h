@@ -1,6 +1,7 @@
 #pragma once
 // What a finished check gives the user to hear about, each at most once: the traffic
-// warnings once per account and calendar month (remembered across restarts by the memory),
+// warnings once per account and calendar month and an answer of the portal that cannot be
+// right once per account and day (remembered across restarts by the memory),
 // a refused login and a broken installation every time they happen (both stop the automatic
 // checks), failing checks once per run of failures.
 
@@ -28,11 +29,17 @@ enum class TAnnouncementKind {
     ChecksFailing = 5,
     InstallationFault = 6,
     NoRecentSuccess = 7, // no check succeeded for a day while automatic checks are on
+    AnswerSuspect = 8,   // the portal's answer cannot be right: once a day
 };
 
 // Year * 100 + month, the month the check ended in.
 int YearMonthOf(TDateTime When);
+// Year * 10000 + month * 100 + day, the day the check ended on: the period of a daily kind.
+int YearMonthDayOf(TDateTime When);
+// The period Kind is remembered for: the day for a daily kind, else the month.
+int PeriodOf(TAnnouncementKind Kind, TDateTime When);
 
+// YearMonth: the period of PeriodOf, a month or for a daily kind a day.
 class TAnnouncementMemory {
 public:
     virtual ~TAnnouncementMemory() = default;
@@ -67,6 +74,8 @@ struct TAnnouncementFacts {
     int SharePercent = 80;        // 0: no share warning
     std::optional<TRunOutForecast> RunOut;
     int FailuresInRow = 0; // other than refusals, since the last success, this check included
+    // Why the portal's answer cannot be right, from the month's record; empty: nothing.
+    QString SuspectReason;
 };
 
 struct TAnnouncement {
@@ -83,6 +92,6 @@ std::vector<TAnnouncement>
 DecideAnnouncements(const TAnnouncementFacts& Facts,
                     const std::function<bool(TAnnouncementKind)>& WasAnnounced);
 
-// Decides and remembers the monthly ones. A kind made moot by another (the share once the
-// limit is passed) is remembered without being said.
+// Decides and remembers the monthly and the daily ones. A kind made moot by another (the share once
+// the limit is passed) is remembered without being said.
 std::vector<TAnnouncement> Announce(const TAnnouncementFacts& Facts, TAnnouncementMemory& Memory);

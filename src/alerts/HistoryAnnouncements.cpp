@@ -4,7 +4,11 @@
 
 namespace {
 
+// "2026-12" for a month, "2026-12-17" for a day (a daily kind's period).
 QString MonthText(int YearMonth) {
+    if (YearMonth >= 1'000'000)
+        return MonthText(YearMonth / 100) +
+               QStringLiteral("-%1").arg(YearMonth % 100, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1-%2")
         .arg(YearMonth / 100, 4, 10, QLatin1Char('0'))
         .arg(YearMonth % 100, 2, 10, QLatin1Char('0'));

@@ -12,6 +12,7 @@ History::TCheckRecord CheckRecordOf(const TThreadResult& Result, const QString& 
     // The views tell a failure by its text; the history says so in one column.
     R.Success = Result.Success && Result.ErrorText.isEmpty();
     R.ErrorText = Result.ErrorText;
+    R.UnknownPage = Result.UnknownPage;
     R.DownloadBytes = Result.DownloadBytes;
     R.UploadBytes = Result.UploadBytes;
     R.ConnectionCount = Result.ConnectionCount;

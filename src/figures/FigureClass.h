@@ -26,11 +26,13 @@ struct TClassFacts {
     std::optional<double> IncludedMB;
     std::int32_t WarningShare = 0;  // percent; 0: no warning share
     bool ProjectedCrossing = false; // the projection passes the included traffic this month
+    bool AnswerSuspect = false;     // the portal's latest answer cannot be right
 };
 
 // The class before the figures' age is judged: none without a check, or without one in the
 // present month (the month has turned since); over the included traffic is critical, at it or
-// at the warning share or heading past it is a warning.
+// at the warning share or heading past it is a warning, and so is an answer that cannot be
+// right, however good its figures look.
 constexpr TClass SettledClass(const TClassFacts& F) {
     if (!F.Checked)
         return TClass::None;
@@ -43,7 +45,8 @@ constexpr TClass SettledClass(const TClassFacts& F) {
     const bool AtLimit = F.IncludedMB && *F.IncludedMB > 0 && F.TotalMB >= *F.IncludedMB;
     const bool ShareReached = F.IncludedMB && *F.IncludedMB > 0 && F.WarningShare > 0 &&
                               F.TotalMB * 100.0 >= F.WarningShare * *F.IncludedMB;
-    return AtLimit || ShareReached || F.ProjectedCrossing ? TClass::Warning : TClass::Ok;
+    return AtLimit || ShareReached || F.ProjectedCrossing || F.AnswerSuspect ? TClass::Warning
+                                                                             : TClass::Ok;
 }
 
 // Figures are fresh while the newest success is no older than StaleAfter; none is never fresh.

@@ -74,6 +74,27 @@ QString NoMonthCheckText(const TMonthFigures& F, const QLocale& Locale) {
     return Text;
 }
 
+QString SuspectText(const TMonthFigures& F, const QLocale& Locale) {
+    switch (F.Suspect) {
+    case TSuspect::TrafficFell: {
+        if (!F.Fall)
+            break;
+        const QDateTime From = F.Fall->From.toLocalTime();
+        QString When = QStringLiteral("u ") + Locale.toString(From.time(), QStringLiteral("HH:mm"));
+        if (From.date() != F.Fall->To.toLocalTime().date())
+            When = Locale.toString(From.date(), QStringLiteral("dd.MM.")) + QLatin1Char(' ') + When;
+        return QStringLiteral("Portal sada javlja manje prometa (%1) nego %2 (%3).")
+            .arg(MBText(F.Fall->ToMB, Locale), When, MBText(F.Fall->FromMB, Locale));
+    }
+    case TSuspect::UnknownPage:
+        return QStringLiteral("Portal je nakon prijave poslao stranicu koju program ne poznaje: "
+                              "možda se promijenio.");
+    case TSuspect::None:
+        break;
+    }
+    return {};
+}
+
 QString RangeText(const History::TProjectionRange& Range, const QLocale& Locale) {
     return MBText(Range.LowMB, Locale) + QStringLiteral(" – ") + MBText(Range.HighMB, Locale);
 }

@@ -22,6 +22,11 @@ QString LastKnownText(const TMonthFigures& F, const QLocale& Locale = KavriloLoc
 // "U ovom mjesecu još nema provjere." and, when known, the month before's final traffic.
 QString NoMonthCheckText(const TMonthFigures& F, const QLocale& Locale = KavriloLocale());
 
+// Why the portal's latest answer cannot be right, in one sentence; empty when nothing says so:
+// "Portal sada javlja manje prometa (0,00 MB) nego u 21:48 (61.224,41 MB).", the earlier
+// check's day added ("nego 16.12. u 21:48") when it was on another day than the fall.
+QString SuspectText(const TMonthFigures& F, const QLocale& Locale = KavriloLocale());
+
 // "2.100,00 MB – 3.400,00 MB"
 QString RangeText(const History::TProjectionRange& Range, const QLocale& Locale = KavriloLocale());
 // A chance of 0 to 1 as whole percent, "65 %"; 1 to 99 % while it is neither sure nor

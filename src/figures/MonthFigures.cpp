@@ -39,6 +39,28 @@ double TodayOf(const std::vector<History::TStoredCheck>& Month, const QDateTime&
     return Index < Days.size() ? Days[Index] : 0;
 }
 
+bool Fell(const History::TStoredCheck& Before, const History::TStoredCheck& After) {
+    return Before.TotalBytes() - After.TotalBytes() >= FallToleranceMB * BytesPerMB;
+}
+
+// The checks from the month's last fall on: a pace read across a fall mixes two countings.
+std::vector<History::TStoredCheck> SinceLastFall(const std::vector<History::TStoredCheck>& Month) {
+    std::size_t From = Month.size();
+    while (From > 1 && !Fell(Month[From - 2], Month[From - 1]))
+        --From;
+    if (From <= 1)
+        return Month;
+    return {Month.begin() + static_cast<std::ptrdiff_t>(From - 1), Month.end()};
+}
+
+std::optional<TTrafficFall> FallAtLatest(const std::vector<History::TStoredCheck>& Month) {
+    if (Month.size() < 2 || !Fell(Month[Month.size() - 2], Month.back()))
+        return std::nullopt;
+    const History::TStoredCheck& Before = Month[Month.size() - 2];
+    return TTrafficFall{Before.TotalBytes() / BytesPerMB, Month.back().TotalBytes() / BytesPerMB,
+                        Before.EndedAt, Month.back().EndedAt};
+}
+
 void ComposeMonth(TMonthFigures& F, const std::vector<History::TStoredCheck>& Month,
                   const std::vector<History::TStoredCheck>& Earlier, const TTariffChoice& Tariff) {
     if (Tariff.Package.Valid)
@@ -58,7 +80,10 @@ void ComposeMonth(TMonthFigures& F, const std::vector<History::TStoredCheck>& Mo
     AsChecked.UploadBytes = Latest.UploadBytes;
     F.ToNextBlockMB = MBToNextPackage(AsChecked, Tariff.Package);
     F.TodayMB = TodayOf(Month, F.Now);
-    F.Projection = History::ProjectMonth(Month, LimitMB, Earlier);
+    F.Fall = FallAtLatest(Month);
+    if (F.Fall)
+        F.Suspect = TSuspect::TrafficFell;
+    F.Projection = History::ProjectMonth(SinceLastFall(Month), LimitMB, Earlier);
     if (const History::TProjection* P = F.Projected()) {
         F.MonthEndBill = BillOfMB(P->MonthEndMB, Tariff);
         if (P->Range) {
@@ -75,6 +100,7 @@ TClass SettledOf(const TMonthFigures& F, const TFiguresSettings& Settings) {
     Facts.MonthFigures = F.Traffic.has_value();
     Facts.TotalMB = F.Traffic ? F.Traffic->TotalMB() : 0;
     Facts.IncludedMB = F.IncludedMB;
+    Facts.AnswerSuspect = F.AnswerSuspect();
     Facts.WarningShare = Settings.WarningShare;
     const History::TProjection* P = F.Projected();
     Facts.ProjectedCrossing = P != nullptr && P->LimitCrossing.has_value() &&
@@ -111,6 +137,9 @@ TMonthFigures ComposeFigures(const QString& Account, const History::TAccountRows
     const std::vector<QString> Before =
         History::MonthsBefore(F.Month, History::ProjectionEarlierMonths);
     ComposeMonth(F, OfMonths(Rows.Month, {F.Month}), OfMonths(Rows.Earlier, Before), Tariff);
+    // The newest answer speaks first: an unknown page after a fall is what the portal says now.
+    if (Rows.LastCheck && !Rows.LastCheck->Success && Rows.LastCheck->UnknownPage)
+        F.Suspect = TSuspect::UnknownPage;
     if (!Before.empty()) {
         F.PreviousMonth = Before.back();
         if (const auto Previous = OfMonths(Rows.Earlier, {F.PreviousMonth}); !Previous.empty())

@@ -33,6 +33,24 @@ struct TTraffic {
     double TotalMB() const { return DownloadMB + UploadMB; }
 };
 
+// Why the portal's latest answer cannot be right. The figures keep the portal's numbers, for
+// the bill follows them; the mark says not to believe them.
+enum class TSuspect {
+    None,
+    TrafficFell, // the month's total fell from one successful check to the next
+    UnknownPage, // after the login, neither the user page nor a refusal the program knows
+};
+
+// A fall is one of at least this much: the figures are written to the hundredth of a MB, so a
+// smaller one is the portal's rounding and could not even be shown.
+constexpr double FallToleranceMB = 0.01;
+
+// The month's total before and after it fell.
+struct TTrafficFall {
+    double FromMB = 0, ToMB = 0;
+    QDateTime From, To; // the two checks' ends
+};
+
 struct TMonthFigures {
     QString Account;
     QDateTime Now;        // the moment composed for, local time
@@ -64,6 +82,11 @@ struct TMonthFigures {
     QString PreviousMonth;
     std::optional<TTraffic> PreviousTraffic;
 
+    // Holds only while the newest check of the month is the one that fell (or, for an unknown
+    // page, while the newest check is that failure): the next check that is not below it clears it.
+    TSuspect Suspect = TSuspect::None;
+    std::optional<TTrafficFall> Fall; // with TrafficFell
+
     TClass Settled = TClass::None;              // before the figures' age is judged
     TClass Class = TClass::None;                // at Now
     std::optional<std::int64_t> ChecksRecorded; // every check kept, failed too; none: unknown
@@ -72,6 +95,7 @@ struct TMonthFigures {
     const History::TProjection* Projected() const {
         return Projection.Projection ? &*Projection.Projection : nullptr;
     }
+    bool AnswerSuspect() const { return Suspect != TSuspect::None; }
     std::optional<double> DailyBudgetMB() const {
         return Projected() ? Projected()->DailyBudgetMB : std::nullopt;
     }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -334,8 +335,8 @@ void THistoryStore::Insert(const TCheckRecord& Check) {
     TTransaction Work(*Db);
     TStatement Insert = Db->Prepare(
         "INSERT INTO checks (account, portal, started_at, ended_at, success, error_text, "
-        "download_bytes, upload_bytes, connection_count, online_seconds) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+        "download_bytes, upload_bytes, connection_count, online_seconds, unknown_page) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
     Insert.Bind(1, Check.Account).Bind(2, Check.Portal);
     if (Check.StartedAt.isValid())
         Insert.Bind(3, EndedAtText(Check.StartedAt));
@@ -345,7 +346,8 @@ void THistoryStore::Insert(const TCheckRecord& Check) {
         .Bind(7, Finite(Check.DownloadBytes))
         .Bind(8, Finite(Check.UploadBytes))
         .Bind(9, Check.ConnectionCount)
-        .Bind(10, Check.OnlineSeconds);
+        .Bind(10, Check.OnlineSeconds)
+        .Bind(11, Check.UnknownPage ? 1 : 0);
     Insert.Step();
     Work.Commit();
 }
@@ -428,11 +430,18 @@ std::int64_t QueryChecksRecorded(TDatabase& Db, const QString& Account) {
     return Query.Step() ? Query.Integer(0) : std::int64_t{0};
 }
 
+// The first version whose checks say whether the page after the login was unknown; a reader
+// may meet an older file.
+constexpr int UnknownPageVersion = 8;
+
 std::optional<TCheckRecord> QueryLastCheck(TDatabase& Db, const QString& Account) {
-    TStatement Query = Db.Prepare(
-        "SELECT ended_unix, download_bytes, upload_bytes, substr(ended_at, 20), success, "
-        "error_text FROM checks WHERE account = ?1 AND" KAVRILO_READABLE
-        "ORDER BY ended_unix DESC, id DESC LIMIT 1");
+    const std::string Sql =
+        std::string("SELECT ended_unix, download_bytes, upload_bytes, substr(ended_at, 20), "
+                    "success, error_text, ") +
+        (Db.UserVersion() >= UnknownPageVersion ? "unknown_page" : "0") +
+        " FROM checks WHERE account = ?1 AND" KAVRILO_READABLE
+        "ORDER BY ended_unix DESC, id DESC LIMIT 1";
+    TStatement Query = Db.Prepare(Sql.c_str());
     Query.Bind(1, Account).Bind(9, LatestReadable());
     if (!Query.Step())
         return std::nullopt;
@@ -442,6 +451,7 @@ std::optional<TCheckRecord> QueryLastCheck(TDatabase& Db, const QString& Account
     Check.EndedAt = Moment.EndedAt;
     Check.Success = Query.Integer(4) != 0;
     Check.ErrorText = Query.Text(5);
+    Check.UnknownPage = Query.Integer(6) != 0;
     Check.DownloadBytes = Moment.DownloadBytes;
     Check.UploadBytes = Moment.UploadBytes;
     return Check;

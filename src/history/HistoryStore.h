@@ -27,6 +27,7 @@ struct TCheckRecord {
     double UploadBytes = 0;
     std::int64_t ConnectionCount = 0;
     std::int64_t OnlineSeconds = 0;
+    bool UnknownPage = false; // after the login, neither the user page nor a known refusal
 };
 
 // A successful check as the reports need it: when it ended (local time) and its month total.

@@ -132,12 +132,18 @@ void CreateLockouts(TDatabase& Db) {
             refused_at TEXT NOT NULL
         ) WITHOUT ROWID)");
 }
+
+// unknown_page: the portal answered the login with a page that is neither the user page nor a
+// refusal the program knows (the portal may have changed). 0 for every row before it.
+void MarkUnknownPages(TDatabase& Db) {
+    Db.Exec("ALTER TABLE checks ADD COLUMN unknown_page INTEGER NOT NULL DEFAULT 0");
+}
 } // namespace
 
 const std::vector<TMigration>& HistoryMigrations() {
-    static const std::vector<TMigration> Steps{CreateChecks,    IndexChecks,  CreateAnnouncements,
-                                               SummariseMonths, CountChanges, RememberMqttDevices,
-                                               CreateLockouts};
+    static const std::vector<TMigration> Steps{
+        CreateChecks, IndexChecks,         CreateAnnouncements, SummariseMonths,
+        CountChanges, RememberMqttDevices, CreateLockouts,      MarkUnknownPages};
     return Steps;
 }
 

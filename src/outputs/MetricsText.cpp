@@ -65,6 +65,8 @@ std::optional<double> Kuna(std::optional<std::int64_t> Amount) {
 
 std::vector<TFamily> Families(const Figures::TMonthFigures& F) {
     const History::TProjection* P = F.Projected();
+    // The range is written once the history holds enough days to say how sure it is.
+    const History::TProjectionRange* Range = P != nullptr && P->Range ? &*P->Range : nullptr;
     const auto Month = [&F](double Figures::TTraffic::*Part) {
         return F.Traffic ? Bytes((*F.Traffic).*Part) : std::nullopt;
     };
@@ -87,6 +89,15 @@ std::vector<TFamily> Families(const Figures::TMonthFigures& F) {
         {"kavrilo_projected_month_end_bytes", "gauge",
          "Traffic projected for the end of the month.",
          P != nullptr ? Bytes(P->MonthEndMB) : std::nullopt},
+        {"kavrilo_projected_month_end_low_bytes", "gauge",
+         "Low end of the range the month's traffic ends in about 8 times in 10.",
+         Range != nullptr ? Bytes(Range->LowMB) : std::nullopt},
+        {"kavrilo_projected_month_end_high_bytes", "gauge",
+         "High end of the range the month's traffic ends in about 8 times in 10.",
+         Range != nullptr ? Bytes(Range->HighMB) : std::nullopt},
+        {"kavrilo_projected_limit_chance_ratio", "gauge",
+         "Chance from 0 to 1 that the month ends over the included traffic.",
+         Range != nullptr ? Range->LimitChance : std::nullopt},
         {"kavrilo_projected_bill_kuna", "gauge",
          "Bill projected for the month, in kuna, priced by the tariff file.", Kuna(F.MonthEndBill)},
         {"kavrilo_daily_budget_bytes", "gauge",
@@ -100,6 +111,10 @@ std::vector<TFamily> Families(const Figures::TMonthFigures& F) {
         {"kavrilo_last_check_success", "gauge",
          "1 when the latest check succeeded, 0 when it failed.",
          F.LastCheck ? std::optional(F.LastCheckSuccess ? 1.0 : 0.0) : std::nullopt},
+        {"kavrilo_answer_suspect", "gauge",
+         "1 while the portal's latest answer cannot be right (the month's traffic fell, or an "
+         "unknown page after the login), else 0.",
+         F.LastCheck ? std::optional(F.AnswerSuspect() ? 1.0 : 0.0) : std::nullopt},
         // Left out when it cannot be read: a missing sample is no reset of the counter.
         {"kavrilo_checks_recorded_total", "counter",
          "Checks of the account recorded in the history, failed ones included.",

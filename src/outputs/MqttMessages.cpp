@@ -9,6 +9,8 @@
 #include <cmath>
 #include <optional>
 
+#include "FigureTexts.h"
+
 namespace {
 
 // One Home Assistant sensor read from the state message.
@@ -32,6 +34,9 @@ constexpr TSensor Sensors[] = {
     {"daily_budget", "Dnevni budžet", "daily_budget_mb", "data_size", "MiB", "measurement", 1},
     {"last_success", "Zadnja uspješna provjera", "last_success", "timestamp", "", "", -1},
 };
+
+// The broker's texts are Croatian whatever the session's language, their numbers too.
+const QLocale Croatian(QLocale::Croatian, QLocale::Croatia);
 
 QJsonValue OrNull(const std::optional<double>& Value) {
     return Value && std::isfinite(*Value) ? QJsonValue(*Value) : QJsonValue(QJsonValue::Null);
@@ -132,15 +137,16 @@ QByteArray AvailabilityTopicOf(const QString& Id) {
     return "kavrilo/" + Id.toLatin1() + "/availability";
 }
 
-QJsonObject Discovery(const TSensor& Sensor, const Figures::TMonthFigures& F,
-                      const QString& Version) {
+// What every entity of the account's device shares: its name, state, availability and device.
+QJsonObject EntityConfig(const char* Object, const char* Name, const QString& ValueTemplate,
+                         const Figures::TMonthFigures& F, const QString& Version) {
     const QString& Account = F.Account;
     const QString Id = MqttAccountId(Account);
     QJsonObject Config{
-        {"name", QString::fromUtf8(Sensor.Name)},
-        {"unique_id", QStringLiteral("kavrilo_%1_%2").arg(Id, QLatin1String(Sensor.Object))},
+        {"name", QString::fromUtf8(Name)},
+        {"unique_id", QStringLiteral("kavrilo_%1_%2").arg(Id, QLatin1String(Object))},
         {"state_topic", QString::fromLatin1(MqttStateTopic(Account))},
-        {"value_template", QStringLiteral("{{ value_json.%1 }}").arg(QLatin1String(Sensor.Key))},
+        {"value_template", ValueTemplate},
         {"availability_topic", QString::fromLatin1(MqttAvailabilityTopic(Account))},
         // A program that falls silent leaves no fresh figures: its sensors go unavailable by
         // themselves once figures would be stale.
@@ -157,6 +163,33 @@ QJsonObject Discovery(const TSensor& Sensor, const Figures::TMonthFigures& F,
     }
     Config.insert(QStringLiteral("device"), Device);
     Config.insert(QStringLiteral("origin"), Origin);
+    return Config;
+}
+
+// The answer that cannot be right, as a problem sensor beside the figures.
+constexpr const char* SuspectObject = "answer_suspect";
+
+QByteArray SuspectTopic(const QString& Id) {
+    return "homeassistant/binary_sensor/kavrilo_" + Id.toLatin1() + '/' + SuspectObject + "/config";
+}
+
+QJsonObject SuspectDiscovery(const Figures::TMonthFigures& F, const QString& Version) {
+    QJsonObject Config = EntityConfig(
+        SuspectObject, "Sumnjiv odgovor portala",
+        QStringLiteral("{{ 'ON' if value_json.answer_suspect else 'OFF' }}"), F, Version);
+    Config.insert(QStringLiteral("device_class"), QStringLiteral("problem"));
+    Config.insert(QStringLiteral("json_attributes_topic"),
+                  QString::fromLatin1(MqttStateTopic(F.Account)));
+    Config.insert(QStringLiteral("json_attributes_template"),
+                  QStringLiteral("{{ {'reason': value_json.suspect_reason} | tojson }}"));
+    return Config;
+}
+
+QJsonObject Discovery(const TSensor& Sensor, const Figures::TMonthFigures& F,
+                      const QString& Version) {
+    QJsonObject Config = EntityConfig(
+        Sensor.Object, Sensor.Name,
+        QStringLiteral("{{ value_json.%1 }}").arg(QLatin1String(Sensor.Key)), F, Version);
     const auto Set = [&Config](const char* Name, const char* Value) {
         if (*Value != '\0')
             Config.insert(QLatin1String(Name), QString::fromLatin1(Value));
@@ -232,6 +265,9 @@ QJsonObject MqttStateJson(const Figures::TMonthFigures& F) {
          OrNull(Rounded(F.PreviousTraffic ? std::optional(F.PreviousTraffic->TotalMB())
                                           : std::nullopt))},
         {"checks_recorded", OrNull(Known(F.ChecksRecorded))},
+        {"answer_suspect", F.LastCheck ? QJsonValue(F.AnswerSuspect()) : QJsonValue::Null},
+        {"suspect_reason",
+         F.AnswerSuspect() ? QJsonValue(Figures::SuspectText(F, Croatian)) : QJsonValue::Null},
     };
 }
 
@@ -245,6 +281,7 @@ std::vector<TMqttMessage> MqttMessages(const Figures::TMonthFigures& F, const QS
     for (const TSensor& Sensor : Sensors)
         Messages.push_back(
             {DiscoveryTopic(Id, Sensor.Object), Compact(Discovery(Sensor, F, Version))});
+    Messages.push_back({SuspectTopic(Id), Compact(SuspectDiscovery(F, Version))});
     const TMqttMessage State{StateTopicOf(Id), Compact(MqttStateJson(F))};
     const TMqttMessage Availability{AvailabilityTopicOf(Id), MqttAvailability(F)};
     const bool Online = Availability.Payload == MqttOnline;
@@ -257,6 +294,7 @@ std::vector<TMqttMessage> MqttRetractMessages(const QString& Id) {
     std::vector<TMqttMessage> Messages;
     for (const TSensor& Sensor : Sensors)
         Messages.push_back({DiscoveryTopic(Id, Sensor.Object), {}});
+    Messages.push_back({SuspectTopic(Id), {}});
     Messages.push_back({AvailabilityTopicOf(Id), {}});
     Messages.push_back({StateTopicOf(Id), {}});
     return Messages;

@@ -49,7 +49,7 @@ const char* MqttAvailability(const Figures::TMonthFigures& Figures);
 std::vector<TMqttMessage> MqttMessages(const Figures::TMonthFigures& Figures,
                                        const QString& Version);
 
-// Empty retained messages on the device Id's six discovery topics, its availability and its
+// Empty retained messages on the device Id's seven discovery topics, its availability and its
 // state: Home Assistant removes the device and the broker keeps nothing of it.
 std::vector<TMqttMessage> MqttRetractMessages(const QString& Id);
 

@@ -213,6 +213,8 @@ std::string StatusJson(const TStatus& S) {
         .Add("DailyBudgetMB",
              JsonOr(S.Projection ? S.Projection->DailyBudgetMB : std::optional<double>()))
         .Add("PreviousMonthMB", JsonOr(S.PreviousMonthMB))
+        .Add("AnswerSuspect", S.SuspectReason.empty() ? "false" : "true")
+        .Add("SuspectReason", JsonTextOrNull(S.SuspectReason))
         .Text();
 }
 
@@ -230,6 +232,8 @@ std::string StatusLine(const TStatus& S) {
             Parts.push_back("do kraja mjeseca ~" + CroatianNumber(S.Projection->MonthEndMB, 0) +
                             " MB");
     }
+    if (!S.SuspectReason.empty())
+        Parts.push_back(S.SuspectReason);
     if (S.Class == TClass::Error)
         Parts.emplace_back("provjera nije uspjela");
     else if (S.Class == TClass::Stale)

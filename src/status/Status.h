@@ -45,6 +45,8 @@ struct TStatus {
     std::optional<double> PreviousMonthMB; // the month before, as it ended
     std::string TodayDate;                 // "2026-12-17": the local day TodayMB was counted on
     double TodayMB = 0;
+    // Why the portal's latest answer cannot be right; empty: nothing says so.
+    std::string SuspectReason;
     // Decided when composed; the moment may still turn them stale.
     TClass Settled = TClass::None;
     std::int64_t StaleAfterSeconds = std::int64_t{6} * 3600;
@@ -76,7 +78,8 @@ int ExitStatus(const TStatus& S, TForm Form);
 
 // One object with the documented stable names, one line, no trailing newline.
 std::string StatusJson(const TStatus& S);
-// "300,4 MB · 29 % · do kraja mjeseca ~609 MB": one line for i3blocks or polybar.
+// "300,4 MB · 29 % · do kraja mjeseca ~609 MB": one line for i3blocks or polybar; an answer
+// that cannot be right adds why.
 std::string StatusLine(const TStatus& S);
 // waybar's custom module with return-type json: text, alt, tooltip, class, percentage.
 std::string WaybarJson(const TStatus& S);

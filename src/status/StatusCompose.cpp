@@ -51,6 +51,8 @@ std::optional<TProjectionFields> ProjectionFields(const Figures::TMonthFigures& 
 
 std::vector<std::string> ReportLines(const Figures::TMonthFigures& F) {
     std::vector<std::string> Lines{Line(QStringLiteral("Korisničko ime:"), F.Account)};
+    if (F.AnswerSuspect())
+        Lines.push_back(Utf8(Figures::SuspectText(F, Croatian)));
     if (!F.LastCheck) {
         Lines.emplace_back("Još nema nijedne provjere.");
         return Lines;
@@ -104,6 +106,7 @@ TStatus FromFigures(const Figures::TMonthFigures& F) {
     if (F.PreviousTraffic)
         S.PreviousMonthMB = F.PreviousTraffic->TotalMB();
     S.TodayDate = Utf8(F.Now.date().toString(Qt::ISODate));
+    S.SuspectReason = Utf8(Figures::SuspectText(F, Croatian));
     S.Settled = F.Settled;
     S.ReportLines = ReportLines(F);
     return AtMoment(S, F.Now);

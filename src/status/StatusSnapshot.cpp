@@ -18,7 +18,7 @@ namespace Status {
 
 namespace {
 
-constexpr const char* Format = "kavrilo-status 2";
+constexpr const char* Format = "kavrilo-status 3";
 
 constexpr const char* FileFormat = "kavrilo-snapshot 1";
 constexpr const char* StatusFollows = "--";
@@ -140,6 +140,8 @@ bool Read(TStatus& S, const std::string& Name, const std::string& Value) {
         return Text(S.TodayDate);
     if (Name == "TodayMB")
         return Parse(Value, S.TodayMB);
+    if (Name == "SuspectReason")
+        return Text(S.SuspectReason);
     if (Name == "Settled")
         return Parse(Value, Flag) && Flag >= 0 && Flag <= static_cast<int>(TClass::None) &&
                (S.Settled = static_cast<TClass>(Flag), true);
@@ -203,6 +205,7 @@ std::string SnapshotText(const TStatus& S) {
     }
     W.Put("TodayDate", S.TodayDate);
     W.Put("TodayMB", S.TodayMB);
+    W.Put("SuspectReason", S.SuspectReason);
     W.Put("Settled", std::int64_t{static_cast<int>(S.Settled)});
     W.Put("StaleAfterSeconds", S.StaleAfterSeconds);
     for (const std::string& Line : S.ReportLines)

@@ -671,11 +671,19 @@ int RunRound(const std::vector<TAccountEntry>& Accounts, Session::TSession::TRea
                        Month.Traffic && Month.AgeSeconds
                            ? QJsonValue(static_cast<qint64>(*Month.AgeSeconds))
                            : QJsonValue(QJsonValue::Null));
+            // In the words --status --json gives it, whatever the session's language.
+            const QString Suspect =
+                Figures::SuspectText(Month, QLocale(QLocale::Croatian, QLocale::Croatia));
+            Out.insert(QStringLiteral("AnswerSuspect"), Month.AnswerSuspect());
+            Out.insert(QStringLiteral("SuspectReason"),
+                       Suspect.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(Suspect));
             if (Several)
                 Out.insert(QStringLiteral("Account"), Account);
             Array.append(Out);
         } else {
             PrintSummary(Result);
+            if (Month.AnswerSuspect())
+                PrintOut(QStringLiteral("Pažnja: ") + Figures::SuspectText(Month));
             PrintMonth(Month, !Result.ErrorText.isEmpty());
         }
         if (!Result.Success) {

@@ -49,6 +49,9 @@ struct TThreadResult {
     std::int32_t ConnectionCount = 0;
     double OnlineSeconds = 0;
     TFailureKind FailureKind = TFailureKind::None;
+    // The page after the login was neither the user page nor a refusal the program knows: the
+    // portal may have changed, which a wrong password or a lost network never means.
+    bool UnknownPage = false;
 };
 
 // The empty state; the start and the end become the moment of clearing.

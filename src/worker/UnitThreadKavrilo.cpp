@@ -31,7 +31,7 @@ bool PageContains(const QByteArray& Page, QStringView Text) {
 }
 
 // The login result page's verdict, tested in this order; the first match stops the check.
-void CheckLoginPage(const QByteArray& Page, const QString& PortalAddress) {
+void CheckLoginPage(const QByteArray& Page, const QString& PortalAddress, TThreadResult& Result) {
     if (PageContains(Page, u"Lozinka je pogrešna!"))
         throw ECheckError(QStringLiteral("Pogrešna lozinka."), TFailureKind::Account);
     if (PageContains(Page, u"namijenjene su registriranim Norvel korisnicima."))
@@ -41,9 +41,11 @@ void CheckLoginPage(const QByteArray& Page, const QString& PortalAddress) {
         throw ECheckError(QStringLiteral("Nije uspjela prijava na \"http://%1\".")
                               .arg(QUrl(PortalAddress).host()),
                           TFailureKind::Account);
-    if (!PageContains(Page, u"Tip korisnika:"))
+    if (!PageContains(Page, u"Tip korisnika:")) {
+        Result.UnknownPage = true;
         throw ECheckError(QStringLiteral("Neuspjela prijava ili nepoznat tip korisnika."),
                           TFailureKind::Account);
+    }
 }
 
 QString BaseAddress(QString Address) {
@@ -117,7 +119,7 @@ bool TThreadKavrilo::CheckTraffic(const QString& Username, const QString& Passwo
         const QByteArray Page = Session.PostMultipart(
             Base + LoginPath,
             {{"username", ToCp1250(Username)}, {"passwd", ToCp1250(Password)}, {"Submit", "Ulaz"}});
-        CheckLoginPage(Page, Base);
+        CheckLoginPage(Page, Base, ThreadResult);
         ThreadResult.UserName = ExtractField(Page, u"Korisničko ime:");
         ThreadResult.UserType = ExtractField(Page, u"Tip korisnika:");
         ThreadResult.EMail = ExtractField(Page, u"Primarna e-mail adresa:");

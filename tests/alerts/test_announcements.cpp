@@ -179,3 +179,41 @@ TEST(HistoryAnnouncementTest, RememberedInTheDatabaseForThatAccountAndMonthOnly)
     Fallback.Remember(Account, 202612, K::RunOut);
     EXPECT_TRUE(Fallback.WasAnnounced(Account, 202612, K::RunOut));
 }
+
+// An answer that cannot be right: said once a day per account, remembered across a restart,
+// beside what the check says otherwise (a refused login keeps its own message).
+TEST(AnnouncementTest, AnAnswerThatCannotBeRightOnceADayPerAccount) {
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const QString File = Dir.filePath(QStringLiteral("history.sqlite3"));
+    const QString Reason =
+        QStringLiteral("Portal sada javlja manje prometa (0,00 MB) nego u 21:48 (61.224,41 MB).");
+    const auto Fallen = [&](int Day, int Hour, const char* Account = "ivan.horvat") {
+        TAnnouncementFacts F = Facts(0);
+        F.Account = QString::fromLatin1(Account);
+        F.SuspectReason = Reason;
+        F.Result.EndTime = ToTDateTime(QDateTime(QDate(2026, 12, Day), QTime(Hour, 0)));
+        return F;
+    };
+    {
+        THistoryAnnouncements Memory(File);
+        const auto First = Announce(Fallen(17, 22), Memory);
+        ASSERT_EQ(Kinds(First), KindList{K::AnswerSuspect});
+        EXPECT_EQ(First[0].Summary, QStringLiteral("Odgovor portala nije vjerodostojan"));
+        EXPECT_TRUE(First[0].Body.startsWith(Reason));
+        EXPECT_EQ(Kinds(Announce(Fallen(17, 23), Memory)), KindList{});
+        EXPECT_EQ(Kinds(Announce(Fallen(17, 23, "ana"), Memory)), KindList{K::AnswerSuspect});
+        ASSERT_TRUE(Memory.Finish(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+    }
+    THistoryAnnouncements Again(File); // the next start of the program
+    EXPECT_EQ(Kinds(Announce(Fallen(17, 23), Again)), KindList{}) << "the same day";
+    EXPECT_EQ(Kinds(Announce(Fallen(18, 9), Again)), KindList{K::AnswerSuspect}) << "the next";
+    EXPECT_FALSE(Again.WasAnnounced(QStringLiteral("ivan.horvat"), 202612, K::AnswerSuspect))
+        << "a day is not its month";
+
+    TAnnouncementFacts Refused = Fallen(19, 9);
+    Refused.Result.Success = false;
+    Refused.Result.FailureKind = TFailureKind::Account;
+    Refused.Result.ErrorText = QStringLiteral("Neuspjela prijava ili nepoznat tip korisnika.");
+    EXPECT_EQ(Kinds(Announce(Refused, Again)), (KindList{K::AnswerSuspect, K::LoginRefused}));
+}

@@ -73,6 +73,13 @@ public:
         ++Count;
         return *this;
     }
+    // A login answered by a page that is neither the user page nor a known refusal.
+    TRows& UnknownPage(const QDateTime& At) {
+        Failed(At);
+        Last->ErrorText = QStringLiteral("Neuspjela prijava ili nepoznat tip korisnika.");
+        Last->UnknownPage = true;
+        return *this;
+    }
     // Every day of a month at 09:00, PerDayMB more each day, from day From to day To.
     TRows& Daily(int Year, int Month, int From, int To, double PerDayMB, double StartMB = 0) {
         for (int Day = From; Day <= To; ++Day)

@@ -52,6 +52,12 @@ std::vector<THistoryCase> Histories() {
          Steady().Check(Zagreb(2026, 12, 1, 0, 30), 20).Check(Zagreb(2026, 12, 1, 5), 80),
          Zagreb(2026, 12, 1, 6)},
         {"across the clock change", TRows().Daily(2026, 10, 1, 30, 70), Zagreb(2026, 10, 30, 10)},
+        {"the month's total fell",
+         Steady().Daily(2026, 12, 1, 16, 60).Check(Zagreb(2026, 12, 16, 21), 0),
+         Zagreb(2026, 12, 16, 22)},
+        {"an unknown page after the login",
+         Steady().Daily(2026, 12, 1, 16, 60).UnknownPage(Zagreb(2026, 12, 16, 10)),
+         Zagreb(2026, 12, 16, 11)},
     };
 }
 
@@ -134,6 +140,19 @@ TEST(FiguresAgree, EveryOutputSaysTheSame) {
                 qPrintable(Json["Projection"].toObject()["MonthEndBill"].toVariant().toString()),
                 qPrintable(Mqtt["month_end_bill"].toVariant().toString()),
                 qPrintable(Json["Class"].toString()), qPrintable(Waybar["class"].toString()));
+        // An answer that cannot be right, and why, in every output.
+        const std::string Why = Figures::SuspectText(F).toStdString();
+        EXPECT_EQ(Json["AnswerSuspect"].toBool(), F.AnswerSuspect());
+        EXPECT_EQ(Json["SuspectReason"].toString().toStdString(), Why);
+        EXPECT_EQ(Sample(Metrics, "kavrilo_answer_suspect"),
+                  F.LastCheck ? std::optional(F.AnswerSuspect() ? 1.0 : 0.0) : std::nullopt);
+        EXPECT_EQ(Mqtt["answer_suspect"].toBool(), F.AnswerSuspect());
+        EXPECT_EQ(Mqtt["suspect_reason"].toString().toStdString(), Why);
+        if (F.AnswerSuspect()) {
+            EXPECT_NE(Status::StatusLine(S).find(Why), std::string::npos);
+            EXPECT_TRUE(Waybar["tooltip"].toString().contains(QString::fromStdString(Why)));
+            EXPECT_NE(F.Class, Figures::TClass::Ok);
+        }
         // The moments and the class.
         EXPECT_EQ(Json["Class"].toString().toStdString(), Status::ClassName(F.Class));
         EXPECT_EQ(Waybar["class"].toString().toStdString(), Status::ClassName(F.Class));

@@ -148,8 +148,8 @@ TEST_F(CheckHistoryTest, ProjectionFollowsTheResult) {
         EXPECT_TRUE(ProjectionOf(NoTariff).toObject().value("MonthEndBill").isNull());
     }
 
-    // Two days ago the month stood at 1 GB, now at 6,900 bytes: the portal corrected the
-    // month, and no projection is made from a falling total.
+    // Two days ago the month stood at 1 GB, now at 6,900 bytes: the projection starts again
+    // from the fall, the gigabyte before it no part of its pace.
     const QDateTime Before = Now.addSecs(-2 * 86400);
     if (FirstDay || History::MonthKey(Before) != History::MonthKey(Now))
         return;
@@ -163,7 +163,12 @@ TEST_F(CheckHistoryTest, ProjectionFollowsTheResult) {
         ASSERT_TRUE(Store.Record(Old));
     }
     const auto Corrected = Tool(Check({"--json"}));
-    EXPECT_TRUE(ProjectionOf(Corrected).isNull()) << Corrected.Out.toStdString();
+    // The checks recorded above came after it and were the fall; this one, no lower than
+    // they were, is ordinary again.
+    EXPECT_FALSE(QJsonDocument::fromJson(Corrected.Out.toUtf8())["AnswerSuspect"].toBool());
+    ASSERT_FALSE(ProjectionOf(Corrected).isNull()) << Corrected.Out.toStdString();
+    EXPECT_LT(ProjectionOf(Corrected).toObject().value("MonthEndMB").toDouble(), 1024)
+        << Corrected.Out.toStdString();
 }
 
 // At the limit now, beyond it by the month's end: the bill is that of the projected traffic,

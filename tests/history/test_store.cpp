@@ -157,6 +157,31 @@ TEST_F(HistoryStoreTest, OlderVersionIsMigratedForwardKeepingItsRows) {
     EXPECT_FALSE(Query("PRAGMA index_list(checks)").isEmpty());
 }
 
+// An unknown page after the login is kept with its check; a reader of a file from before the
+// column (a panel's poll before the program migrated it) reads that check as no such page.
+TEST_F(HistoryStoreTest, AnUnknownPageIsKeptAndAnOlderFileReadsAsNone) {
+    {
+        const auto& Steps = HistoryMigrations();
+        THistoryStore Older(File(), {Steps.begin(), Steps.end() - 1});
+        ASSERT_TRUE(Older.CanWrite());
+        Query("INSERT INTO checks (account, ended_at, success, error_text) VALUES "
+              "('ivan', '2026-12-01T08:00:00+01:00', 0, 'x')");
+    }
+    const auto LastRead = [&] {
+        return THistoryStore::Reader(File(), 100).LastCheck(QStringLiteral("ivan"));
+    };
+    ASSERT_TRUE(LastRead().has_value());
+    EXPECT_FALSE(LastRead()->UnknownPage);
+
+    THistoryStore Store(File());
+    TCheckRecord Unknown = Check(QStringLiteral("2026-12-02T08:00:00+01:00"), 0, false);
+    Unknown.UnknownPage = true;
+    ASSERT_TRUE(Store.Record(Unknown));
+    EXPECT_TRUE(Store.LastCheck(QStringLiteral("ivan"))->UnknownPage);
+    EXPECT_TRUE(LastRead()->UnknownPage);
+    EXPECT_EQ(Query("SELECT unknown_page FROM checks ORDER BY ended_at"), (QStringList{"0", "1"}));
+}
+
 TEST_F(HistoryStoreTest, NewerVersionIsReadButNeverWritten) {
     { THistoryStore Store(File()); }
     Query("INSERT INTO checks (account, ended_at, success) VALUES "

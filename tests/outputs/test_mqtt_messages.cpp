@@ -103,12 +103,14 @@ TEST(MqttAddress, WhatIsTakenAndWhatIsRefused) {
 TEST(MqttStateJson, AKnownMonth) {
     const QJsonObject State = MqttStateJson(ExampleFigures());
     EXPECT_EQ(QJsonDocument(State).toJson(QJsonDocument::Compact).toStdString(),
-              R"({"account":"ivan.horvat","checks_recorded":42,"daily_budget_mb":50,)"
+              R"({"account":"ivan.horvat","answer_suspect":false,"checks_recorded":42,)"
+              R"("daily_budget_mb":50,)"
               R"("download_mb":250,"error":"Nema veze s poslužiteljem.","included_mb":1024,)"
               R"("last_check":"2026-12-15T08:00:00+01:00","last_check_success":false,)"
               R"("last_success":"2026-12-15T07:00:00+01:00","month_end_bill":199,)"
               R"("month_end_mb":609,"month_start":"2026-12-01T00:00:00+01:00",)"
-              R"("previous_month_mb":null,"share_percent":29.3,"total_mb":300,"upload_mb":50})");
+              R"("previous_month_mb":null,"share_percent":29.3,"suspect_reason":null,)"
+              R"("total_mb":300,"upload_mb":50})");
     Figures::TMonthFigures None;
     None.Account = QStringLiteral("ivan.horvat");
     const QJsonObject Empty = MqttStateJson(None);
@@ -123,11 +125,22 @@ TEST(MqttMessages, DiscoveryReadsTheStateOfOneDevice) {
     const QJsonObject State = MqttStateJson(Figures);
     const auto Messages = MqttMessages(Figures, QStringLiteral("1.2.3.4"));
     const QString Id = QStringLiteral("ivan_horvat_6c02ec74");
-    ASSERT_EQ(Messages.size(), 8u);
+    ASSERT_EQ(Messages.size(), 9u);
     // Fresh figures: the state, then "online" over it.
-    EXPECT_EQ(Messages[6].Topic, "kavrilo/" + Id.toLatin1() + "/state");
-    EXPECT_EQ(Parsed(Messages[6].Payload), State);
-    EXPECT_EQ(Messages[7], (TMqttMessage{"kavrilo/" + Id.toLatin1() + "/availability", "online"}));
+    EXPECT_EQ(Messages[7].Topic, "kavrilo/" + Id.toLatin1() + "/state");
+    EXPECT_EQ(Parsed(Messages[7].Payload), State);
+    EXPECT_EQ(Messages[8], (TMqttMessage{"kavrilo/" + Id.toLatin1() + "/availability", "online"}));
+    // The answer that cannot be right: a problem sensor of the same device, on the state.
+    EXPECT_EQ(Messages[6].Topic,
+              "homeassistant/binary_sensor/kavrilo_" + Id.toLatin1() + "/answer_suspect/config");
+    const QJsonObject Suspect = Parsed(Messages[6].Payload);
+    EXPECT_EQ(Suspect["device_class"], QStringLiteral("problem"));
+    EXPECT_EQ(Suspect["value_template"],
+              QStringLiteral("{{ 'ON' if value_json.answer_suspect else 'OFF' }}"));
+    EXPECT_EQ(Suspect["state_topic"].toString(), QStringLiteral("kavrilo/%1/state").arg(Id));
+    EXPECT_EQ(Suspect["unique_id"].toString(),
+              QStringLiteral("kavrilo_%1_answer_suspect").arg(Id));
+    EXPECT_TRUE(State.contains(QStringLiteral("answer_suspect")));
 
     const std::regex Template(R"(\{\{ value_json\.([a-z_]+) \}\})");
     QStringList Objects;
@@ -201,10 +214,10 @@ TEST(MqttMessages, AvailabilityIsTheFiguresFreshness) {
         EXPECT_STREQ(MqttAvailability(F), C.Availability) << C.Name;
         const auto Messages = MqttMessages(F, {});
         const bool Online = std::string_view(C.Availability) == "online";
-        const TMqttMessage& Availability = Messages[Online ? 7 : 6];
+        const TMqttMessage& Availability = Messages[Online ? 8 : 7];
         EXPECT_TRUE(Availability.Topic.endsWith("/availability")) << C.Name;
         EXPECT_EQ(Availability.Payload, QByteArray(C.Availability)) << C.Name;
-        EXPECT_TRUE(Messages[Online ? 6 : 7].Topic.endsWith("/state")) << C.Name;
+        EXPECT_TRUE(Messages[Online ? 7 : 8].Topic.endsWith("/state")) << C.Name;
         EXPECT_EQ(Parsed(Messages[0].Payload)["expire_after"].toInteger(), C.StaleAfter) << C.Name;
     }
 }

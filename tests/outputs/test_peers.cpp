@@ -243,8 +243,8 @@ TEST_F(MqttBrokerTest, PlainAndTlsLeaveTheRetainedStateAndDiscovery) {
         Figures.ChecksRecorded = Tls ? 2 : 1;
         const auto Sent = MqttMessages(Figures, QStringLiteral("1.0.0.0"));
         EXPECT_EQ(TMqttPublisher(Settings(Tls)).Publish(Sent), QString());
-        const auto Messages = Retained(Tls, 8);
-        ASSERT_EQ(Messages.size(), 8u) << "TLS " << Tls;
+        const auto Messages = Retained(Tls, 9);
+        ASSERT_EQ(Messages.size(), 9u) << "TLS " << Tls;
         for (const TMqttMessage& Message : Sent)
             EXPECT_EQ(Messages.at(Message.Topic), Message.Payload) << Message.Topic.toStdString();
         EXPECT_EQ(Messages.at("kavrilo/ivan_horvat_93a7782f/availability"), QByteArray("online"));
@@ -315,7 +315,7 @@ TEST_F(MqttBrokerTest, AvailabilityIsTheFiguresFreshnessNotTheConnections) {
     ASSERT_TRUE(Broker->WaitFor(QStringLiteral("closed its connection"))) << "no unclean end";
     const auto After = AllRetained();
     EXPECT_EQ(After.at(Availability), QByteArray("online"));
-    EXPECT_EQ(After.at(MqttStateTopic(Figures.Account)), Fresh[6].Payload);
+    EXPECT_EQ(After.at(MqttStateTopic(Figures.Account)), Fresh[7].Payload);
 }
 
 // An older build's device, then the device of an account no longer checked, leave the broker
@@ -328,7 +328,7 @@ TEST_F(MqttBrokerTest, AnEarlierAccountsDeviceIsTakenAway) {
         Older.push_back({Topic.replace("ivan_horvat_93a7782f", "ivan_horvat"), Message.Payload});
     }
     ASSERT_EQ(Publish(Older), QString());
-    ASSERT_EQ(AllRetained().size(), 8u);
+    ASSERT_EQ(AllRetained().size(), 9u);
 
     const QString History = Path("history.sqlite3");
     ASSERT_EQ(PublishOutputs(Outputs(), Ivan, History), QString());
@@ -433,14 +433,14 @@ TEST_F(MqttBrokerTest, NamesThatSlugAlikeAreDevicesOfTheirOwn) {
         ASSERT_EQ(Publish(MqttMessages(Figures, {})), QString()) << Name;
     }
     const auto Messages = AllRetained();
-    EXPECT_EQ(Messages.size(), 5u * 8u);
+    EXPECT_EQ(Messages.size(), 5u * 9u);
     for (const auto& [Topic, Payload] : Messages)
         if (Topic.endsWith("/config")) {
             const QJsonObject Config = QJsonDocument::fromJson(Payload).object();
             UniqueIds.insert(Config["unique_id"].toString());
             Devices.insert(Config["device"].toObject()["identifiers"].toArray()[0].toString());
         }
-    EXPECT_EQ(UniqueIds.size(), 5u * 6u);
+    EXPECT_EQ(UniqueIds.size(), 5u * 7u);
     EXPECT_EQ(Devices.size(), 5u);
 }
 
@@ -511,7 +511,7 @@ TEST_F(MqttBrokerTest, KavriloCheckTakesTheBrokersPasswordFromAFileACredentialOr
         Run(Account + Broker + QStringList{"--mqtt-password-file", File}, "tajna\n", Environment);
     EXPECT_EQ(Done.Exit, 0) << Done.Err.toStdString();
     EXPECT_FALSE(Done.Err.contains(QStringLiteral("MQTT"))) << Done.Err.toStdString();
-    EXPECT_EQ(Retained(false, 8).size(), 8u);
+    EXPECT_EQ(Retained(false, 9).size(), 9u);
 
     // Read by others, the file is refused before any check; a wrong one reaches the broker.
     const auto RequestsBefore = Portal.Requests().size();
@@ -550,6 +550,128 @@ TEST_F(MqttBrokerTest, KavriloCheckTakesTheBrokersPasswordFromAFileACredentialOr
     Done = Run(Account, "tajna\n", Environment);
     EXPECT_EQ(Done.Exit, 0);
     EXPECT_FALSE(Done.Err.contains(QStringLiteral("MQTT"))) << Done.Err.toStdString();
+}
+
+// Tried as a new user would: a check finds 61.224,41 MB, the next the portal answers with an
+// empty listing. That check still succeeds and keeps the portal's 0, but every output says it
+// cannot be right, and why; the next ordinary check clears it everywhere.
+TEST_F(MqttBrokerTest, AFallenMonthsTotalIsMarkedEverywhereUntilTheNextOrdinaryCheck) {
+    const std::string Header = "Po\xE8"
+                               "etak\tKraj\tDolazno\tOdlazno\tTrajanje\tNapomena\n";
+    const std::string Full =
+        Header + "01.12.2026 08:00\t01.12.2026 20:00\t60000000000\t4198446940\t43200\t\n";
+    TTestPortalConfig Config = TTestPortal::DefaultConfig();
+    Config.Listing = Full;
+    TTestPortal Portal(Config);
+    QTemporaryDir Home;
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Home.filePath(QStringLiteral("config")));
+    Environment.insert(QStringLiteral("XDG_STATE_HOME"), Home.filePath(QStringLiteral("state")));
+    Environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Home.filePath(QStringLiteral("run")));
+    Environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=/nonexistent/kavrilo-test-bus"));
+    Environment.remove(QStringLiteral("CREDENTIALS_DIRECTORY"));
+    const QString PasswordFile = Home.filePath(QStringLiteral("mqtt-password"));
+    {
+        QFile File(PasswordFile);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(QByteArray(Password) + "\n");
+        File.close();
+        File.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    const QString Metrics = Home.filePath(QStringLiteral("kavrilo.prom"));
+    struct TRun {
+        int Exit;
+        QJsonObject Json;
+        QString Out;
+    };
+    const auto Run = [&](const QStringList& Arguments) {
+        QProcess Tool;
+        Tool.setProcessEnvironment(Environment);
+        Tool.start(QStringLiteral(KAVRILO_CHECK_PATH), Arguments);
+        Tool.write("tajna\n");
+        Tool.closeWriteChannel();
+        EXPECT_TRUE(Tool.waitForFinished(60000));
+        const QByteArray Out = Tool.readAllStandardOutput();
+        return TRun{Tool.exitCode(), QJsonDocument::fromJson(Out).object(), QString::fromUtf8(Out)};
+    };
+    const QStringList Check{"--user",
+                            "ivan.horvat",
+                            "--portal",
+                            QString::fromStdString(Portal.BaseAddress()),
+                            "--cacert",
+                            QString::fromStdString(Portal.CAFile()),
+                            "--json",
+                            "--metrics",
+                            Metrics,
+                            "--mqtt",
+                            Settings(false).Address,
+                            "--mqtt-user",
+                            User,
+                            "--mqtt-password-file",
+                            PasswordFile};
+    const QStringList Status{"--status", "--user", "ivan.horvat"};
+    const auto MetricsText = [&] {
+        QFile File(Metrics);
+        EXPECT_TRUE(File.open(QIODevice::ReadOnly));
+        return File.readAll();
+    };
+    const auto State = [&] {
+        return QJsonDocument::fromJson(AllRetained()[MqttStateTopic(QStringLiteral("ivan.horvat"))])
+            .object();
+    };
+
+    const TRun First = Run(Check);
+    ASSERT_EQ(First.Exit, 0) << First.Out.toStdString();
+    EXPECT_FALSE(First.Json["AnswerSuspect"].toBool());
+    Config.Listing = Header;
+    Portal.SetConfig(Config);
+    const TRun Fallen = Run(Check);
+    ASSERT_EQ(Fallen.Exit, 0) << "the portal answered: the check succeeded";
+    EXPECT_EQ(Fallen.Json["DownloadBytes"].toDouble(), 0) << "the portal's numbers are kept";
+
+    // "u 21:48", or with the day when the first check was on the day before.
+    const QDateTime Before =
+        QDateTime::fromString(First.Json["EndTime"].toString(), Qt::ISODate).toLocalTime();
+    const QDateTime After =
+        QDateTime::fromString(Fallen.Json["EndTime"].toString(), Qt::ISODate).toLocalTime();
+    QString When = QStringLiteral("u ") + Before.toString(QStringLiteral("HH:mm"));
+    if (Before.date() != After.date())
+        When = Before.toString(QStringLiteral("dd.MM. ")) + When;
+    const QString Reason =
+        QStringLiteral("Portal sada javlja manje prometa (0,00 MB) nego %1 (61.224,41 MB).")
+            .arg(When);
+    EXPECT_TRUE(Fallen.Json["AnswerSuspect"].toBool());
+    EXPECT_EQ(Fallen.Json["SuspectReason"].toString(), Reason);
+
+    const TRun Json = Run(Status + QStringList{"--json"});
+    EXPECT_EQ(Json.Exit, 3);
+    EXPECT_EQ(Json.Json["Class"].toString(), "warning") << Json.Out.toStdString();
+    EXPECT_EQ(Json.Json["TotalMB"].toDouble(), 0);
+    EXPECT_EQ(Json.Json["SuspectReason"].toString(), Reason);
+    const TRun Line = Run(Status);
+    EXPECT_EQ(Line.Exit, 3);
+    EXPECT_TRUE(Line.Out.contains(Reason)) << Line.Out.toStdString();
+    const TRun Waybar = Run(Status + QStringList{"--waybar"});
+    EXPECT_EQ(Waybar.Json["class"].toString(), "warning");
+    EXPECT_TRUE(Waybar.Json["tooltip"].toString().contains(Reason));
+    EXPECT_TRUE(MetricsText().contains("\nkavrilo_answer_suspect{account=\"ivan.horvat\"} 1\n"))
+        << MetricsText().toStdString();
+    EXPECT_TRUE(State()["answer_suspect"].toBool());
+    EXPECT_EQ(State()["suspect_reason"].toString(), Reason);
+
+    Config.Listing = Full;
+    Portal.SetConfig(Config);
+    const TRun Again = Run(Check);
+    ASSERT_EQ(Again.Exit, 0);
+    EXPECT_FALSE(Again.Json["AnswerSuspect"].toBool());
+    EXPECT_TRUE(Again.Json["SuspectReason"].isNull());
+    const TRun Cleared = Run(Status + QStringList{"--json"});
+    EXPECT_EQ(Cleared.Json["Class"].toString(), "ok") << Cleared.Out.toStdString();
+    EXPECT_TRUE(Cleared.Json["SuspectReason"].isNull());
+    EXPECT_TRUE(MetricsText().contains("\nkavrilo_answer_suspect{account=\"ivan.horvat\"} 0\n"));
+    EXPECT_FALSE(State()["answer_suspect"].toBool());
+    EXPECT_TRUE(State()["suspect_reason"].isNull());
 }
 
 int main(int argc, char** argv) {

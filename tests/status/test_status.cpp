@@ -150,7 +150,9 @@ TEST(StatusJson, HoldsTheMonthUnderItsDocumentedNames) {
     EXPECT_DOUBLE_EQ(J["DailyBudgetMB"].toDouble(), P["DailyBudgetMB"].toDouble());
     EXPECT_EQ(J["Month"].toString(), "2026-12");
     EXPECT_TRUE(J["PreviousMonthMB"].isNull());
-    EXPECT_EQ(J.keys().size(), 17);
+    EXPECT_FALSE(J["AnswerSuspect"].toBool());
+    EXPECT_TRUE(J["SuspectReason"].isNull());
+    EXPECT_EQ(J.keys().size(), 19);
 }
 
 TEST(StatusJson, WithoutFiguresTheyAreNull) {

@@ -118,6 +118,7 @@ struct LoginCase {
     const char* Name;
     QString Page;
     QString ErrorText;
+    bool UnknownPage = false; // neither the user page nor a known refusal: the portal changed
 };
 
 class LoginPageTest : public ConversationTest, public testing::WithParamInterface<LoginCase> {};
@@ -127,6 +128,7 @@ TEST_P(LoginPageTest, StopsWithTheFirstMatchingMessage) {
     const auto Run = this->Run();
     EXPECT_FALSE(Run.Result.Success);
     EXPECT_EQ(Run.Result.ErrorText, GetParam().ErrorText);
+    EXPECT_EQ(Run.Result.UnknownPage, GetParam().UnknownPage);
     EXPECT_EQ(Run.Steps, (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(Run.Result.UserName.isEmpty());
     EXPECT_TRUE(Run.Result.UserType.isEmpty());
@@ -152,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoginCase{"LoginFormReturned", QStringLiteral("<form name=loginform><i>Tip korisnika:</i>"),
                   QStringLiteral("Nije uspjela prijava na \"http://127.0.0.1\".")},
         LoginCase{"NoUserType", QStringLiteral("<p>Dobro došli</p>"),
-                  QStringLiteral("Neuspjela prijava ili nepoznat tip korisnika.")}),
+                  QStringLiteral("Neuspjela prijava ili nepoznat tip korisnika."), true}),
     [](const testing::TestParamInfo<LoginCase>& Info) { return Info.param.Name; });
 
 TEST_F(ConversationTest, FailedListingKeepsTheUserFields) {

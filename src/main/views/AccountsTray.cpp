@@ -28,6 +28,9 @@ std::size_t NearestLimit(const std::vector<std::optional<double>>& Shares) {
 QString AccountTipLine(const QString& Account, const TThreadResult& Result, const QString& Message,
                        const Figures::TMonthFigures& Month, const QLocale& Locale) {
     QString State = Message;
+    // Said before the failure it may be: a changed portal is no ordinary error.
+    if (State.isEmpty() && Month.AnswerSuspect())
+        State = QStringLiteral("sumnjiv odgovor portala");
     if (State.isEmpty() && !Result.ErrorText.isEmpty())
         State = QStringLiteral("greška");
     if (State.isEmpty()) {

@@ -39,6 +39,21 @@ QString StaleTooltip(const QString& ErrorText, const TLastKnown& Last, const QLo
            QStringLiteral("\r\n") + Figure;
 }
 
+QString SuspectTooltip(const Figures::TMonthFigures& F, const QLocale& Locale) {
+    if (F.Suspect == Figures::TSuspect::UnknownPage)
+        return QStringLiteral("Nepoznata stranica nakon prijave:\r\nportal se možda promijenio.");
+    if (!F.Fall)
+        return {};
+    const QDateTime From = F.Fall->From.toLocalTime();
+    const QString When = From.date() == F.Fall->To.toLocalTime().date()
+                             ? QStringLiteral("u ") + Locale.toString(From, QStringLiteral("HH:mm"))
+                             : Locale.toString(From, QStringLiteral("dd.MM. HH:mm"));
+    return (QStringLiteral("Portal javlja manje: %1\r\nPrije, %2: %3")
+                .arg(Figures::MBText(F.Fall->ToMB, Locale), When,
+                     Figures::MBText(F.Fall->FromMB, Locale)))
+        .left(63);
+}
+
 QString NewMonthTooltip(const Figures::TMonthFigures& F, const QLocale& Locale) {
     QString Tip = QStringLiteral("U ovom mjesecu još nema provjere.");
     if (F.PreviousTraffic)

@@ -32,6 +32,10 @@ QString ShortenedAtWord(const QString& Text, qsizetype Width);
 // time passes, so it names the moment rather than an age).
 QString StaleTooltip(const QString& ErrorText, const TLastKnown& Last,
                      const QLocale& Locale = KavriloLocale());
+// The tray tooltip while the portal's latest answer cannot be right, at most 63 characters:
+// what it says now over what it said before ("Portal javlja manje: 0,00 MB" and
+// "Prije, u 21:48: 61.224,41 MB"), or that the page after the login was unknown.
+QString SuspectTooltip(const Figures::TMonthFigures& F, const QLocale& Locale = KavriloLocale());
 // The tray tooltip of a month without a check yet, at most 63 characters.
 QString NewMonthTooltip(const Figures::TMonthFigures& F, const QLocale& Locale = KavriloLocale());
 

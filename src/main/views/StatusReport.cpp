@@ -98,9 +98,20 @@ std::vector<TReportRun> LastKnownRuns(const Figures::TMonthFigures& F, const QLo
     return L.Runs;
 }
 
-std::vector<TReportRun> FigureRuns(const TThreadResult& Result, const QString& Message,
-                                   const Figures::TMonthFigures& F, const QLocale& Locale) {
-    if (!Message.isEmpty() || !F.LastSuccess)
+namespace {
+// An answer that cannot be right says so above its figures, in the alarm's colour.
+std::vector<TReportRun> SuspectRuns(const Figures::TMonthFigures& F, const QLocale& Locale) {
+    if (!F.AnswerSuspect())
+        return {};
+    TRunList L;
+    L.Plain(QStringLiteral("\r\n\r\n"));
+    L.Bold(Figures::SuspectText(F, Locale) + L.Crlf, Palette::Red);
+    return L.Runs;
+}
+
+std::vector<TReportRun> MonthRuns(const TThreadResult& Result, const Figures::TMonthFigures& F,
+                                  const QLocale& Locale) {
+    if (!F.LastSuccess)
         return {};
     if (!F.Traffic)
         return LastKnownRuns(F, Locale);
@@ -110,6 +121,17 @@ std::vector<TReportRun> FigureRuns(const TThreadResult& Result, const QString& M
     std::vector<TReportRun> Runs = LastKnownRuns(F, Locale);
     const std::vector<TReportRun> Projection = ProjectionRuns(F, Locale);
     Runs.insert(Runs.end(), Projection.begin(), Projection.end());
+    return Runs;
+}
+} // namespace
+
+std::vector<TReportRun> FigureRuns(const TThreadResult& Result, const QString& Message,
+                                   const Figures::TMonthFigures& F, const QLocale& Locale) {
+    if (!Message.isEmpty())
+        return {};
+    std::vector<TReportRun> Runs = SuspectRuns(F, Locale);
+    const std::vector<TReportRun> Month = MonthRuns(Result, F, Locale);
+    Runs.insert(Runs.end(), Month.begin(), Month.end());
     return Runs;
 }
 

@@ -120,6 +120,8 @@ TTrayView DrawTrayIcon(const TThreadResult& Result, const TIniPackage& Package,
         const bool Old = Message.isEmpty() && !Result.ErrorText.isEmpty() && Last.has_value();
         View.Tooltip = Old ? StaleTooltip(Result.ErrorText, *Last, Locale)
                            : TrayTooltip(Result, Message, Locale);
+        if (Message.isEmpty() && Month && Month->AnswerSuspect())
+            View.Tooltip = SuspectTooltip(*Month, Locale);
     }
     View.Icon = KeyedTransparent(View.Icon, Palette::Fuchsia);
     return View;

@@ -99,7 +99,8 @@ public:
     TTrayIcon& Tray() { return *TrayIcon; }
     QMenu* PopupMenu1() const { return Menu.get(); }
     QTimer* TimerRefresh() const { return Timer; }
-    bool CheckRunning() const { return Household->Running(); }
+    // A portal conversation of the window's runs: a round of checks or a report for support.
+    bool CheckRunning() const { return Household->Running() || ReportRunning; }
     bool CheckPending() const { return Household->Pending(); }
     const TPasswordState& PasswordState() const { return PasswordKept; }
     const TCheckSchedule& Schedule() const { return Schedule(ParamData.Username); }

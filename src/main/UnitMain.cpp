@@ -665,7 +665,7 @@ void TFormMain::ShowResult(const TThreadResult& Result, const QString& Message) 
     // At the month's turn the shown figures become last month's: drawn again then.
     if (Month.Now.isValid())
         MonthTurn->start(static_cast<int>(
-            std::clamp<qint64>(Month.Now.msecsTo(History::NextMonthStart(Month.Now)) + 1000, 1000,
+            std::clamp<qint64>(Month.Now.msecsTo(Figures::NextChange(Month)) + 1000, 1000,
                                std::chrono::milliseconds(std::chrono::hours(24)).count())));
     else
         MonthTurn->stop();
@@ -690,12 +690,12 @@ void TFormMain::DrawViews() {
     DrawChartInto(Result, Package, Another != nullptr ? Another->Samples : TrafficHistory);
     try {
         Ui->ImageCalc->setPixmap(
-            QPixmap::fromImage(Views::DrawCalculation(Result, Package, Bandwidth, Message)));
+            QPixmap::fromImage(Views::DrawCalculation(Result, Package, Bandwidth, Message, &Showing.Month)));
     } catch (...) {
         // The page keeps its previous picture.
     }
     Views::ShowStatusReport(Ui->RichStatus, Result, Package, Message,
-                            Views::FigureRuns(Result, Message, Showing.Month));
+                            Views::FigureRuns(Result, Message, Showing.Month), &Showing.Month);
 }
 
 // The chart's past checks come from the history, read when first needed: when the window

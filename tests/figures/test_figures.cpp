@@ -13,6 +13,7 @@
 #include "CheckHistory.h"
 #include "FigureTexts.h"
 #include "FiguresFixture.h"
+#include "HistoryPage.h"
 #include "MetricsText.h"
 #include "MqttMessages.h"
 #include "Pricing.h"
@@ -134,6 +135,12 @@ TEST(FiguresAgree, EveryOutputSaysTheSame) {
                 qPrintable(Json["Projection"].toObject()["MonthEndBill"].toVariant().toString()),
                 qPrintable(Mqtt["month_end_bill"].toVariant().toString()),
                 qPrintable(Json["Class"].toString()), qPrintable(Waybar["class"].toString()));
+        // Today's traffic: the status's and the history window's day table's at one moment.
+        const Views::THistoryPageModel Page = Views::ComposeHistoryPage(
+            F, C.Rows.For(F.Month).Month, {}, C.Now, Package1GB(), Tariff().Bandwidth);
+        ASSERT_FALSE(Page.DayRows.empty());
+        ASSERT_EQ(Page.DayRows.back().Date, C.Now.date());
+        EXPECT_DOUBLE_EQ(Json["TodayMB"].toDouble(), Page.DayRows.back().DayMB.value_or(0));
         // The moments and the class.
         EXPECT_EQ(Json["Class"].toString().toStdString(), Status::ClassName(F.Class));
         EXPECT_EQ(Waybar["class"].toString().toStdString(), Status::ClassName(F.Class));
@@ -144,6 +151,25 @@ TEST(FiguresAgree, EveryOutputSaysTheSame) {
                   F.MonthStart.toSecsSinceEpoch());
         EXPECT_EQ(Mqtt["month_start"].toString(), History::EndedAtText(F.MonthStart));
     }
+}
+
+// Today's traffic is what the month grew by since midnight, the total at midnight read off the
+// line between the checks around it: of 160 MB between 18:00 and 10:00, the 100 MB of the ten
+// hours after midnight, not all 160 MB, of which 60 MB fell on the evening before.
+TEST(MonthFigures, TodayIsTheDaysShareOfTheTrafficSinceTheLastCheck) {
+    TRows Rows;
+    Rows.Check(Zagreb(2026, 12, 16, 18), 1000).Check(Zagreb(2026, 12, 17, 10), 1160);
+    const QDateTime Now = Zagreb(2026, 12, 17, 10, 30);
+    const Figures::TMonthFigures F = Compose(Rows, Now);
+    ASSERT_TRUE(F.TodayMB);
+    EXPECT_NEAR(*F.TodayMB, 100, 1e-9);
+    const Status::TStatus S = Status::FromFigures(F);
+    EXPECT_NEAR(S.TodayMB, 100, 1e-9);
+    const auto Page = Views::ComposeHistoryPage(F, Rows.For(F.Month).Month, {}, Now,
+                                                Package1GB(), Tariff().Bandwidth);
+    EXPECT_NEAR(Page.DayRows.back().DayMB.value_or(-1), 100, 1e-9);
+    // A day without a check yet has had none of it.
+    EXPECT_EQ(Compose(Rows, Zagreb(2026, 12, 18, 8)).TodayMB, 0);
 }
 
 // The record itself, worked out by hand for the cases whose figures are plain.

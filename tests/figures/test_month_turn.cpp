@@ -109,6 +109,28 @@ TEST(MonthTurn, TheFirstMinuteHasNoFigureOfTheMonthBefore) {
     }
 }
 
+// Rows read in the month's last minute, composed in the next month's first: the rows are of
+// the month before, and none of them is this month's traffic, share, projection or bill; the
+// month before still ends as they say.
+TEST(MonthTurn, RowsReadJustBeforeMidnightAreTheMonthBefore) {
+    for (const TTurn& T : Turns) {
+        SCOPED_TRACE(T.Name);
+        const QDateTime Read = LastMinute(T);
+        const QDateTime Now = FirstMinute(T);
+        const Figures::TMonthFigures F =
+            Figures::ComposeFigures(QStringLiteral("ivan"),
+                                    HeavyMonth(T.Year, T.Month).For(History::MonthKey(Read)),
+                                    Tariff(), {80, 60}, Now);
+        EXPECT_EQ(F.Month, History::MonthKey(Now));
+        EXPECT_FALSE(F.Traffic || F.SharePercent || F.ToNextBlockMB || F.TodayMB);
+        EXPECT_FALSE(F.Projected() || F.MonthEndBill || F.MonthEndBillLow || F.MonthEndBillHigh);
+        EXPECT_EQ(F.Projection.Why, History::TNoProjection::NoCheckThisMonth);
+        EXPECT_EQ(F.Class, Figures::TClass::None);
+        ASSERT_TRUE(F.PreviousTraffic);
+        EXPECT_DOUBLE_EQ(F.PreviousTraffic->TotalMB(), 6010);
+    }
+}
+
 // The month's start is local midnight on the 1st in every message of the month, whatever the
 // offset of the check it is published after.
 TEST(MonthTurn, TheMonthsStartIsTheSameAllMonth) {

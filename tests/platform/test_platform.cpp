@@ -45,6 +45,14 @@ TEST(FormatFloat, PatternsUnderBothLocales) {
         {"0.00", -0.001, "0,00", "0.00"},
         {"0", 1610612736, "1610612736", "1610612736"},
         {"0", 2.5, "3", "3"},
+        // Optional decimals: an axis's round figures without trailing zeros.
+        {"#,##0.##", 11.25, "11,25", "11.25"},
+        {"#,##0.##", 6.75, "6,75", "6.75"},
+        {"#,##0.##", 2.5, "2,5", "2.5"},
+        {"#,##0.##", 1024, "1.024", "1,024"},
+        {"#,##0.##", 0.125, "0,13", "0.13"},
+        {"#,##0.##", -0.001, "0", "0"},
+        {"0.0#", 3, "3,0", "3.0"},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(std::string(C.Pattern) + " " + std::to_string(C.Value));

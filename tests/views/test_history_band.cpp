@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "HistoryPage.h"
+#include "RecordPage.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ TEST(HistoryPicture, TheRangeIsABandAroundTheProjection) {
     for (int Day = 1; Day <= 10; ++Day)
         Checks.push_back({QDateTime(QDate(2026, 12, Day + 1), QTime(0, 0), Zagreb),
                           (100.0 * Day - (Day % 2 == 1 ? 60 : 0)) * 1048576.0, 0});
-    const auto M = Views::ComposeHistoryPage(Checks, {}, QDateTime(), TIniPackage{},
+    const auto M = RecordPage::Page(Checks, {}, QDateTime(), TIniPackage{},
                                              TIniBandwidth{}, QLocale(QStringLiteral("hr_HR")));
     ASSERT_TRUE(M.ProjectionLowMB && M.ProjectionHighMB);
 

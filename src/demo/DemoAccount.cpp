@@ -105,8 +105,9 @@ int ConnectionsBy(QDate Day, const QString& Of) {
 
 QDateTime ConnectionStart(const QDateTime& Now, const QString& Of) {
     const TLine Line = LineOf(Of);
-    const QDate Day = FirstOfMonth(Now.date()).addDays(qint64{ConnectionsBy(Now.date(), Of) - 1} *
-                                                      Line.DaysPerConnection);
+    const QDate Day =
+        FirstOfMonth(Now.date())
+            .addDays(qint64{ConnectionsBy(Now.date(), Of) - 1} * Line.DaysPerConnection);
     const QDateTime Start(Day, Line.Online);
     return Start <= Now ? Start : QDateTime(Day.addDays(-Line.DaysPerConnection), Line.Online);
 }
@@ -136,7 +137,8 @@ QByteArray Listing(const QDateTime& Now, double Bytes, const QString& Of) {
             First.addDays(std::min(Index + Line.DaysPerConnection, Now.date().day()) - 1);
         const bool Today = LastDay == Now.date();
         const double UpTo =
-            Today ? Bytes : MonthBytesAt(QDateTime(LastDay.addDays(1), QTime(0, 0)), Now.date(), Of);
+            Today ? Bytes
+                  : MonthBytesAt(QDateTime(LastDay.addDays(1), QTime(0, 0)), Now.date(), Of);
         const double DayBytes = std::round(UpTo) - std::round(Counted);
         Counted = UpTo;
         const double Down = std::round(DayBytes * DownloadShare);

@@ -20,7 +20,9 @@ const QString BetweenLabel = QStringLiteral("Vjerojatno između:");
 const QString ChanceLabel = QStringLiteral("Izgledi prekoračenja:");
 const QString BudgetLabel = QStringLiteral("Dnevno smijete:");
 const QString PaceLabel = QStringLiteral("Dnevna potrošnja:");
-const std::array<const QString*, 8> Labels{&TrafficLabel, &RangeLabel, &BillLabel, &CrossingLabel, &BetweenLabel, &ChanceLabel, &BudgetLabel, &PaceLabel};
+const std::array<const QString*, 8> Labels{&TrafficLabel,  &RangeLabel,   &BillLabel,
+                                           &CrossingLabel, &BetweenLabel, &ChanceLabel,
+                                           &BudgetLabel,   &PaceLabel};
 
 QString Why(History::TNoProjection Reason) {
     switch (Reason) {
@@ -107,8 +109,7 @@ std::vector<TProjectionRow> ProjectionRows(const TMonthFigures& F, const QLocale
         {TrafficLabel, MBText(P->MonthEndMB, Locale), TTone::Plain, true}};
     // Days all alike leave no spread to show.
     if (P->Range && MBText(P->Range->LowMB, Locale) != MBText(P->Range->HighMB, Locale))
-        Rows.push_back(
-            {RangeLabel, RangeText(*P->Range, Locale), TTone::Plain, false});
+        Rows.push_back({RangeLabel, RangeText(*P->Range, Locale), TTone::Plain, false});
     if (F.MonthEndBill)
         Rows.push_back({BillLabel, BillText(F), TTone::Plain, true});
     if (P->LimitCrossing)
@@ -117,23 +118,20 @@ std::vector<TProjectionRow> ProjectionRows(const TMonthFigures& F, const QLocale
                                        ToTDateTime(P->LimitCrossing->toLocalTime()), Locale),
                         TTone::Alarm, true});
     else if (P->LimitPassed)
-        Rows.push_back({CrossingLabel, QStringLiteral("paket je već potrošen"),
-                        TTone::Alarm, true});
+        Rows.push_back(
+            {CrossingLabel, QStringLiteral("paket je već potrošen"), TTone::Alarm, true});
     else if (F.IncludedMB)
-        Rows.push_back({CrossingLabel,
-                        QStringLiteral("paket dostaje do kraja mjeseca"), TTone::Good, true});
+        Rows.push_back(
+            {CrossingLabel, QStringLiteral("paket dostaje do kraja mjeseca"), TTone::Good, true});
     if (P->Range && P->Range->CrossingFrom && P->Range->CrossingTo)
         Rows.push_back({BetweenLabel,
                         DaysText(*P->Range->CrossingFrom, *P->Range->CrossingTo, Locale),
                         TTone::Alarm, false});
     if (P->Range && P->Range->LimitChance && !P->LimitPassed)
-        Rows.push_back({ChanceLabel, ChanceText(*P->Range->LimitChance),
-                        TTone::Plain, false});
+        Rows.push_back({ChanceLabel, ChanceText(*P->Range->LimitChance), TTone::Plain, false});
     if (P->DailyBudgetMB)
-        Rows.push_back({BudgetLabel, MBText(*P->DailyBudgetMB, Locale),
-                        TTone::Good, true});
-    Rows.push_back({PaceLabel, MBText(P->RateMBPerDay, Locale),
-                    TTone::Plain, false});
+        Rows.push_back({BudgetLabel, MBText(*P->DailyBudgetMB, Locale), TTone::Good, true});
+    Rows.push_back({PaceLabel, MBText(P->RateMBPerDay, Locale), TTone::Plain, false});
     return Rows;
 }
 

@@ -55,7 +55,7 @@ struct TMonthFigures {
     std::optional<double> IncludedMB; // the package's included traffic; none: no limit
     std::optional<double> SharePercent;
     std::optional<double> ToNextBlockMB; // before the next additional block is charged
-    std::optional<double> TodayMB; // Now's day so far: its row in the day table (MonthDays)
+    std::optional<double> TodayMB;       // Now's day so far: its row in the day table (MonthDays)
     History::TProjectionOutcome Projection;
     std::optional<std::int64_t> MonthEndBill; // kn; none without a known line speed and package
     std::optional<std::int64_t> MonthEndBillLow, MonthEndBillHigh; // the range's, with a range

@@ -689,8 +689,8 @@ void TFormMain::DrawViews() {
     const TIniBandwidth Bandwidth = BandwidthOf(Chosen);
     DrawChartInto(Result, Package, Another != nullptr ? Another->Samples : TrafficHistory);
     try {
-        Ui->ImageCalc->setPixmap(
-            QPixmap::fromImage(Views::DrawCalculation(Result, Package, Bandwidth, Message, &Showing.Month)));
+        Ui->ImageCalc->setPixmap(QPixmap::fromImage(
+            Views::DrawCalculation(Result, Package, Bandwidth, Message, &Showing.Month)));
     } catch (...) {
         // The page keeps its previous picture.
     }

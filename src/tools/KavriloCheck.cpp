@@ -253,20 +253,20 @@ QString Megabytes(double Bytes) {
 
 // The check's rows: label and value.
 std::vector<std::pair<QString, QString>> SummaryRows(const TThreadResult& R) {
-    return {{QStringLiteral("Korisničko ime:"), R.UserName},
-            {QStringLiteral("Tip korisnika:"), R.UserType},
-            {QStringLiteral("E-mail adresa:"), R.EMail},
-            {QStringLiteral("IP adresa:"), R.IPAddress},
-            {QStringLiteral("Početak veze:"), R.ConnectionStart},
-            {QStringLiteral("Dolazni promet:"), Megabytes(R.DownloadBytes)},
-            {QStringLiteral("Odlazni promet:"), Megabytes(R.UploadBytes)},
-            {QStringLiteral("Ukupni promet:"), Megabytes(R.DownloadBytes + R.UploadBytes)},
-            {QStringLiteral("Broj spajanja:"), QString::number(R.ConnectionCount)},
-            {QStringLiteral("Vrijeme spajanja:"),
-             FormatFloat(QStringLiteral("#,##0.00"), R.OnlineSeconds / 3600.0) +
-                 QStringLiteral(" h")},
-            {QStringLiteral("Provjereno:"),
-             FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), R.EndTime)}};
+    return {
+        {QStringLiteral("Korisničko ime:"), R.UserName},
+        {QStringLiteral("Tip korisnika:"), R.UserType},
+        {QStringLiteral("E-mail adresa:"), R.EMail},
+        {QStringLiteral("IP adresa:"), R.IPAddress},
+        {QStringLiteral("Početak veze:"), R.ConnectionStart},
+        {QStringLiteral("Dolazni promet:"), Megabytes(R.DownloadBytes)},
+        {QStringLiteral("Odlazni promet:"), Megabytes(R.UploadBytes)},
+        {QStringLiteral("Ukupni promet:"), Megabytes(R.DownloadBytes + R.UploadBytes)},
+        {QStringLiteral("Broj spajanja:"), QString::number(R.ConnectionCount)},
+        {QStringLiteral("Vrijeme spajanja:"),
+         FormatFloat(QStringLiteral("#,##0.00"), R.OnlineSeconds / 3600.0) + QStringLiteral(" h")},
+        {QStringLiteral("Provjereno:"),
+         FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), R.EndTime)}};
 }
 
 // Where every value of the text output starts, the projection's too: one blank past the

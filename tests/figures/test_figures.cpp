@@ -165,11 +165,38 @@ TEST(MonthFigures, TodayIsTheDaysShareOfTheTrafficSinceTheLastCheck) {
     EXPECT_NEAR(*F.TodayMB, 100, 1e-9);
     const Status::TStatus S = Status::FromFigures(F);
     EXPECT_NEAR(S.TodayMB, 100, 1e-9);
-    const auto Page = Views::ComposeHistoryPage(F, Rows.For(F.Month).Month, {}, Now,
-                                                Package1GB(), Tariff().Bandwidth);
+    const auto Page = Views::ComposeHistoryPage(F, Rows.For(F.Month).Month, {}, Now, Package1GB(),
+                                                Tariff().Bandwidth);
     EXPECT_NEAR(Page.DayRows.back().DayMB.value_or(-1), 100, 1e-9);
     // A day without a check yet has had none of it.
     EXPECT_EQ(Compose(Rows, Zagreb(2026, 12, 18, 8)).TodayMB, 0);
+}
+
+// With automatic checks off, figures two days old are stale: the panel, MQTT and the tray's
+// gauge call them old alike, though the check that made them succeeded.
+TEST(MonthFigures, TheTrayGaugeLooksOldWhenTheRecordIsStale) {
+    TRows Rows;
+    Rows.Daily(2026, 12, 1, 15, 60);
+    TThreadResult Shown; // the check of the 15th, still on screen
+    Shown.Success = true;
+    Shown.DownloadBytes = 900 * MB;
+    SetEnd(Shown, Zagreb(2026, 12, 15));
+    const auto Gauge = [&](const QDateTime& Now) {
+        const Figures::TMonthFigures F = Figures::ComposeFigures(
+            QStringLiteral("ivan"), Rows.For(History::MonthKey(Now)), Tariff(), {80, 0}, Now);
+        std::int32_t Line = 512;
+        return std::pair{
+            F.Class,
+            Views::DrawTrayIcon(Shown, Package1GB(), QString(), Line, KavriloLocale(), &F).Icon};
+    };
+    const auto [FreshClass, Fresh] = Gauge(Zagreb(2026, 12, 15, 10));
+    const auto [OldClass, Old] = Gauge(Zagreb(2026, 12, 17, 10));
+    EXPECT_EQ(FreshClass, Figures::TClass::Warning);
+    EXPECT_EQ(OldClass, Figures::TClass::Stale);
+    EXPECT_NE(Fresh.pixelColor(1, 0), Views::Palette::Yellow);
+    EXPECT_EQ(Old.pixelColor(1, 0), Views::Palette::Yellow);  // the old gauge's frame
+    EXPECT_EQ(Old.pixelColor(4, 13), Views::Palette::Silver); // its level, grey
+    EXPECT_EQ(Fresh.pixelColor(4, 13), Views::Palette::Lime);
 }
 
 // The record itself, worked out by hand for the cases whose figures are plain.
@@ -181,7 +208,7 @@ TEST(MonthFigures, ComposedFromThePresentMonthAlone) {
     EXPECT_DOUBLE_EQ(F.Traffic->TotalMB(), 960);
     EXPECT_DOUBLE_EQ(*F.SharePercent, 960.0 / 1024 * 100);
     EXPECT_DOUBLE_EQ(*F.ToNextBlockMB, 1024 - 960);
-    EXPECT_DOUBLE_EQ(*F.TodayMB, 60);
+    EXPECT_DOUBLE_EQ(*F.TodayMB, 22.5); // the 9 hours since midnight of 60 MB in 24
     EXPECT_EQ(F.AgeSeconds, 3600);
     EXPECT_EQ(F.PreviousMonth, "2026-11");
     EXPECT_DOUBLE_EQ(F.PreviousTraffic->TotalMB(), 6000);

@@ -473,8 +473,7 @@ TEST(Projection, TwoHeavyDaysAreAChangeOfHabitOneIsADownload) {
 // months' days of 1000 MB, which would let it count whole (733 MB a day). Those months are
 // another habit, so the pace is the month's own: (100 + 300 + 100) / 3 a day.
 TEST(Projection, ThreeWholeDaysCapTheMonthByItsOwnDays) {
-    const auto P =
-        ProjectMonth(DaysOf({100, 2000, 100}), 0, ThreeMonthsOf(1000)).Projection;
+    const auto P = ProjectMonth(DaysOf({100, 2000, 100}), 0, ThreeMonthsOf(1000)).Projection;
     ASSERT_TRUE(P);
     EXPECT_NEAR(P->RateMBPerDay, 500.0 / 3, 25);
 }

@@ -12,7 +12,8 @@ const QLocale English(QLocale::English, QLocale::UnitedStates);
 TEST(Cp1250, CroatianLettersRoundTrip) {
     const QString Text = QString::fromUtf8("Korisničko ime: ČĆŽŠĐ čćžšđ €");
     const QByteArray Bytes = ToCp1250(Text);
-    EXPECT_EQ(Bytes, QByteArray("Korisni\xe8ko ime: \xc8\xc6\x8e\x8a\xd0 \xe8\xe6\x9e\x9a\xf0 \x80"));
+    EXPECT_EQ(Bytes,
+              QByteArray("Korisni\xe8ko ime: \xc8\xc6\x8e\x8a\xd0 \xe8\xe6\x9e\x9a\xf0 \x80"));
     EXPECT_EQ(FromCp1250(Bytes), Text);
 }
 

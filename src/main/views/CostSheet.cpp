@@ -105,7 +105,8 @@ QImage DrawCalculationSheet(const TThreadResult& Result, const TIniPackage& Pack
     } else if (FromRecord && !Month->Traffic) {
         Sheet.DrawWrappedText(Figures::NoMonthCheckText(*Month, Locale), 0, false);
     } else if (Package.Valid && Bandwidth.Valid) {
-        const TCostCalculation Cost = CalculateCost(FromRecord ? AsChecked(*Month) : Result, Package);
+        const TCostCalculation Cost =
+            CalculateCost(FromRecord ? AsChecked(*Month) : Result, Package);
         if (Cost.MissingBlockSize)
             Sheet.DrawWrappedText(MissingBlockSentence, 0, false);
         else

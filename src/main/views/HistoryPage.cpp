@@ -88,14 +88,20 @@ void DrawChartArea(TCanvas& C, const TChartGeometry& G) {
     C.SetFont(FontName, FontPoints, false, false, Palette::Silver);
     C.SetBrush(Palette::Black, TBrushStyle::Clear);
     for (int Quarter = 1; Quarter <= 4; ++Quarter)
-        C.TextOut(G.Left + 2, G.Y(M.ScaleMB * Quarter / 4) + 1, HistoryScaleText(M.ScaleMB * Quarter / 4));
+        C.TextOut(G.Left + 2, G.Y(M.ScaleMB * Quarter / 4) + 1,
+                  HistoryScaleText(M.ScaleMB * Quarter / 4));
     // The band under the limit, so that the limit shows across it.
     if (M.ProjectionFrom && M.ProjectionLowMB && M.ProjectionHighMB)
         DrawBand(C, G, *M.ProjectionFrom, *M.ProjectionLowMB, *M.ProjectionHighMB);
     if (M.LimitMB > 0 && M.LimitMB <= M.ScaleMB) {
+        // On the top edge one row of red reads as the chart's border against the white above
+        // it: the limit gets a second row inside the chart.
+        const int Y = G.Y(M.LimitMB);
         C.SetPen(Palette::Red);
-        C.MoveTo(G.Left, G.Y(M.LimitMB));
-        C.LineTo(G.Right, G.Y(M.LimitMB));
+        for (int Row = Y; Row <= (Y == G.Top ? Y + 1 : Y); ++Row) {
+            C.MoveTo(G.Left, Row);
+            C.LineTo(G.Right, Row);
+        }
     }
     if (M.ProjectionFrom && M.ProjectionTo) {
         C.SetPen(Palette::Lime);

@@ -122,8 +122,8 @@ TTrayView RecordTray(const Figures::TMonthFigures& F, const TIniPackage& Package
         View.Tooltip = NewMonthTooltip(F, Locale);
     } else {
         const bool Old = Failed || F.Class == Figures::TClass::Stale;
-        View.Icon = DrawGauge(OldRows(Last->MB, Package, IconLineValue),
-                              Old ? TLook::Old : TLook::Fresh);
+        View.Icon =
+            DrawGauge(OldRows(Last->MB, Package, IconLineValue), Old ? TLook::Old : TLook::Fresh);
         View.Tooltip = Failed ? StaleTooltip(F.LastError, *Last, Locale)
                               : TrayTooltip(AsChecked(F), QString(), Locale);
     }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -91,35 +92,58 @@ QByteArray WrongPasswordPage() {
            "</body></html>";
 }
 
+TLine LineOf(const QString& Of) {
+    // The weekend house's router stays on line for days at a time, on an address of its own.
+    if (Of == SecondAccount)
+        return {QStringLiteral("198.51.100.23"), QTime(18, 12, 40), 3};
+    return {QStringLiteral("192.0.2.45"), QTime(7, 58, 12), 1};
+}
+
+int ConnectionsBy(QDate Day, const QString& Of) {
+    return (Day.day() - 1) / LineOf(Of).DaysPerConnection + 1;
+}
+
+QDateTime ConnectionStart(const QDateTime& Now, const QString& Of) {
+    const TLine Line = LineOf(Of);
+    const QDate Day =
+        FirstOfMonth(Now.date())
+            .addDays(qint64{ConnectionsBy(Now.date(), Of) - 1} * Line.DaysPerConnection);
+    const QDateTime Start(Day, Line.Online);
+    return Start <= Now ? Start : QDateTime(Day.addDays(-Line.DaysPerConnection), Line.Online);
+}
+
 QByteArray UserPage(const QDateTime& Now, const QString& Of) {
-    const QDateTime Online(Now.time() < QTime(7, 58) ? Now.date().addDays(-1) : Now.date(),
-                           QTime(7, 58, 12));
+    const QDateTime Online = ConnectionStart(Now, Of);
     const QString Page = QStringLiteral("<html><body><table>\r\n"
                                         "<tr><td>Korisničko ime:</td><td><b> %1 </b></td></tr>\r\n"
                                         "<tr><td>Tip korisnika:</td><td>ADSL privatni</td></tr>\r\n"
                                         "<tr><td>Primarna e-mail adresa:</td><td>%1@example.com :: "
                                         "<a href=\"m.php\">promijeni</a></td></tr>\r\n"
-                                        "<tr><td>IP adresa:</td><td>192.0.2.45</td></tr>\r\n"
-                                        "<tr><td>Početak veze:</td><td>%2</td></tr>\r\n"
+                                        "<tr><td>IP adresa:</td><td>%2</td></tr>\r\n"
+                                        "<tr><td>Početak veze:</td><td>%3</td></tr>\r\n"
                                         "</table></body></html>\r\n")
-                             .arg(Of, Text(Online, "dd.MM.yyyy hh:mm:ss"));
+                             .arg(Of, LineOf(Of).Address, Text(Online, "dd.MM.yyyy hh:mm:ss"));
     return ToCp1250(Page);
 }
 
 QByteArray Listing(const QDateTime& Now, double Bytes, const QString& Of) {
     QString Out = QStringLiteral("Početak\tKraj\tDolazno\tOdlazno\tTrajanje\tNapomena\r\n");
+    const TLine Line = LineOf(Of);
     const QDate First = FirstOfMonth(Now.date());
     double Counted = 0;
-    for (int Index = 0; Index < Now.date().day(); ++Index) {
-        const QDate Day = First.addDays(Index);
-        const bool Today = Day == Now.date();
+    // One connection for every DaysPerConnection days of the month so far, the newest still on.
+    for (int Index = 0; Index < Now.date().day(); Index += Line.DaysPerConnection) {
+        const QDate LastDay =
+            First.addDays(std::min(Index + Line.DaysPerConnection, Now.date().day()) - 1);
+        const bool Today = LastDay == Now.date();
         const double UpTo =
-            Today ? Bytes : MonthBytesAt(QDateTime(Day.addDays(1), QTime(0, 0)), Now.date(), Of);
+            Today ? Bytes
+                  : MonthBytesAt(QDateTime(LastDay.addDays(1), QTime(0, 0)), Now.date(), Of);
         const double DayBytes = std::round(UpTo) - std::round(Counted);
         Counted = UpTo;
         const double Down = std::round(DayBytes * DownloadShare);
-        const QDateTime Start(Day, QTime(7, 58, 12));
-        const QDateTime End = Today ? Now : QDateTime(Day, QTime(23, 40));
+        const QDateTime Start(First.addDays(Index), Line.Online);
+        const QDateTime End = Today ? Now : QDateTime(LastDay, QTime(23, 40));
         const qint64 Seconds = std::max<qint64>(0, Start.secsTo(End));
         Out += Text(Start, "dd.MM.yyyy hh:mm") + QLatin1Char('\t') + Text(End, "dd.MM.yyyy hh:mm") +
                QLatin1Char('\t') + Whole(Down) + QLatin1Char('\t') + Whole(DayBytes - Down) +
@@ -145,7 +169,7 @@ std::vector<History::TCheckRecord> SeedChecks(QDate Month, const QDateTime& Unti
         Check.Success = true;
         Check.DownloadBytes = std::round(Bytes * DownloadShare);
         Check.UploadBytes = std::round(Bytes) - Check.DownloadBytes;
-        Check.ConnectionCount = At.date().day();
+        Check.ConnectionCount = ConnectionsBy(At.date(), Of);
         Check.OnlineSeconds = QDateTime(First, QTime(0, 0)).secsTo(At) * 6 / 10;
         Checks.push_back(Check);
     }

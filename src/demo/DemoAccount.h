@@ -44,11 +44,23 @@ double MonthBytesAt(const QDateTime& Moment, QDate Today, const QString& Of = Ac
 // Served: the number of listings served so far this month.
 double BurstBytes(long long Served);
 
+// The account's line as the portal shows it: its address, and when each connection begins
+// (at Online every DaysPerConnection days from the 1st).
+struct TLine {
+    QString Address;
+    QTime Online;
+    int DaysPerConnection = 1;
+};
+TLine LineOf(const QString& Of);
+// Connections of the month up to and with Day, and when the one on at Now began.
+int ConnectionsBy(QDate Day, const QString& Of);
+QDateTime ConnectionStart(const QDateTime& Now, const QString& Of);
+
 // The pages the portal serves, in Windows-1250 bytes as on the wire.
 QByteArray LoginFormPage();
 QByteArray WrongPasswordPage();
 QByteArray UserPage(const QDateTime& Now, const QString& Of = Account);
-// One connection per day of the month so far; the bytes add up to Bytes.
+// The connections of the month so far; the bytes add up to Bytes.
 QByteArray Listing(const QDateTime& Now, double Bytes, const QString& Of = Account);
 
 // Successful checks every Step from the start of Month until Until (exclusive), as the

@@ -1,6 +1,7 @@
 #include "FigureTexts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "DateTime.h"
@@ -9,6 +10,19 @@
 namespace Figures {
 
 namespace {
+
+// The projection's labels, which a text output lines its values up after.
+const QString TrafficLabel = QStringLiteral("Promet:");
+const QString RangeLabel = QStringLiteral("Raspon (80 %):");
+const QString BillLabel = QStringLiteral("Račun:");
+const QString CrossingLabel = QStringLiteral("Prekoračenje:");
+const QString BetweenLabel = QStringLiteral("Vjerojatno između:");
+const QString ChanceLabel = QStringLiteral("Izgledi prekoračenja:");
+const QString BudgetLabel = QStringLiteral("Dnevno smijete:");
+const QString PaceLabel = QStringLiteral("Dnevna potrošnja:");
+const std::array<const QString*, 8> Labels{&TrafficLabel,  &RangeLabel,   &BillLabel,
+                                           &CrossingLabel, &BetweenLabel, &ChanceLabel,
+                                           &BudgetLabel,   &PaceLabel};
 
 QString Why(History::TNoProjection Reason) {
     switch (Reason) {
@@ -113,37 +127,40 @@ std::vector<TProjectionRow> ProjectionRows(const TMonthFigures& F, const QLocale
         return {{QString(), Why(F.Projection.Why), TTone::Heading, false}};
     std::vector<TProjectionRow> Rows{
         {QString(), QStringLiteral("Procjena do kraja mjeseca:"), TTone::Heading, true},
-        {QStringLiteral("Promet:"), MBText(P->MonthEndMB, Locale), TTone::Plain, true}};
+        {TrafficLabel, MBText(P->MonthEndMB, Locale), TTone::Plain, true}};
     // Days all alike leave no spread to show.
     if (P->Range && MBText(P->Range->LowMB, Locale) != MBText(P->Range->HighMB, Locale))
-        Rows.push_back(
-            {QStringLiteral("Raspon (80 %):"), RangeText(*P->Range, Locale), TTone::Plain, false});
+        Rows.push_back({RangeLabel, RangeText(*P->Range, Locale), TTone::Plain, false});
     if (F.MonthEndBill)
-        Rows.push_back({QStringLiteral("Račun:"), BillText(F), TTone::Plain, true});
+        Rows.push_back({BillLabel, BillText(F), TTone::Plain, true});
     if (P->LimitCrossing)
-        Rows.push_back({QStringLiteral("Prekoračenje:"),
+        Rows.push_back({CrossingLabel,
                         FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn"),
                                        ToTDateTime(P->LimitCrossing->toLocalTime()), Locale),
                         TTone::Alarm, true});
     else if (P->LimitPassed)
-        Rows.push_back({QStringLiteral("Prekoračenje:"), QStringLiteral("paket je već potrošen"),
-                        TTone::Alarm, true});
+        Rows.push_back(
+            {CrossingLabel, QStringLiteral("paket je već potrošen"), TTone::Alarm, true});
     else if (F.IncludedMB)
-        Rows.push_back({QStringLiteral("Prekoračenje:"),
-                        QStringLiteral("paket dostaje do kraja mjeseca"), TTone::Good, true});
+        Rows.push_back(
+            {CrossingLabel, QStringLiteral("paket dostaje do kraja mjeseca"), TTone::Good, true});
     if (P->Range && P->Range->CrossingFrom && P->Range->CrossingTo)
-        Rows.push_back({QStringLiteral("Vjerojatno između:"),
+        Rows.push_back({BetweenLabel,
                         DaysText(*P->Range->CrossingFrom, *P->Range->CrossingTo, Locale),
                         TTone::Alarm, false});
     if (P->Range && P->Range->LimitChance && !P->LimitPassed)
-        Rows.push_back({QStringLiteral("Izgledi prekoračenja:"), ChanceText(*P->Range->LimitChance),
-                        TTone::Plain, false});
+        Rows.push_back({ChanceLabel, ChanceText(*P->Range->LimitChance), TTone::Plain, false});
     if (P->DailyBudgetMB)
-        Rows.push_back({QStringLiteral("Dnevno smijete:"), MBText(*P->DailyBudgetMB, Locale),
-                        TTone::Good, true});
-    Rows.push_back({QStringLiteral("Dnevna potrošnja:"), MBText(P->RateMBPerDay, Locale),
-                    TTone::Plain, false});
+        Rows.push_back({BudgetLabel, MBText(*P->DailyBudgetMB, Locale), TTone::Good, true});
+    Rows.push_back({PaceLabel, MBText(P->RateMBPerDay, Locale), TTone::Plain, false});
     return Rows;
+}
+
+qsizetype ProjectionLabelWidth() {
+    qsizetype Widest = 0;
+    for (const QString* Label : Labels)
+        Widest = std::max(Widest, Label->size());
+    return Widest;
 }
 
 std::vector<QString> ProjectionLines(const TMonthFigures& F, int Width, const QLocale& Locale) {

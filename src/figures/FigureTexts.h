@@ -46,6 +46,8 @@ struct TProjectionRow {
 // chance, the daily budget and the pace; or one row saying why there is none.
 std::vector<TProjectionRow> ProjectionRows(const TMonthFigures& F,
                                            const QLocale& Locale = KavriloLocale());
+// The longest label of the rows, in characters.
+qsizetype ProjectionLabelWidth();
 // The rows as lines of text, each label padded to Width (and at least one blank after it).
 std::vector<QString> ProjectionLines(const TMonthFigures& F, int Width,
                                      const QLocale& Locale = KavriloLocale());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "MonthDays.h"
 #include "PastMonths.h"
 #include "Pricing.h"
 #include "ThreadResult.h"
@@ -29,14 +30,18 @@ std::optional<std::int64_t> BillOfMB(double MB, const TTariffChoice& Tariff) {
     return BillOfTraffic(MB * BytesPerMB, Tariff.Package, Tariff.Bandwidth);
 }
 
-// The traffic of Now's day: what the month's total grew by since the day began.
+// The traffic of Now's day is its row in the day table: the month's total at the day's newest
+// check less the total at midnight, read off the straight line between the checks around it.
+// A user asks what today used; of a gap since yesterday evening's check only the part after
+// midnight is today's, and the days then add up to the month as the table, its bars and the
+// CSV of days show them. 0 on a day without a check yet.
 double TodayOf(const std::vector<History::TStoredCheck>& Month, const QDateTime& Now) {
     const QDate Today = Now.date();
     if (History::LocalMoment(Month.back().EndedAt).date() != Today)
         return 0;
-    const std::vector<double> Days = History::DailyTrafficMB(Month);
+    const std::vector<History::TMonthDay> Days = History::MonthDays(Month, Now);
     const auto Index = static_cast<std::size_t>(Today.day() - 1);
-    return Index < Days.size() ? Days[Index] : 0;
+    return Index < Days.size() ? Days[Index].DayMB.value_or(0) : 0;
 }
 
 bool Fell(const History::TStoredCheck& Before, const History::TStoredCheck& After) {
@@ -116,6 +121,13 @@ std::int64_t AgeSeconds(const QDateTime& At, const QDateTime& Now) {
     return std::max<std::int64_t>(0, At.secsTo(Now));
 }
 
+QDateTime NextChange(const TMonthFigures& F) {
+    const QDateTime Turn = History::NextMonthStart(F.Now);
+    if (!F.LastSuccess || !FreshAt(F.AgeSeconds, F.StaleAfterSeconds))
+        return Turn;
+    return std::min(Turn, F.LastSuccess->toLocalTime().addSecs(F.StaleAfterSeconds + 1));
+}
+
 TMonthFigures ComposeFigures(const QString& Account, const History::TAccountRows& Rows,
                              const TTariffChoice& Tariff, const TFiguresSettings& Settings,
                              const QDateTime& Now) {
@@ -136,13 +148,17 @@ TMonthFigures ComposeFigures(const QString& Account, const History::TAccountRows
     }
     const std::vector<QString> Before =
         History::MonthsBefore(F.Month, History::ProjectionEarlierMonths);
-    ComposeMonth(F, OfMonths(Rows.Month, {F.Month}), OfMonths(Rows.Earlier, Before), Tariff);
+    // Rows read for an earlier month (just before midnight on the 1st) hold the month before
+    // among the month's rows: each row counts by its own month, whichever list it came in.
+    std::vector<History::TStoredCheck> All = Rows.Earlier;
+    All.insert(All.end(), Rows.Month.begin(), Rows.Month.end());
+    ComposeMonth(F, OfMonths(All, {F.Month}), OfMonths(All, Before), Tariff);
     // The newest answer speaks first: an unknown page after a fall is what the portal says now.
     if (Rows.LastCheck && !Rows.LastCheck->Success && Rows.LastCheck->UnknownPage)
         F.Suspect = TSuspect::UnknownPage;
     if (!Before.empty()) {
         F.PreviousMonth = Before.back();
-        if (const auto Previous = OfMonths(Rows.Earlier, {F.PreviousMonth}); !Previous.empty())
+        if (const auto Previous = OfMonths(All, {F.PreviousMonth}); !Previous.empty())
             F.PreviousTraffic = TrafficOf(Previous.back());
     }
     F.Settled = SettledOf(F, Settings);

@@ -73,7 +73,7 @@ struct TMonthFigures {
     std::optional<double> IncludedMB; // the package's included traffic; none: no limit
     std::optional<double> SharePercent;
     std::optional<double> ToNextBlockMB; // before the next additional block is charged
-    std::optional<double> TodayMB;       // Now's day so far
+    std::optional<double> TodayMB;       // Now's day so far: its row in the day table (MonthDays)
     History::TProjectionOutcome Projection;
     std::optional<std::int64_t> MonthEndBill; // kn; none without a known line speed and package
     std::optional<std::int64_t> MonthEndBillLow, MonthEndBillHigh; // the range's, with a range
@@ -103,6 +103,10 @@ struct TMonthFigures {
 
 // Whole seconds from At to Now; 0 when At lies ahead (a clock set back).
 std::int64_t AgeSeconds(const QDateTime& At, const QDateTime& Now);
+
+// When the record composed at F.Now next changes without a check: the moment its fresh
+// figures go stale, or the month's turn, whichever comes first.
+QDateTime NextChange(const TMonthFigures& F);
 
 // Rows of any months may be handed in: only those of Now's month count as the present month,
 // and only those of the months before it as its earlier months.

@@ -533,21 +533,4 @@ std::vector<double> WholeDaysMB(const std::vector<TStoredCheck>& MonthChecks) {
     return Days;
 }
 
-std::vector<double> DailyTrafficMB(const std::vector<TStoredCheck>& MonthChecks) {
-    if (MonthChecks.empty())
-        return {};
-    const QDateTime Start = MonthStart(LocalMoment(MonthChecks.back().EndedAt));
-    std::vector<double> Days(static_cast<std::size_t>(Start.date().daysInMonth()), 0.0);
-    double Previous = 0;
-    for (const TStoredCheck& Check : MonthChecks) {
-        if (Check.EndedAt < Start)
-            continue;
-        const auto Day = static_cast<std::size_t>(Check.EndedAt.date().day() - 1);
-        if (Day < Days.size())
-            Days[Day] += std::max(0.0, MB(Check) - Previous);
-        Previous = MB(Check);
-    }
-    return Days;
-}
-
 } // namespace History

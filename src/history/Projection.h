@@ -69,10 +69,6 @@ QDateTime LocalMoment(const QDateTime& Moment);
 // "YYYY-MM" of Moment's local month, as the history groups its rows.
 QString MonthKey(const QDateTime& Moment);
 
-// Traffic of each day of the month of Checks (index 0 the 1st): the growth of the month's
-// total since the previous check, never below 0, counted on the day of the check.
-std::vector<double> DailyTrafficMB(const std::vector<TStoredCheck>& MonthChecks);
-
 // Traffic of each whole day of the month of Checks up to its newest check, the month's total
 // read at each midnight off the straight line between checks (0 when the month begins), so
 // that a gap of days spreads over them; a total that went down counts as no traffic.

@@ -654,13 +654,13 @@ void TFormMain::DrawViews() {
     const TIniBandwidth Bandwidth = State != nullptr ? State->Tariff.Bandwidth : TIniBandwidth{};
     DrawChartInto(Result, Package, First ? TrafficHistory : State->Samples);
     try {
-        Ui->ImageCalc->setPixmap(
-            QPixmap::fromImage(Views::DrawCalculation(Result, Package, Bandwidth, Message)));
+        Ui->ImageCalc->setPixmap(QPixmap::fromImage(
+            Views::DrawCalculation(Result, Package, Bandwidth, Message, &Month)));
     } catch (...) {
         // The page keeps its previous picture.
     }
     Views::ShowStatusReport(Ui->RichStatus, Result, Package, Message,
-                            Views::FigureRuns(Result, Message, Month));
+                            Views::FigureRuns(Result, Message, Month), &Month);
 }
 
 // The chart's past checks come from the history, read when first needed: when the window

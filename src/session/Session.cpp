@@ -164,12 +164,12 @@ void TSession::SetMessage(const QString& Name, const QString& Message) {
     Recompose(Name);
 }
 
-// At the month's turn the shown figures become last month's: composed again then.
+// At the month's turn, or when the figures grow old, they are composed again.
 void TSession::ArmMonthTurn(const Figures::TMonthFigures& Month) {
     if (!Month.Now.isValid())
         return;
     const qint64 Until =
-        std::clamp<qint64>(Month.Now.msecsTo(History::NextMonthStart(Month.Now)) + 1000, 1000,
+        std::clamp<qint64>(Month.Now.msecsTo(Figures::NextChange(Month)) + 1000, 1000,
                            std::chrono::milliseconds(std::chrono::hours(24)).count());
     if (!MonthTurn->isActive() || MonthTurn->remainingTime() > Until)
         MonthTurn->start(static_cast<int>(Until));

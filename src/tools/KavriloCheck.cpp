@@ -21,6 +21,8 @@
 #include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "AccountOutputs.h"
 #include "AccountStore.h"
@@ -271,8 +273,34 @@ QString Megabytes(double Bytes) {
     return Figures::MBText(Bytes / BytesPerMB);
 }
 
-void PrintField(const QString& Label, const QString& Value) {
-    PrintOut(Label.leftJustified(18) + Value);
+// The check's rows: label and value.
+std::vector<std::pair<QString, QString>> SummaryRows(const TThreadResult& R) {
+    return {
+        {QStringLiteral("Korisničko ime:"), R.UserName},
+        {QStringLiteral("Tip korisnika:"), R.UserType},
+        {QStringLiteral("E-mail adresa:"), R.EMail},
+        {QStringLiteral("IP adresa:"), R.IPAddress},
+        {QStringLiteral("Početak veze:"), R.ConnectionStart},
+        {QStringLiteral("Dolazni promet:"), Megabytes(R.DownloadBytes)},
+        {QStringLiteral("Odlazni promet:"), Megabytes(R.UploadBytes)},
+        {QStringLiteral("Ukupni promet:"), Megabytes(R.DownloadBytes + R.UploadBytes)},
+        {QStringLiteral("Broj spajanja:"), QString::number(R.ConnectionCount)},
+        {QStringLiteral("Vrijeme spajanja:"),
+         FormatFloat(QStringLiteral("#,##0.00"), R.OnlineSeconds / 3600.0) + QStringLiteral(" h")},
+        {QStringLiteral("Provjereno:"),
+         FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), R.EndTime)}};
+}
+
+// Where every value of the text output starts, the projection's too: one blank past the
+// longest label.
+int LabelColumn() {
+    static const int Column = [] {
+        qsizetype Widest = Figures::ProjectionLabelWidth();
+        for (const auto& [Label, Value] : SummaryRows(TThreadResult{}))
+            Widest = std::max(Widest, Label.size());
+        return static_cast<int>(Widest) + 1;
+    }();
+    return Column;
 }
 
 void PrintSummary(const TThreadResult& R) {
@@ -280,20 +308,8 @@ void PrintSummary(const TThreadResult& R) {
         PrintOut(QStringLiteral("Greška: ") + R.ErrorText);
         return;
     }
-    PrintField(QStringLiteral("Korisničko ime:"), R.UserName);
-    PrintField(QStringLiteral("Tip korisnika:"), R.UserType);
-    PrintField(QStringLiteral("E-mail adresa:"), R.EMail);
-    PrintField(QStringLiteral("IP adresa:"), R.IPAddress);
-    PrintField(QStringLiteral("Početak veze:"), R.ConnectionStart);
-    PrintField(QStringLiteral("Dolazni promet:"), Megabytes(R.DownloadBytes));
-    PrintField(QStringLiteral("Odlazni promet:"), Megabytes(R.UploadBytes));
-    PrintField(QStringLiteral("Ukupni promet:"), Megabytes(R.DownloadBytes + R.UploadBytes));
-    PrintField(QStringLiteral("Broj spajanja:"), QString::number(R.ConnectionCount));
-    PrintField(QStringLiteral("Vrijeme spajanja:"),
-               FormatFloat(QStringLiteral("#,##0.00"), R.OnlineSeconds / 3600.0) +
-                   QStringLiteral(" h"));
-    PrintField(QStringLiteral("Provjereno:"),
-               FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), R.EndTime));
+    for (const auto& [Label, Value] : SummaryRows(R))
+        PrintOut(Label.leftJustified(LabelColumn()) + Value);
 }
 
 // After the check's own lines: a failed check keeps the month's last known figures with their
@@ -308,7 +324,7 @@ void PrintMonth(const Figures::TMonthFigures& Month, bool Failed) {
     }
     if (Failed)
         PrintOut(Figures::LastKnownText(Month));
-    for (const QString& Line : Figures::ProjectionLines(Month, 18))
+    for (const QString& Line : Figures::ProjectionLines(Month, LabelColumn()))
         PrintOut(Line);
 }
 

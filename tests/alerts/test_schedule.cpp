@@ -153,3 +153,34 @@ TEST(AccountRotaTest, EachAccountKeepsItsOwnRetriesAndStops) {
     Rota.Schedule("vikendica").CheckEnded(TFailureKind::Account, Clock.Now);
     EXPECT_FALSE(Rota.TimerWanted());
 }
+
+// One timer for accounts checked a few seconds apart: the round it fires for takes them all,
+// rather than a round of its own for each a few seconds later.
+TEST(AccountRotaTest, AccountsDueWithinSecondsOfEachOtherShareARound) {
+    TFakeClock Clock;
+    TAccountRota Rota;
+    Rota.SetAutomatic(true, 60min);
+    Rota.SetAccounts({"ivan", "ana", "vikendica"});
+    Rota.Schedule("ivan").CheckEnded(TFailureKind::None, Clock.Now);
+    Clock.Run(3s);
+    Rota.Schedule("ana").CheckEnded(TFailureKind::None, Clock.Now);
+    Clock.Run(20s);
+    Rota.Schedule("vikendica").CheckEnded(TFailureKind::None, Clock.Now);
+    Clock.Run(60min - 23s);
+    EXPECT_EQ(Rota.Round(TAccountRota::TReason::Timer, Clock.Now), (QStringList{"ivan", "ana"}));
+}
+
+// After a wake-up exactly at the retry delay the retry is due: the catch-up checks.
+TEST(AccountRotaTest, ACatchUpExactlyAtTheRetryDelayChecks) {
+    TFakeClock Clock;
+    TAccountRota Rota;
+    Rota.SetAutomatic(true, 60min);
+    Rota.SetAccounts({"ivan", "ana"});
+    Rota.Schedule("ivan").CheckEnded(TFailureKind::Portal, Clock.Now);
+    Rota.Schedule("ivan").CheckEnded(TFailureKind::Portal, Clock.Now); // retry after 2 min
+    Rota.Schedule("ana").CheckEnded(TFailureKind::None, Clock.Now);
+    Clock.Sleep(2min - 1s);
+    EXPECT_EQ(Rota.Round(TAccountRota::TReason::CatchUp, Clock.Now), QStringList{});
+    Clock.Sleep(1s);
+    EXPECT_EQ(Rota.Round(TAccountRota::TReason::CatchUp, Clock.Now), QStringList{"ivan"});
+}

@@ -222,6 +222,15 @@ TEST_F(DemoPortalTest, ConversationSucceedsAndTheMonthGrowsAtEveryCheck) {
         EXPECT_EQ(House.UserName, Demo::SecondAccount);
         EXPECT_LT(House.DownloadBytes + House.UploadBytes,
                   Demo::SecondShare * Demo::SecondLimitMB * MB);
+        // ... and its own line: another address, a connection of several days.
+        const QDate Today = QDate::currentDate();
+        EXPECT_EQ(House.IPAddress, QStringLiteral("198.51.100.23"));
+        EXPECT_EQ(House.ConnectionCount, (Today.day() - 1) / 3 + 1);
+        EXPECT_NE(House.ConnectionStart, First.ConnectionStart);
+        EXPECT_TRUE(House.ConnectionStart.endsWith(QStringLiteral(" 18:12:40")))
+            << House.ConnectionStart.toStdString();
+        EXPECT_TRUE(First.ConnectionStart.endsWith(QStringLiteral(" 07:58:12")))
+            << First.ConnectionStart.toStdString();
         EXPECT_EQ(Portal.ListingsServed(), 2);
     }
     // A new run of the profile, with a new CA, goes on from the month's traffic so far.

@@ -13,6 +13,7 @@
 #include "CheckHistory.h"
 #include "FigureTexts.h"
 #include "FiguresFixture.h"
+#include "HistoryPage.h"
 #include "MetricsText.h"
 #include "MqttMessages.h"
 #include "Pricing.h"
@@ -153,6 +154,12 @@ TEST(FiguresAgree, EveryOutputSaysTheSame) {
             EXPECT_TRUE(Waybar["tooltip"].toString().contains(QString::fromStdString(Why)));
             EXPECT_NE(F.Class, Figures::TClass::Ok);
         }
+        // Today's traffic: the status's and the history window's day table's at one moment.
+        const Views::THistoryPageModel Page = Views::ComposeHistoryPage(
+            F, C.Rows.For(F.Month).Month, {}, C.Now, Package1GB(), Tariff().Bandwidth);
+        ASSERT_FALSE(Page.DayRows.empty());
+        ASSERT_EQ(Page.DayRows.back().Date, C.Now.date());
+        EXPECT_DOUBLE_EQ(Json["TodayMB"].toDouble(), Page.DayRows.back().DayMB.value_or(0));
         // The moments and the class.
         EXPECT_EQ(Json["Class"].toString().toStdString(), Status::ClassName(F.Class));
         EXPECT_EQ(Waybar["class"].toString().toStdString(), Status::ClassName(F.Class));
@@ -165,6 +172,52 @@ TEST(FiguresAgree, EveryOutputSaysTheSame) {
     }
 }
 
+// Today's traffic is what the month grew by since midnight, the total at midnight read off the
+// line between the checks around it: of 160 MB between 18:00 and 10:00, the 100 MB of the ten
+// hours after midnight, not all 160 MB, of which 60 MB fell on the evening before.
+TEST(MonthFigures, TodayIsTheDaysShareOfTheTrafficSinceTheLastCheck) {
+    TRows Rows;
+    Rows.Check(Zagreb(2026, 12, 16, 18), 1000).Check(Zagreb(2026, 12, 17, 10), 1160);
+    const QDateTime Now = Zagreb(2026, 12, 17, 10, 30);
+    const Figures::TMonthFigures F = Compose(Rows, Now);
+    ASSERT_TRUE(F.TodayMB);
+    EXPECT_NEAR(*F.TodayMB, 100, 1e-9);
+    const Status::TStatus S = Status::FromFigures(F);
+    EXPECT_NEAR(S.TodayMB, 100, 1e-9);
+    const auto Page = Views::ComposeHistoryPage(F, Rows.For(F.Month).Month, {}, Now, Package1GB(),
+                                                Tariff().Bandwidth);
+    EXPECT_NEAR(Page.DayRows.back().DayMB.value_or(-1), 100, 1e-9);
+    // A day without a check yet has had none of it.
+    EXPECT_EQ(Compose(Rows, Zagreb(2026, 12, 18, 8)).TodayMB, 0);
+}
+
+// With automatic checks off, figures two days old are stale: the panel, MQTT and the tray's
+// gauge call them old alike, though the check that made them succeeded.
+TEST(MonthFigures, TheTrayGaugeLooksOldWhenTheRecordIsStale) {
+    TRows Rows;
+    Rows.Daily(2026, 12, 1, 15, 60);
+    TThreadResult Shown; // the check of the 15th, still on screen
+    Shown.Success = true;
+    Shown.DownloadBytes = 900 * MB;
+    SetEnd(Shown, Zagreb(2026, 12, 15));
+    const auto Gauge = [&](const QDateTime& Now) {
+        const Figures::TMonthFigures F = Figures::ComposeFigures(
+            QStringLiteral("ivan"), Rows.For(History::MonthKey(Now)), Tariff(), {80, 0}, Now);
+        std::int32_t Line = 512;
+        return std::pair{
+            F.Class,
+            Views::DrawTrayIcon(Shown, Package1GB(), QString(), Line, KavriloLocale(), &F).Icon};
+    };
+    const auto [FreshClass, Fresh] = Gauge(Zagreb(2026, 12, 15, 10));
+    const auto [OldClass, Old] = Gauge(Zagreb(2026, 12, 17, 10));
+    EXPECT_EQ(FreshClass, Figures::TClass::Warning);
+    EXPECT_EQ(OldClass, Figures::TClass::Stale);
+    EXPECT_NE(Fresh.pixelColor(1, 0), Views::Palette::Yellow);
+    EXPECT_EQ(Old.pixelColor(1, 0), Views::Palette::Yellow);  // the old gauge's frame
+    EXPECT_EQ(Old.pixelColor(4, 13), Views::Palette::Silver); // its level, grey
+    EXPECT_EQ(Fresh.pixelColor(4, 13), Views::Palette::Lime);
+}
+
 // The record itself, worked out by hand for the cases whose figures are plain.
 TEST(MonthFigures, ComposedFromThePresentMonthAlone) {
     TRows Rows;
@@ -174,7 +227,7 @@ TEST(MonthFigures, ComposedFromThePresentMonthAlone) {
     EXPECT_DOUBLE_EQ(F.Traffic->TotalMB(), 960);
     EXPECT_DOUBLE_EQ(*F.SharePercent, 960.0 / 1024 * 100);
     EXPECT_DOUBLE_EQ(*F.ToNextBlockMB, 1024 - 960);
-    EXPECT_DOUBLE_EQ(*F.TodayMB, 60);
+    EXPECT_DOUBLE_EQ(*F.TodayMB, 22.5); // the 9 hours since midnight of 60 MB in 24
     EXPECT_EQ(F.AgeSeconds, 3600);
     EXPECT_EQ(F.PreviousMonth, "2026-11");
     EXPECT_DOUBLE_EQ(F.PreviousTraffic->TotalMB(), 6000);

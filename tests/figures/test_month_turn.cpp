@@ -92,6 +92,16 @@ TEST(MonthTurn, TheFirstMinuteHasNoFigureOfTheMonthBefore) {
         TThreadResult LastMonths; // the result on screen, from the month before
         LastMonths.Success = true;
         LastMonths.DownloadBytes = 6010 * MB;
+        SetEnd(LastMonths, LastMinute(T).addSecs(-9 * 60));
+
+        // The report: no traffic of the month before as this month's (the record's own text,
+        // that the month has no check yet, follows it).
+        QString Report;
+        for (const Views::TReportRun& Run :
+             Views::StatusReportRuns(LastMonths, Package1GB(), QString(), KavriloLocale(), &F))
+            Report += Run.Text;
+        EXPECT_FALSE(Report.contains(QStringLiteral("promet"))) << Report.toStdString();
+        EXPECT_FALSE(Report.contains(QStringLiteral("6.010,00"))) << Report.toStdString();
         std::int32_t Line = 512;
         const Views::TTrayView Tray =
             Views::DrawTrayIcon(LastMonths, Package1GB(), QString(), Line, KavriloLocale(), &F);
@@ -106,6 +116,27 @@ TEST(MonthTurn, TheFirstMinuteHasNoFigureOfTheMonthBefore) {
             for (int X = 0; X < Tray.Icon.width(); ++X)
                 EXPECT_NE(Tray.Icon.pixelColor(X, Y), Views::Palette::Red) << X << "," << Y;
         EXPECT_FALSE(Fresh.isNull());
+    }
+}
+
+// Rows read in the month's last minute, composed in the next month's first: the rows are of
+// the month before, and none of them is this month's traffic, share, projection or bill; the
+// month before still ends as they say.
+TEST(MonthTurn, RowsReadJustBeforeMidnightAreTheMonthBefore) {
+    for (const TTurn& T : Turns) {
+        SCOPED_TRACE(T.Name);
+        const QDateTime Read = LastMinute(T);
+        const QDateTime Now = FirstMinute(T);
+        const Figures::TMonthFigures F = Figures::ComposeFigures(
+            QStringLiteral("ivan"), HeavyMonth(T.Year, T.Month).For(History::MonthKey(Read)),
+            Tariff(), {80, 60}, Now);
+        EXPECT_EQ(F.Month, History::MonthKey(Now));
+        EXPECT_FALSE(F.Traffic || F.SharePercent || F.ToNextBlockMB || F.TodayMB);
+        EXPECT_FALSE(F.Projected() || F.MonthEndBill || F.MonthEndBillLow || F.MonthEndBillHigh);
+        EXPECT_EQ(F.Projection.Why, History::TNoProjection::NoCheckThisMonth);
+        EXPECT_EQ(F.Class, Figures::TClass::None);
+        ASSERT_TRUE(F.PreviousTraffic);
+        EXPECT_DOUBLE_EQ(F.PreviousTraffic->TotalMB(), 6010);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <ctime>
 #include <optional>
+#include <set>
 #include <sys/resource.h>
 
 #include "HistoryStore.h"
@@ -191,6 +192,45 @@ TEST_F(CheckHistoryTest, TheMonthEndBillPricesTheProjectedTraffic) {
     EXPECT_EQ(P.value("MonthEndBill").toDouble(), 138 + 9 * std::ceil((MonthEndMB - 1024) / 100))
         << Run.Out.toStdString();
 }
+// The text output lines every value up in one column, the projection's longest label too.
+// Two earlier months of uneven days give the projection a range and a chance of passing the
+// package.
+TEST_F(CheckHistoryTest, TheTextOutputLinesEveryValueUp) {
+    const QDateTime Now = QDateTime::currentDateTime();
+    if (History::MonthStart(Now).secsTo(Now) < 86400)
+        GTEST_SKIP() << "no projection on the month's first day";
+    {
+        History::THistoryStore Store(HistoryFile());
+        for (int Back = 2; Back >= 1; --Back) {
+            const QDate First = History::MonthStart(Now).date().addMonths(-Back);
+            for (int Day = 1; Day <= First.daysInMonth(); ++Day) {
+                History::TCheckRecord R;
+                R.Account = QStringLiteral("ivan");
+                R.EndedAt = QDateTime(First.addDays(Day - 1), QTime(23, 0));
+                R.Success = true;
+                R.DownloadBytes = (Day * 30.0 + (Day % 2) * 25) * 1048576.0;
+                ASSERT_TRUE(Store.Record(R));
+            }
+        }
+    }
+    const auto Run = Tool(Check({"--no-record"}));
+    ASSERT_EQ(Run.Exit, 0) << Run.Err.toStdString();
+    std::set<qsizetype> Columns;
+    bool Longest = false;
+    for (const QString& Line : Run.Out.split('\n', Qt::SkipEmptyParts)) {
+        const qsizetype Colon = Line.indexOf(QStringLiteral(": "));
+        if (Colon < 0 || Line.startsWith(QStringLiteral("Procjena")))
+            continue;
+        qsizetype Value = Colon + 1;
+        while (Value < Line.size() && Line.at(Value) == QLatin1Char(' '))
+            ++Value;
+        Columns.insert(Value);
+        Longest = Longest || Line.startsWith(QStringLiteral("Izgledi prekoračenja:"));
+    }
+    EXPECT_TRUE(Longest) << Run.Out.toStdString();
+    EXPECT_EQ(Columns.size(), 1u) << Run.Out.toStdString();
+}
+
 TEST_F(CheckHistoryTest, HistoryListsTheMonthsNewestFirst) {
     {
         History::THistoryStore Store(HistoryFile());

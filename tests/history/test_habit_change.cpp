@@ -71,6 +71,10 @@ TEST(HabitChange, DayToDayVarianceIgnoresTheFewBigSteps) {
     EXPECT_NEAR(DayToDayVariance({0, 1, 0, 1, 0, 1, 0}, 0.01), 1.4826 * 1.4826 / 2, 1e-12);
     // One step of 5 among none: the median step is none, so the least.
     EXPECT_DOUBLE_EQ(DayToDayVariance(Runs({{10, 0}, {10, 5}}), 0.0625), 0.0625);
+    // An even number of steps takes the lower of the two middle ones, so that of two steps
+    // the one a change of habit makes does not count: steps 1 and 2, then 1, 2, 3 and 4.
+    EXPECT_NEAR(DayToDayVariance({0, 1, 3}, 0.01), 1.4826 * 1.4826 / 2, 1e-12);
+    EXPECT_NEAR(DayToDayVariance({0, 1, 3, 0, 4}, 0.01), 4 * 1.4826 * 1.4826 / 2, 1e-12);
     EXPECT_DOUBLE_EQ(DayToDayVariance({3}, 0.0625), 0.0625);
     EXPECT_DOUBLE_EQ(DayToDayVariance({}, 0.0625), 0.0625);
 }

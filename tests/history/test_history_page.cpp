@@ -2,6 +2,7 @@
 
 #include <QTimeZone>
 
+#include "../views/RecordPage.h"
 #include "HistoryPage.h"
 
 using namespace History;
@@ -24,9 +25,8 @@ TEST(HistoryPage, MonthByDayWithTotalLimitProjectionAndPastMonths) {
     const TIniBandwidth Speed{QStringLiteral("ADSL"), 99, true};
     const std::vector<TMonthSummary> Months{{"2026-12", 1000 * 1048576.0, 12},
                                             {"2026-11", std::nullopt, 3}};
-    const auto M =
-        Views::ComposeHistoryPage({At(1, 12, 50), At(6, 0, 500), At(11, 0, 1000)}, Months,
-                                  QDateTime(), Package, Speed, QLocale(QStringLiteral("hr_HR")));
+    const auto M = RecordPage::Page({At(1, 12, 50), At(6, 0, 500), At(11, 0, 1000)}, Months,
+                                    QDateTime(), Package, Speed, QLocale(QStringLiteral("hr_HR")));
     EXPECT_EQ(M.Days, 31);
     // Read at each midnight off the line between checks: 100 MB every day, the 11th begun at
     // its check; only the days of a check are measured.
@@ -64,8 +64,8 @@ TEST(HistoryPage, TheRangeIsABandAroundTheProjection) {
     std::vector<TStoredCheck> Checks;
     for (int Day = 1; Day <= 10; ++Day)
         Checks.push_back(At(Day + 1, 0, 100.0 * Day - (Day % 2 == 1 ? 60 : 0)));
-    const auto M = Views::ComposeHistoryPage(Checks, {}, QDateTime(), TIniPackage{},
-                                             TIniBandwidth{}, QLocale(QStringLiteral("hr_HR")));
+    const auto M = RecordPage::Page(Checks, {}, QDateTime(), TIniPackage{}, TIniBandwidth{},
+                                    QLocale(QStringLiteral("hr_HR")));
     ASSERT_TRUE(M.ProjectionLowMB && M.ProjectionHighMB && M.ProjectionTo);
     EXPECT_LT(*M.ProjectionLowMB, M.ProjectionTo->y() - 100);
     EXPECT_GT(*M.ProjectionHighMB, M.ProjectionTo->y() + 100);

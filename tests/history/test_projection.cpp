@@ -255,18 +255,6 @@ TEST(Projection, MonthBoundsFollowTheZone) {
     EXPECT_EQ(NextMonthStart(Dec), QDateTime(QDate(2027, 1, 1), QTime(0, 0), Zagreb));
 }
 
-TEST(Projection, DailyTrafficCountsGrowthOnTheDayOfTheCheck) {
-    const auto Days =
-        DailyTrafficMB({At(2026, 12, 1, 8, 100), At(2026, 12, 1, 20, 150), At(2026, 12, 3, 8, 400),
-                        At(2026, 12, 3, 9, 350), At(2026, 12, 4, 8, 500)});
-    ASSERT_EQ(Days.size(), 31u);
-    EXPECT_DOUBLE_EQ(Days[0], 150);
-    EXPECT_DOUBLE_EQ(Days[1], 0);
-    EXPECT_DOUBLE_EQ(Days[2], 250); // the later correction down is not negative traffic
-    EXPECT_DOUBLE_EQ(Days[3], 150);
-    EXPECT_TRUE(DailyTrafficMB({}).empty());
-}
-
 } // namespace
 
 namespace {
@@ -478,6 +466,16 @@ TEST(Projection, TwoHeavyDaysAreAChangeOfHabitOneIsADownload) {
     ASSERT_TRUE(Switched && OneOff);
     EXPECT_GT(Switched->RateMBPerDay, 600);
     EXPECT_LT(OneOff->RateMBPerDay, 150);
+}
+
+// From its third whole day on, a month caps its days by its own: a download of 2000 MB among
+// days of 100 MB counts as 300 MB (three times their third quartile), not by the earlier
+// months' days of 1000 MB, which would let it count whole (733 MB a day). Those months are
+// another habit, so the pace is the month's own: (100 + 300 + 100) / 3 a day.
+TEST(Projection, ThreeWholeDaysCapTheMonthByItsOwnDays) {
+    const auto P = ProjectMonth(DaysOf({100, 2000, 100}), 0, ThreeMonthsOf(1000)).Projection;
+    ASSERT_TRUE(P);
+    EXPECT_NEAR(P->RateMBPerDay, 500.0 / 3, 25);
 }
 
 // Whatever the limit, the month's end, the range, the chance and the crossing say one thing:

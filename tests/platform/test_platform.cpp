@@ -12,7 +12,8 @@ const QLocale English(QLocale::English, QLocale::UnitedStates);
 TEST(Cp1250, CroatianLettersRoundTrip) {
     const QString Text = QString::fromUtf8("Korisničko ime: ČĆŽŠĐ čćžšđ €");
     const QByteArray Bytes = ToCp1250(Text);
-    EXPECT_EQ(Bytes, QByteArray("Korisni\xe8ko ime: \xc8\xc6\x8e\x8a\xd0 \xe8\xe6\x9e\x9a\xf0 \x80"));
+    EXPECT_EQ(Bytes,
+              QByteArray("Korisni\xe8ko ime: \xc8\xc6\x8e\x8a\xd0 \xe8\xe6\x9e\x9a\xf0 \x80"));
     EXPECT_EQ(FromCp1250(Bytes), Text);
 }
 
@@ -45,6 +46,14 @@ TEST(FormatFloat, PatternsUnderBothLocales) {
         {"0.00", -0.001, "0,00", "0.00"},
         {"0", 1610612736, "1610612736", "1610612736"},
         {"0", 2.5, "3", "3"},
+        // Optional decimals: an axis's round figures without trailing zeros.
+        {"#,##0.##", 11.25, "11,25", "11.25"},
+        {"#,##0.##", 6.75, "6,75", "6.75"},
+        {"#,##0.##", 2.5, "2,5", "2.5"},
+        {"#,##0.##", 1024, "1.024", "1,024"},
+        {"#,##0.##", 0.125, "0,13", "0.13"},
+        {"#,##0.##", -0.001, "0", "0"},
+        {"0.0#", 3, "3,0", "3.0"},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(std::string(C.Pattern) + " " + std::to_string(C.Value));

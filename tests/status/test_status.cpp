@@ -135,7 +135,7 @@ TEST(StatusJson, HoldsTheMonthUnderItsDocumentedNames) {
     EXPECT_EQ(J["AgeSeconds"].toInt(), 3600);
     EXPECT_EQ(J["IncludedMB"].toInt(), 1024);
     EXPECT_DOUBLE_EQ(J["SharePercent"].toDouble(), 408.0 / 1024 * 100);
-    EXPECT_DOUBLE_EQ(J["TodayMB"].toDouble(), 24);
+    EXPECT_DOUBLE_EQ(J["TodayMB"].toDouble(), 9); // the 9 hours since midnight of 24 MB a day
     const QJsonObject P = J["Projection"].toObject();
     // The projection's own figures (its method is tested with the projection), under their
     // names; the budget by hand: what is left over the 15 days left, today one of them.

@@ -53,4 +53,22 @@ TEST(AccountsTray, EveryAccountKeepsALineWithinTheLength) {
     EXPECT_EQ(Views::AccountsTooltip({}, 63), "");
 }
 
+// A text of exactly the allowed length fits: the whole lines, or the shares alone, are kept
+// as they are rather than shortened a step further.
+TEST(AccountsTray, ATooltipOfExactlyTheLengthIsKeptWhole) {
+    const QStringList Three{QString::fromUtf8("ivan: 93 % · 960 MB"),
+                            QString::fromUtf8("ana: 12 % · 120 MB"),
+                            QStringLiteral("ana.2: greška")};
+    const QString Whole = Three.join("\r\n");
+    const QString Shares = QString::fromUtf8("ivan: 93 %\r\nana: 12 %\r\nana.2: greška");
+    struct Case {
+        qsizetype Length;
+        QString Expected;
+    };
+    for (const Case& C :
+         {Case{Whole.size(), Whole}, Case{Whole.size() - 1, Shares}, Case{Shares.size(), Shares}})
+        EXPECT_EQ(Views::AccountsTooltip(Three, C.Length), C.Expected) << C.Length;
+    EXPECT_LT(Views::AccountsTooltip(Three, Shares.size() - 1).size(), Shares.size());
+}
+
 } // namespace

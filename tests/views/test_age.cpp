@@ -28,6 +28,9 @@ Figures::TMonthFigures Known(double UsedMB, std::int64_t AgeSeconds) {
     F.LastSuccess = At;
     F.AgeSeconds = AgeSeconds;
     F.Traffic = Figures::TTraffic{UsedMB, 0};
+    F.LastCheck = EndMoment(FailedCheck());
+    F.LastError = FailedCheck().ErrorText;
+    F.Class = Figures::TClass::Error;
     return F;
 }
 

@@ -238,3 +238,41 @@ TEST(CostSheet, WhichTextStandsInPlaceOfTheBill) {
         }
     }
 }
+
+// The month so far is the record's: at the month's turn the result on screen is the month
+// before's, and the sheet says the month has no check yet instead of pricing it; a record
+// with the month's check prices the record's traffic; a result newer than the record (the
+// history could not keep it) is priced itself.
+TEST(CostCalculation, TheSheetPricesTheRecordsMonth) {
+    const QDateTime Checked(QDate(2026, 11, 30), QTime(23, 50));
+    TThreadResult LastMonths = ResultOfMB(6010);
+    SetEnd(LastMonths, Checked);
+    Figures::TMonthFigures Turned;
+    Turned.LastCheck = Turned.LastSuccess = Checked;
+    Turned.LastCheckSuccess = true;
+    Turned.PreviousTraffic = Figures::TTraffic{6010, 0};
+    Figures::TMonthFigures Month = Turned;
+    Month.LastCheck = Month.LastSuccess = Checked.addDays(1);
+    Month.Traffic = Figures::TTraffic{742.5, 0};
+    TThreadResult Newer = ResultOfMB(800);
+    SetEnd(Newer, Checked.addDays(2));
+    struct Case {
+        const char* Name;
+        const TThreadResult& Result;
+        const Figures::TMonthFigures& F;
+        const char* Starts;
+    };
+    for (const Case& C :
+         {Case{"the month's turn", LastMonths, Turned,
+               "U ovom mjesecu još nema provjere. Prošli mjesec: 6.010,00 MB."},
+          Case{"the record's month", LastMonths, Month, "Ovaj mjesec potrošio sam 742,50 MB"},
+          Case{"a result the record lacks", Newer, Month, "Ovaj mjesec potrošio sam 800,00 MB"}}) {
+        SCOPED_TRACE(C.Name);
+        std::vector<TSheetText> Texts;
+        DrawCalculationSheet(C.Result, Package(500, 100), Speed(), QString(), &Texts, Hr, &C.F);
+        QString Sheet;
+        for (const TSheetText& T : Texts)
+            Sheet += T.Text + (T.RightAligned ? QStringLiteral("|") : QStringLiteral(" "));
+        EXPECT_TRUE(Sheet.startsWith(QString::fromUtf8(C.Starts))) << Sheet.toStdString();
+    }
+}

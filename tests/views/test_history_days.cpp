@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "HistoryPage.h"
+#include "RecordPage.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::vector<History::TStoredCheck> TenDays() {
 
 Views::THistoryPageModel Compose(const std::vector<History::TStoredCheck>& Checks,
                                  const QDateTime& Now) {
-    return Views::ComposeHistoryPage(Checks, {}, Now, TIniPackage{}, TIniBandwidth{}, Hr);
+    return RecordPage::Page(Checks, {}, Now, TIniPackage{}, TIniBandwidth{}, Hr);
 }
 
 TEST(HistoryDays, OneRowPerDayUpToTodayWithItsTrafficTotalAndChecks) {

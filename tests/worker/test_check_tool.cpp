@@ -91,8 +91,10 @@ TEST_F(CheckToolTest, JsonTotalsAreTheListingSums) {
 TEST_F(CheckToolTest, PlainSummaryShowsTheFigures) {
     const auto Run = Tool(QStringList{"--user", "ivan.horvat"} + PortalArguments());
     ASSERT_EQ(Run.Exit, 0) << Run.Err.toStdString();
-    EXPECT_TRUE(Run.Out.contains(QStringLiteral("Korisničko ime:   ivan.horvat\n")));
-    EXPECT_TRUE(Run.Out.contains(QStringLiteral("Broj spajanja:    3\n")));
+    // Every value in the column after the longest label, "Izgledi prekoračenja:".
+    EXPECT_TRUE(Run.Out.contains(QStringLiteral("Korisničko ime:       ivan.horvat\n")))
+        << Run.Out.toStdString();
+    EXPECT_TRUE(Run.Out.contains(QStringLiteral("Broj spajanja:        3\n")));
     EXPECT_FALSE(Run.Out.contains(QStringLiteral("Greška")));
 }
 

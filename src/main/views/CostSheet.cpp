@@ -1,6 +1,7 @@
 #include "Views.h"
 
 #include "Canvas.h"
+#include "FigureTexts.h"
 
 namespace Views {
 
@@ -90,14 +91,22 @@ const QString MissingBlockSentence = QStringLiteral(
 
 QImage DrawCalculationSheet(const TThreadResult& Result, const TIniPackage& Package,
                             const TIniBandwidth& Bandwidth, const QString& Message,
-                            std::vector<TSheetText>* Texts, const QLocale& Locale) {
+                            std::vector<TSheetText>* Texts, const QLocale& Locale,
+                            const Figures::TMonthFigures* Month) {
     TSheet Sheet(Texts);
+    // The month so far is the record's; at the month's turn it has none yet, whatever the
+    // result on screen says of the month before.
+    const bool FromRecord = Month != nullptr && RecordCovers(*Month, Result);
+    const bool Failed = FromRecord ? !Month->LastCheckSuccess : !Result.ErrorText.isEmpty();
     if (!Message.isEmpty()) {
         Sheet.DrawWrappedText(Message, 0, false);
-    } else if (!Result.ErrorText.isEmpty()) {
+    } else if (Failed) {
         Sheet.DrawWrappedText(ErrorSentence, 0, false);
+    } else if (FromRecord && !Month->Traffic) {
+        Sheet.DrawWrappedText(Figures::NoMonthCheckText(*Month, Locale), 0, false);
     } else if (Package.Valid && Bandwidth.Valid) {
-        const TCostCalculation Cost = CalculateCost(Result, Package);
+        const TCostCalculation Cost =
+            CalculateCost(FromRecord ? AsChecked(*Month) : Result, Package);
         if (Cost.MissingBlockSize)
             Sheet.DrawWrappedText(MissingBlockSentence, 0, false);
         else
@@ -109,9 +118,11 @@ QImage DrawCalculationSheet(const TThreadResult& Result, const TIniPackage& Pack
 }
 
 QImage DrawCalculation(const TThreadResult& Result, const TIniPackage& Package,
-                       const TIniBandwidth& Bandwidth, const QString& Message) {
-    return KeyedTransparent(DrawCalculationSheet(Result, Package, Bandwidth, Message),
-                            Palette::Fuchsia);
+                       const TIniBandwidth& Bandwidth, const QString& Message,
+                       const Figures::TMonthFigures* Month) {
+    return KeyedTransparent(
+        DrawCalculationSheet(Result, Package, Bandwidth, Message, nullptr, KavriloLocale(), Month),
+        Palette::Fuchsia);
 }
 
 } // namespace Views

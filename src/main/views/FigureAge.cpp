@@ -12,6 +12,25 @@ std::optional<TLastKnown> LastKnownOf(const Figures::TMonthFigures& F) {
     return TLastKnown{F.Traffic->TotalMB(), *F.LastSuccess};
 }
 
+bool RecordCovers(const Figures::TMonthFigures& F, const TThreadResult& Result) {
+    // The history keeps whole seconds.
+    return F.LastCheck && EndMoment(Result) < F.LastCheck->addSecs(1);
+}
+
+TThreadResult AsChecked(const Figures::TMonthFigures& F) {
+    TThreadResult R;
+    R.Success = F.Traffic.has_value();
+    if (F.Traffic) {
+        R.DownloadBytes = F.Traffic->DownloadMB * BytesPerMB;
+        R.UploadBytes = F.Traffic->UploadMB * BytesPerMB;
+    }
+    if (F.LastSuccess) {
+        SetStart(R, *F.LastSuccess);
+        SetEnd(R, *F.LastSuccess);
+    }
+    return R;
+}
+
 QString ShortenedAtWord(const QString& Text, qsizetype Width) {
     const QString Whole = Text.trimmed();
     if (Whole.size() <= Width)

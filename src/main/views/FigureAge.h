@@ -12,6 +12,7 @@
 
 #include "Locale.h"
 #include "MonthFigures.h"
+#include "ThreadResult.h"
 
 namespace Views {
 
@@ -23,6 +24,14 @@ struct TLastKnown {
 
 // The present month's newest successful check, or nothing without one.
 std::optional<TLastKnown> LastKnownOf(const Figures::TMonthFigures& F);
+
+// Whether the record holds the check of Result or a later one: the month's figures are then
+// the record's. A result newer than every check the record holds (one the history could not
+// keep, the test controls' sample data) stands on its own, as does any result beside a record
+// without checks (no history).
+bool RecordCovers(const Figures::TMonthFigures& F, const TThreadResult& Result);
+// The record's newest successful check of the month as a result: its traffic and its moment.
+TThreadResult AsChecked(const Figures::TMonthFigures& F);
 
 // Text at most Width characters long: cut at a word and ended with "…" when it is longer.
 QString ShortenedAtWord(const QString& Text, qsizetype Width);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Canvas.h"
+#include "NumberFormat.h"
 #include "ViewsCompose.h"
 
 namespace Views {
@@ -17,14 +18,6 @@ const QString FontName = QStringLiteral("Arial");
 constexpr int FontPoints = 8;
 // The bars' axis tops out at half the chart, under the month's total that climbs above them.
 constexpr double BarShare = 0.5;
-
-QString ScaleText(double MB) {
-    if (MB < 1)
-        return QString::number(MB, 'g', 2) + QStringLiteral(" MB");
-    if (MB < 1024)
-        return QString::number(MB, 'f', 0) + QStringLiteral(" MB");
-    return QString::number(MB / 1024, 'g', 3) + QStringLiteral(" GB");
-}
 
 class TChartGeometry {
 public:
@@ -95,14 +88,20 @@ void DrawChartArea(TCanvas& C, const TChartGeometry& G) {
     C.SetFont(FontName, FontPoints, false, false, Palette::Silver);
     C.SetBrush(Palette::Black, TBrushStyle::Clear);
     for (int Quarter = 1; Quarter <= 4; ++Quarter)
-        C.TextOut(G.Left + 2, G.Y(M.ScaleMB * Quarter / 4) + 1, ScaleText(M.ScaleMB * Quarter / 4));
+        C.TextOut(G.Left + 2, G.Y(M.ScaleMB * Quarter / 4) + 1,
+                  HistoryScaleText(M.ScaleMB * Quarter / 4));
     // The band under the limit, so that the limit shows across it.
     if (M.ProjectionFrom && M.ProjectionLowMB && M.ProjectionHighMB)
         DrawBand(C, G, *M.ProjectionFrom, *M.ProjectionLowMB, *M.ProjectionHighMB);
     if (M.LimitMB > 0 && M.LimitMB <= M.ScaleMB) {
+        // On the top edge one row of red reads as the chart's border against the white above
+        // it: the limit gets a second row inside the chart.
+        const int Y = G.Y(M.LimitMB);
         C.SetPen(Palette::Red);
-        C.MoveTo(G.Left, G.Y(M.LimitMB));
-        C.LineTo(G.Right, G.Y(M.LimitMB));
+        for (int Row = Y; Row <= (Y == G.Top ? Y + 1 : Y); ++Row) {
+            C.MoveTo(G.Left, Row);
+            C.LineTo(G.Right, Row);
+        }
     }
     if (M.ProjectionFrom && M.ProjectionTo) {
         C.SetPen(Palette::Lime);
@@ -124,7 +123,7 @@ void DrawChartArea(TCanvas& C, const TChartGeometry& G) {
     C.SetFont(FontName, FontPoints, false, false, DayAxisColour);
     C.SetBrush(Palette::Black, TBrushStyle::Clear);
     for (int Quarter = 1; Quarter <= 2 && M.DayScaleMB > 0; ++Quarter) {
-        const QString Text = ScaleText(M.DayScaleMB * Quarter / 2);
+        const QString Text = HistoryScaleText(M.DayScaleMB * Quarter / 2);
         C.TextOut(G.Right - 2 - C.TextWidth(Text), G.Y(M.ScaleMB * Quarter / 4) + 1, Text);
     }
 }
@@ -202,6 +201,13 @@ int DrawBelowChart(TCanvas& C, const THistoryPageModel& M, const TChartGeometry&
 }
 
 } // namespace
+
+QString HistoryScaleText(double MB) {
+    const QString Pattern = QStringLiteral("#,##0.##");
+    if (MB < 1024)
+        return FormatFloat(Pattern, MB) + QStringLiteral(" MB");
+    return FormatFloat(Pattern, MB / 1024) + QStringLiteral(" GB");
+}
 
 std::optional<std::size_t> HistoryDayAt(const THistoryPageModel& Model, int Width, int ChartHeight,
                                         QPoint Point) {

@@ -56,17 +56,15 @@ double HistoryScaleMB(double MB);
 // ten GB; 0 for no traffic.
 double HistoryDayScaleMB(double MB);
 
+// An axis's round figure as every other figure is written, to its last decimal and without
+// trailing zeros: "512 MB", "11,25 GB" (a quarter of 45 GB), "2,5 MB".
+QString HistoryScaleText(double MB);
+
 // What the range and the chance mean, for the window's "?".
 QString RangeExplanation();
 
-// MonthChecks: the successful checks of the shown month, oldest first; Now gives the month
-// when there is none yet.
-THistoryPageModel ComposeHistoryPage(const std::vector<History::TStoredCheck>& MonthChecks,
-                                     const std::vector<History::TMonthSummary>& Months,
-                                     const QDateTime& Now, const TIniPackage& Package,
-                                     const TIniBandwidth& Bandwidth,
-                                     const QLocale& Locale = KavriloLocale());
-// F: the present month's record, whose projection the page draws.
+// F: the month's record, whose projection the page draws; MonthChecks: the successful checks
+// of the shown month, oldest first; Now gives the month when there is none yet.
 THistoryPageModel ComposeHistoryPage(const Figures::TMonthFigures& F,
                                      const std::vector<History::TStoredCheck>& MonthChecks,
                                      const std::vector<History::TMonthSummary>& Months,

@@ -55,20 +55,6 @@ QString NoProjectionNote(History::TNoProjection Why) {
 }
 } // namespace
 
-THistoryPageModel ComposeHistoryPage(const std::vector<History::TStoredCheck>& MonthChecks,
-                                     const std::vector<History::TMonthSummary>& Months,
-                                     const QDateTime& Now, const TIniPackage& Package,
-                                     const TIniBandwidth& Bandwidth, const QLocale& Locale) {
-    History::TAccountRows Rows;
-    Rows.Month = MonthChecks;
-    // A past month is composed as it stood at its last check.
-    const bool Present = MonthChecks.empty() ||
-                         History::MonthKey(MonthChecks.back().EndedAt) == History::MonthKey(Now);
-    const Figures::TMonthFigures F = Figures::ComposeFigures(
-        {}, Rows, {Package, Bandwidth}, {}, Present ? Now : MonthChecks.back().EndedAt);
-    return ComposeHistoryPage(F, MonthChecks, Months, Now, Package, Bandwidth, Locale);
-}
-
 THistoryPageModel ComposeHistoryPage(const Figures::TMonthFigures& F,
                                      const std::vector<History::TStoredCheck>& MonthChecks,
                                      const std::vector<History::TMonthSummary>& Months,

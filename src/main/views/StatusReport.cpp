@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "DateTime.h"
+#include "FigureAge.h"
 #include "FigureTexts.h"
 #include "NumberFormat.h"
 #include "ProjectionReport.h"
@@ -39,22 +40,33 @@ QString Stamp(TDateTime Value, const QLocale& Locale) {
     return FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), Value, Locale);
 }
 
+// The month so far: the record's when it holds the check shown (none at the month's turn, for
+// which the record's own text follows the report), else the result's.
+void AddTraffic(TRunList& L, const TThreadResult& R, const TIniPackage& Package,
+                const Figures::TMonthFigures* Month, const QLocale& Locale) {
+    if (Month != nullptr && !Month->Traffic)
+        return;
+    const TThreadResult Shown = Month != nullptr ? AsChecked(*Month) : R;
+    L.BoldRow(QStringLiteral(" Ukupni promet: \t"),
+              MBText((Shown.DownloadBytes + Shown.UploadBytes) / BytesPerMB, Locale),
+              Palette::Black, true);
+    L.BoldRow(QStringLiteral(" Dolazni promet: \t"),
+              MBText(Shown.DownloadBytes / BytesPerMB, Locale), Palette::Blue, false);
+    L.BoldRow(QStringLiteral(" Odlazni promet: \t"), MBText(Shown.UploadBytes / BytesPerMB, Locale),
+              Palette::Red, false);
+    if (const auto Left = Month != nullptr ? Month->ToNextBlockMB : MBToNextPackage(R, Package))
+        L.BoldRow(QStringLiteral(" Do novog paketa: \t"), MBText(*Left, Locale), Palette::Green,
+                  false);
+    L.Plain(L.Crlf);
+}
+
 void AddReport(TRunList& L, const TThreadResult& R, const TIniPackage& Package,
-               const QLocale& Locale) {
+               const Figures::TMonthFigures* Month, const QLocale& Locale) {
     L.Row(QStringLiteral(" Korisničko ime:    \t"), R.UserName);
     L.Row(QStringLiteral(" Tip korisnika:     \t"), R.UserType);
     L.Row(QStringLiteral(" Primarna adresa:   \t"), R.EMail);
     L.Plain(L.Crlf);
-    L.BoldRow(QStringLiteral(" Ukupni promet: \t"),
-              MBText((R.DownloadBytes + R.UploadBytes) / BytesPerMB, Locale), Palette::Black, true);
-    L.BoldRow(QStringLiteral(" Dolazni promet: \t"), MBText(R.DownloadBytes / BytesPerMB, Locale),
-              Palette::Blue, false);
-    L.BoldRow(QStringLiteral(" Odlazni promet: \t"), MBText(R.UploadBytes / BytesPerMB, Locale),
-              Palette::Red, false);
-    if (const auto Left = MBToNextPackage(R, Package))
-        L.BoldRow(QStringLiteral(" Do novog paketa: \t"), MBText(*Left, Locale), Palette::Green,
-                  false);
-    L.Plain(L.Crlf);
+    AddTraffic(L, R, Package, Month, Locale);
     L.Plain(QStringLiteral(" Rezultat provjere: \tOK\r\n"));
     L.Row(QStringLiteral(" Početak:           \t"), Stamp(R.StartTime, Locale));
     L.Row(QStringLiteral(" Završetak:         \t"), Stamp(R.EndTime, Locale));
@@ -75,8 +87,11 @@ void AddReport(TRunList& L, const TThreadResult& R, const TIniPackage& Package,
 } // namespace
 
 std::vector<TReportRun> StatusReportRuns(const TThreadResult& Result, const TIniPackage& Package,
-                                         const QString& Message, const QLocale& Locale) {
+                                         const QString& Message, const QLocale& Locale,
+                                         const Figures::TMonthFigures* Month) {
     TRunList L;
+    if (Month != nullptr && !RecordCovers(*Month, Result))
+        Month = nullptr;
     if (!Message.isEmpty()) {
         L.Bold(Message, Palette::Navy);
     } else if (!Result.ErrorText.isEmpty()) {
@@ -84,7 +99,7 @@ std::vector<TReportRun> StatusReportRuns(const TThreadResult& Result, const TIni
         L.Plain(QStringLiteral("\r\n\r\n"));
         L.Bold(Result.ErrorText, Palette::Red);
     } else {
-        AddReport(L, Result, Package, Locale);
+        AddReport(L, Result, Package, Month, Locale);
     }
     return L.Runs;
 }
@@ -137,10 +152,11 @@ std::vector<TReportRun> FigureRuns(const TThreadResult& Result, const QString& M
 
 void ShowStatusReport(QTextEdit* RichStatus, const TThreadResult& Result,
                       const TIniPackage& Package, const QString& Message,
-                      const std::vector<TReportRun>& Appended) {
+                      const std::vector<TReportRun>& Appended,
+                      const Figures::TMonthFigures* Month) {
     if (RichStatus == nullptr)
         return;
-    auto Runs = StatusReportRuns(Result, Package, Message);
+    auto Runs = StatusReportRuns(Result, Package, Message, KavriloLocale(), Month);
     Runs.insert(Runs.end(), Appended.begin(), Appended.end());
     RichStatus->clear();
     // One stop past the widest label, so every value starts in the same column.

@@ -101,28 +101,51 @@ QImage DrawTrayGauge(const TThreadResult& Result, const TIniPackage& Package,
                      Failed ? TLook::Unknown : TLook::Fresh);
 }
 
+namespace {
+
+// The tray from the record: its month's level, old (grey in a yellow frame) once the record's
+// class says the figures are stale or its newest check failed, so that the gauge, the panel
+// and MQTT call the same figures old; at the month's turn empty and old until its first check.
+TTrayView RecordTray(const Figures::TMonthFigures& F, const TIniPackage& Package,
+                     std::int32_t IconLineValue, const QLocale& Locale) {
+    const bool Failed = !F.LastCheckSuccess;
+    const std::optional<TLastKnown> Last = LastKnownOf(F);
+    TTrayView View;
+    if (!Last && Failed) {
+        TThreadResult Error;
+        Error.ErrorText = F.LastError;
+        SetEnd(Error, *F.LastCheck);
+        View.Icon = DrawGauge(GaugeRows(Error, Package.LimitBlock, IconLineValue), TLook::Unknown);
+        View.Tooltip = TrayTooltip(Error, QString(), Locale);
+    } else if (!Last) {
+        View.Icon = DrawGauge(OldRows(0, Package, IconLineValue), TLook::Old);
+        View.Tooltip = NewMonthTooltip(F, Locale);
+    } else {
+        const bool Old = Failed || F.Class == Figures::TClass::Stale;
+        View.Icon =
+            DrawGauge(OldRows(Last->MB, Package, IconLineValue), Old ? TLook::Old : TLook::Fresh);
+        View.Tooltip = Failed ? StaleTooltip(F.LastError, *Last, Locale)
+                              : TrayTooltip(AsChecked(F), QString(), Locale);
+    }
+    return View;
+}
+
+} // namespace
+
 TTrayView DrawTrayIcon(const TThreadResult& Result, const TIniPackage& Package,
                        const QString& Message, std::int32_t& IconLineValue, const QLocale& Locale,
                        const Figures::TMonthFigures* Month) {
     if (IconLineValue <= 0)
         IconLineValue = 512;
-    const std::optional<TLastKnown> Last = Month ? LastKnownOf(*Month) : std::nullopt;
-    const bool Failed = !Message.isEmpty() || !Result.ErrorText.isEmpty();
-    // A month without a check yet shows no figure of the month before as its own: an empty
-    // old gauge.
-    const bool Turned = !Failed && Month && Month->LastSuccess && !Month->Traffic;
     TTrayView View;
-    if (Turned) {
-        View.Icon = DrawGauge(OldRows(0, Package, IconLineValue), TLook::Old);
-        View.Tooltip = NewMonthTooltip(*Month, Locale);
+    if (Message.isEmpty() && Month != nullptr && RecordCovers(*Month, Result)) {
+        View = RecordTray(*Month, Package, IconLineValue, Locale);
     } else {
-        View.Icon = DrawTrayGauge(Result, Package, Message, IconLineValue, Last);
-        const bool Old = Message.isEmpty() && !Result.ErrorText.isEmpty() && Last.has_value();
-        View.Tooltip = Old ? StaleTooltip(Result.ErrorText, *Last, Locale)
-                           : TrayTooltip(Result, Message, Locale);
-        if (Message.isEmpty() && Month && Month->AnswerSuspect())
-            View.Tooltip = SuspectTooltip(*Month, Locale);
+        View.Icon = DrawTrayGauge(Result, Package, Message, IconLineValue);
+        View.Tooltip = TrayTooltip(Result, Message, Locale);
     }
+    if (Message.isEmpty() && Month != nullptr && Month->AnswerSuspect())
+        View.Tooltip = SuspectTooltip(*Month, Locale);
     View.Icon = KeyedTransparent(View.Icon, Palette::Fuchsia);
     return View;
 }

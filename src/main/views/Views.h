@@ -31,9 +31,12 @@ struct TReportRun {
     bool Bold = false;
     bool WindowText = false;
 };
+// Month: the account's record, whose month so far the traffic rows show (see RecordCovers);
+// at the month's turn they are left out.
 std::vector<TReportRun> StatusReportRuns(const TThreadResult& Result, const TIniPackage& Package,
                                          const QString& Message,
-                                         const QLocale& Locale = KavriloLocale());
+                                         const QLocale& Locale = KavriloLocale(),
+                                         const Figures::TMonthFigures* Month = nullptr);
 // After a failed check: the month's last successful figure and its age, to follow the error
 // text; once the month has turned, that it has no check yet.
 std::vector<TReportRun> LastKnownRuns(const Figures::TMonthFigures& F,
@@ -48,11 +51,15 @@ std::vector<TReportRun> FigureRuns(const TThreadResult& Result, const QString& M
 // Appended runs follow the report's own rows or its error text (the caller decides which).
 void ShowStatusReport(QTextEdit* RichStatus, const TThreadResult& Result,
                       const TIniPackage& Package, const QString& Message,
-                      const std::vector<TReportRun>& Appended = {});
+                      const std::vector<TReportRun>& Appended = {},
+                      const Figures::TMonthFigures* Month = nullptr);
 
-// Cost page: 280 x 320, magenta made transparent for the window.
+// Cost page: 280 x 320, magenta made transparent for the window. Month: the account's record,
+// whose month so far the sheet prices (see RecordCovers); at the month's turn it says that the
+// month has no check yet.
 QImage DrawCalculation(const TThreadResult& Result, const TIniPackage& Package,
-                       const TIniBandwidth& Bandwidth, const QString& Message);
+                       const TIniBandwidth& Bandwidth, const QString& Message,
+                       const Figures::TMonthFigures* Month = nullptr);
 
 // One text drawn on the cost sheet, as kavrilo-render lists them.
 struct TSheetText {
@@ -65,7 +72,8 @@ struct TSheetText {
 QImage DrawCalculationSheet(const TThreadResult& Result, const TIniPackage& Package,
                             const TIniBandwidth& Bandwidth, const QString& Message,
                             std::vector<TSheetText>* Texts = nullptr,
-                            const QLocale& Locale = KavriloLocale());
+                            const QLocale& Locale = KavriloLocale(),
+                            const Figures::TMonthFigures* Month = nullptr);
 
 // Chart of W x H from the result, the package and the history.
 QImage DrawChart(const TThreadResult& Result, const TIniPackage& Package,

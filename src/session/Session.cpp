@@ -280,7 +280,8 @@ void TSession::EndCheck(TAccountState& State, const TThreadResult& Result) {
                           QStringLiteral("Application,ERROR,") + QString::fromUtf8(Error.what()));
     }
     if (Settings.Record) {
-        if (Result.FailureKind == TFailureKind::Account)
+        // An unknown page after the login says the portal changed, not that it refused.
+        if (Result.FailureKind == TFailureKind::Account && !Result.UnknownPage)
             History::RecordRefusal(After.History(), Account, WallOf(Clock()));
         else if (Result.Success && Result.ErrorText.isEmpty())
             History::ReleaseLockout(After.History(), Account);

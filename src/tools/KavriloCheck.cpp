@@ -614,6 +614,11 @@ int Worse(int A, int B) {
     return Rank(B) > Rank(A) ? B : A;
 }
 
+// The portal refused the password; an unknown page after the login is a changed portal.
+bool Refused(const TThreadResult& Result) {
+    return Result.FailureKind == TFailureKind::Account && !Result.UnknownPage;
+}
+
 // A round of checks through the household's session, one portal conversation at a time;
 // each account's outcome is printed as it ends, and one account's failure stops none of the
 // others. Accounts: each with its password.
@@ -704,8 +709,7 @@ int RunRound(const std::vector<TAccountEntry>& Accounts, Session::TSession::TRea
         }
         if (!Result.Success) {
             PrintErr(QStringLiteral("kavrilo-check: ") + Result.ErrorText);
-            Worst = Worse(Worst,
-                          Result.FailureKind == TFailureKind::Account ? ExitRefused : ExitFailed);
+            Worst = Worse(Worst, Refused(Result) ? ExitRefused : ExitFailed);
         }
     });
     Household.StartRound(Why);

@@ -4,8 +4,8 @@
 // the password stays scrambled in the settings file as before.
 
 #include "FurtherAccounts.h"
-#include "StoredHousehold.h"
 #include "PasswordVault.h"
+#include "StoredHousehold.h"
 #include "UnitParams.h"
 
 enum class TPasswordPlace {

@@ -138,8 +138,7 @@ TEST(MqttMessages, DiscoveryReadsTheStateOfOneDevice) {
     EXPECT_EQ(Suspect["value_template"],
               QStringLiteral("{{ 'ON' if value_json.answer_suspect else 'OFF' }}"));
     EXPECT_EQ(Suspect["state_topic"].toString(), QStringLiteral("kavrilo/%1/state").arg(Id));
-    EXPECT_EQ(Suspect["unique_id"].toString(),
-              QStringLiteral("kavrilo_%1_answer_suspect").arg(Id));
+    EXPECT_EQ(Suspect["unique_id"].toString(), QStringLiteral("kavrilo_%1_answer_suspect").arg(Id));
     EXPECT_TRUE(State.contains(QStringLiteral("answer_suspect")));
 
     const std::regex Template(R"(\{\{ value_json\.([a-z_]+) \}\})");

@@ -4,8 +4,8 @@
 #include "ConfigHome.h"
 
 #include "FileIo.h"
-#include "StoredHousehold.h"
 #include "SettingsStore.h"
+#include "StoredHousehold.h"
 #include "UnitParams.h"
 
 #include <QFileInfo>

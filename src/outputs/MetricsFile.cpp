@@ -17,16 +17,7 @@ QString TMetricsFile::Write(const std::vector<Figures::TMonthFigures>& Household
         return Failed(QStringLiteral("mapa ne postoji"));
     if (Household.empty())
         return {};
-    QByteArray Text;
-    if (Household.size() == 1) {
-        Text = MetricsText(Household.front(), AccountLabel);
-    } else {
-        QStringList Accounts;
-        for (const Figures::TMonthFigures& F : Household)
-            Accounts << F.Account;
-        for (const Figures::TMonthFigures& F : Household)
-            Text = MergedMetricsText(Text, F, Accounts);
-    }
+    const QByteArray Text = MetricsText(Household, AccountLabel);
     const QString Error = WriteFileDurably(
         FileName, Text, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     return Error.isEmpty() ? QString() : Failed(Error);

@@ -2,10 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <map>
 #include <optional>
-#include <utility>
-
 #include <utility>
 #include <vector>
 
@@ -124,79 +121,39 @@ std::vector<TFamily> Families(const Figures::TMonthFigures& F) {
 
 } // namespace
 
+QByteArray MetricsText(const std::vector<Figures::TMonthFigures>& Household, bool AccountLabel) {
+    // Several accounts always carry their names: their series must not collide.
+    const bool Labelled = AccountLabel || Household.size() > 1;
+    std::vector<std::vector<TFamily>> Each;
+    for (const Figures::TMonthFigures& F : Household)
+        Each.push_back(Families(F));
+    QByteArray Text;
+    for (std::size_t Family = 0; !Each.empty() && Family < Each.front().size(); ++Family) {
+        QByteArray Samples;
+        for (std::size_t A = 0; A < Household.size(); ++A) {
+            const TFamily& One = Each[A][Family];
+            if (!One.Value || !std::isfinite(*One.Value))
+                continue;
+            QByteArrayList Labels;
+            if (Labelled)
+                Labels << "account=\"" + LabelValue(Household[A].Account) + '"';
+            if (One.Label != nullptr)
+                Labels << One.Label + QByteArray("=\"") + LabelValue(One.LabelText) + '"';
+            Samples += One.Name;
+            if (!Labels.isEmpty())
+                Samples += '{' + Labels.join(',') + '}';
+            Samples += ' ' + Number(*One.Value) + '\n';
+        }
+        if (Samples.isEmpty())
+            continue;
+        const TFamily& Head = Each.front()[Family];
+        Text += QByteArray("# HELP ") + Head.Name + ' ' + Head.Help + '\n';
+        Text += QByteArray("# TYPE ") + Head.Name + ' ' + Head.Type + '\n';
+        Text += Samples;
+    }
+    return Text;
+}
+
 QByteArray MetricsText(const Figures::TMonthFigures& Figures, bool AccountLabel) {
-    QByteArrayList Account;
-    if (AccountLabel)
-        Account << "account=\"" + LabelValue(Figures.Account) + '"';
-    QByteArray Text;
-    for (const TFamily& Family : Families(Figures)) {
-        if (!Family.Value || !std::isfinite(*Family.Value))
-            continue;
-        QByteArrayList Labels = Account;
-        if (Family.Label != nullptr)
-            Labels << Family.Label + QByteArray("=\"") + LabelValue(Family.LabelText) + '"';
-        Text += QByteArray("# HELP ") + Family.Name + ' ' + Family.Help + '\n';
-        Text += QByteArray("# TYPE ") + Family.Name + ' ' + Family.Type + '\n';
-        Text += Family.Name;
-        if (!Labels.isEmpty())
-            Text += '{' + Labels.join(',') + '}';
-        Text += ' ' + Number(*Family.Value) + '\n';
-    }
-    return Text;
-}
-
-namespace {
-
-// The value of the account label of a sample line; none without one.
-std::optional<QString> AccountOf(const QByteArray& Line) {
-    static const QByteArray Label = "account=\"";
-    const qsizetype Open = Line.indexOf('{');
-    qsizetype At = Line.indexOf(Label, Open);
-    if (Open < 0 || At < 0 || (Line[At - 1] != '{' && Line[At - 1] != ','))
-        return std::nullopt;
-    QByteArray Value;
-    for (At += Label.size(); At < Line.size() && Line[At] != '"'; ++At) {
-        if (Line[At] == '\\' && At + 1 < Line.size())
-            Value += Line[++At] == 'n' ? '\n' : Line[At];
-        else
-            Value += Line[At];
-    }
-    if (At >= Line.size())
-        return std::nullopt;
-    return QString::fromUtf8(Value);
-}
-
-} // namespace
-
-QByteArray MergedMetricsText(const QByteArray& Old, const Figures::TMonthFigures& Figures,
-                             const QStringList& Keep) {
-    // Family name -> (position of the account in Keep, sample line).
-    std::map<QByteArray, std::vector<std::pair<qsizetype, QByteArray>>> Samples;
-    for (const QByteArray& Line : Old.split('\n')) {
-        if (Line.isEmpty() || Line.startsWith('#'))
-            continue;
-        const auto Account = AccountOf(Line);
-        const qsizetype Position = Account ? Keep.indexOf(*Account) : -1;
-        if (Position < 0 || *Account == Figures.Account)
-            continue;
-        const qsizetype NameEnd = Line.indexOf('{');
-        Samples[Line.left(NameEnd)].emplace_back(Position, Line);
-    }
-    const QByteArray Own = "{account=\"" + LabelValue(Figures.Account) + "\"}";
-    const qsizetype OwnPosition = Keep.indexOf(Figures.Account);
-    QByteArray Text;
-    for (const TFamily& Family : Families(Figures)) {
-        auto& Lines = Samples[Family.Name];
-        if (Family.Value && std::isfinite(*Family.Value))
-            Lines.emplace_back(OwnPosition, Family.Name + Own + ' ' + Number(*Family.Value));
-        if (Lines.empty())
-            continue;
-        std::stable_sort(Lines.begin(), Lines.end(),
-                         [](const auto& A, const auto& B) { return A.first < B.first; });
-        Text += QByteArray("# HELP ") + Family.Name + ' ' + Family.Help + '\n';
-        Text += QByteArray("# TYPE ") + Family.Name + ' ' + Family.Type + '\n';
-        for (const auto& Line : Lines)
-            Text += Line.second + '\n';
-    }
-    return Text;
+    return MetricsText(std::vector{Figures}, AccountLabel);
 }

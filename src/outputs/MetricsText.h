@@ -3,7 +3,8 @@
 // collector reads them. Pure: the same figures always give the same bytes.
 
 #include <QByteArray>
-#include <QStringList>
+
+#include <vector>
 
 #include "MonthFigures.h"
 
@@ -11,8 +12,6 @@
 // entirely. AccountLabel adds account="<name>" to every sample.
 QByteArray MetricsText(const Figures::TMonthFigures& Figures, bool AccountLabel);
 
-// Old, a metrics file this program wrote, with Figures' series in place of its account's
-// earlier ones: the series of the accounts in Keep stay (each labelled account="<name>"), the
-// rest go, and each family keeps one HELP and TYPE line, its samples in the order of Keep.
-QByteArray MergedMetricsText(const QByteArray& Old, const Figures::TMonthFigures& Figures,
-                             const QStringList& Keep);
+// Every account's figures in one text, each family once with one sample per account in the
+// household's order; several accounts are always labelled account="<name>".
+QByteArray MetricsText(const std::vector<Figures::TMonthFigures>& Household, bool AccountLabel);

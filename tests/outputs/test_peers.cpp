@@ -97,6 +97,26 @@ TEST(NodeExporter, ReadsTheMetricsFileThroughALink) {
               1.0)
         << *Page;
     EXPECT_NE(Page->find("# TYPE kavrilo_checks_recorded_total counter"), std::string::npos);
+
+    // Two accounts: each keeps its package label, so that a join on it finds every account.
+    Figures::TMonthFigures Second = ExampleFigures();
+    Second.Account = QStringLiteral("vikendica");
+    Second.Package = QStringLiteral("Napredni 15 GB");
+    Second.IncludedMB = 15360;
+    ASSERT_EQ(TMetricsFile(Collector.filePath(QStringLiteral("ivan/kavrilo.prom")), false)
+                  .Write({Figures, Second}),
+              QString());
+    const auto Both = HttpGet("http://127.0.0.1:" + std::to_string(Port) + "/metrics");
+    ASSERT_TRUE(Both.has_value());
+    EXPECT_EQ(Sample(*Both, "node_textfile_scrape_error"), 0.0) << *Both;
+    EXPECT_EQ(Sample(*Both, "kavrilo_package_info{account=\"vikendica\",package=\"Napredni 15 "
+                            "GB\"}"),
+              1.0)
+        << *Both;
+    EXPECT_EQ(Sample(*Both, "kavrilo_package_info{account=\"ivan.horvat\",package=\"Noćni "
+                            "\\\"10\\\" GB\\\\\"}"),
+              1.0);
+    EXPECT_EQ(Sample(*Both, "kavrilo_included_bytes{account=\"vikendica\"}"), 15360.0 * 1048576);
 }
 
 class MqttBrokerTest : public ::testing::Test {

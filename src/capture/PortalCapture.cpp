@@ -281,4 +281,16 @@ void TCaptureThread::Execute() {
     Capture();
 }
 
+std::unique_ptr<TCaptureThread> CaptureThreadFor(const TCaptureRequest& Request,
+                                                 const QString& Version) {
+    auto Worker = std::make_unique<TCaptureThread>();
+    Worker->Username = Request.Username;
+    Worker->Password = Request.Password;
+    Worker->PortalAddress = Request.PortalAddress;
+    Worker->CAFile = Request.CAFile;
+    Worker->Folder = Request.Folder;
+    Worker->Context = {Version, Request.Bandwidth, Request.Package};
+    return Worker;
+}
+
 } // namespace Capture

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 #include "PortalRecorder.h"
@@ -55,5 +56,16 @@ public:
 protected:
     void Execute() override;
 };
+
+// What a capture is of: the account and portal, the tariff's names for the summary, the folder.
+struct TCaptureRequest {
+    QString Username, Password, PortalAddress, CAFile;
+    QString Bandwidth, Package;
+    QString Folder;
+};
+
+// A capture worker for Request, with the program's version for its summary; not started.
+std::unique_ptr<TCaptureThread> CaptureThreadFor(const TCaptureRequest& Request,
+                                                 const QString& Version);
 
 } // namespace Capture

@@ -31,13 +31,7 @@ void StartSupportReport(const TSupportReportRequest& Request,
     // The base folder may not exist yet (a state folder before the first log); the report's
     // own folder is made private by the capture.
     QDir().mkpath(QFileInfo(Request.Folder).path());
-    auto Worker = std::make_unique<Capture::TCaptureThread>();
-    Worker->Username = Request.Username;
-    Worker->Password = Request.Password;
-    Worker->PortalAddress = Request.PortalAddress;
-    Worker->CAFile = Request.CAFile;
-    Worker->Folder = Request.Folder;
-    Worker->Context = {GetVersionText(ExecutablePath()), Request.Bandwidth, Request.Package};
+    auto Worker = Capture::CaptureThreadFor(Request, GetVersionText(ExecutablePath()));
     Worker->OnTerminate = [Done = std::move(Done), Folder = Request.Folder](TThread* Sender) {
         const auto* Capture = static_cast<const Capture::TCaptureThread*>(Sender);
         if (!Capture->ReportError.isEmpty())

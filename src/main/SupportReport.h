@@ -5,13 +5,11 @@
 #include <QDateTime>
 #include <QString>
 
+#include "PortalCapture.h"
+
 #include <functional>
 
-struct TSupportReportRequest {
-    QString Username, Password, PortalAddress, CAFile;
-    QString Bandwidth, Package; // the tariff's names, for the summary
-    QString Folder;
-};
+using TSupportReportRequest = Capture::TCaptureRequest;
 
 // A new folder under Base named after the moment: "kavrilo-izvjestaj-YYYYMMDD-HHMMSS", with
 // "-2", "-3"... when that name is taken.

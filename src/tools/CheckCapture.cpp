@@ -16,13 +16,9 @@ void PrintErr(const QString& Text) {
 } // namespace
 
 int CaptureCheck(QCoreApplication& App, const TCaptureRequest& Request) {
-    auto* Worker = new Capture::TCaptureThread; // frees itself after OnTerminate
-    Worker->Username = Request.Username;
-    Worker->Password = Request.Password;
-    Worker->PortalAddress = Request.PortalAddress;
-    Worker->CAFile = Request.CAFile;
-    Worker->Folder = Request.Folder;
-    Worker->Context = {GetVersionText(ExecutablePath()), Request.Bandwidth, Request.Package};
+    Capture::TCaptureThread* Worker =
+        Capture::CaptureThreadFor(Request, GetVersionText(ExecutablePath()))
+            .release(); // frees itself after OnTerminate
     Worker->OnProgress = [Address = Request.PortalAddress](int Step) {
         PrintErr(ProgressText(Step, Address));
     };

@@ -4,11 +4,9 @@
 #include <QCoreApplication>
 #include <QString>
 
-struct TCaptureRequest {
-    QString Username, Password, PortalAddress, CAFile;
-    QString Bandwidth, Package; // the tariff's names, for the summary
-    QString Folder;
-};
+#include "PortalCapture.h"
+
+using TCaptureRequest = Capture::TCaptureRequest;
 
 // Runs the check on the worker thread and writes the report; says on standard error where it
 // went. 0: the check succeeded and its report is written; 1: the check failed (its report is

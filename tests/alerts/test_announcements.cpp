@@ -9,6 +9,10 @@
 
 namespace {
 
+using K = TAnnouncementKind;
+using KindList = std::vector<TAnnouncementKind>;
+using Figures::TClass;
+
 TIniPackage Package1GB() {
     TIniPackage P;
     P.Name = QStringLiteral("Mali 1 GB");
@@ -20,14 +24,35 @@ TIniPackage Package1GB() {
     return P;
 }
 
-TAnnouncementFacts Facts(double UsedMB, int Month = 12, TIniPackage Package = Package1GB()) {
+const TIniBandwidth Line{QStringLiteral("ADSL 2048/384"), 99, true};
+
+// The month's record as a check composes it, after one check with UsedMB (downloaded) at At.
+Figures::TMonthFigures Record(double UsedMB, const QDateTime& At, const TIniPackage& Package,
+                              int Share, const TIniBandwidth& Bandwidth = Line) {
+    History::TAccountRows Rows;
+    Rows.Month.push_back({At, UsedMB * BytesPerMB, 0});
+    Rows.LastSuccess = Rows.Month.back();
+    History::TCheckRecord Check;
+    Check.Account = QStringLiteral("ivan.horvat");
+    Check.EndedAt = At;
+    Check.Success = true;
+    Check.DownloadBytes = UsedMB * BytesPerMB;
+    Rows.LastCheck = Check;
+    return Figures::ComposeFigures(Check.Account, Rows, {Package, Bandwidth}, {Share, 60}, At);
+}
+
+// Checked on the 17th at 10:00, the month's record from its last day: too late for the
+// projection to pass the limit, so only what the traffic reached is said.
+TAnnouncementFacts Facts(double UsedMB, int Month = 12, TIniPackage Package = Package1GB(),
+                         int Share = 80) {
     TAnnouncementFacts F;
     F.Account = QStringLiteral("ivan.horvat");
     F.Package = std::move(Package);
     F.Result.Success = true;
     F.Result.DownloadBytes = UsedMB * BytesPerMB;
-    F.UsedMB = UsedMB;
     F.Result.EndTime = ToTDateTime(QDateTime(QDate(2026, Month, 17), QTime(10, 0)));
+    const QDate Last = QDate(2026, Month, 1).addMonths(1).addDays(-1);
+    F.Month = Record(UsedMB, QDateTime(Last, QTime(10, 0)), F.Package, Share);
     return F;
 }
 
@@ -38,10 +63,116 @@ std::vector<TAnnouncementKind> Kinds(const std::vector<TAnnouncement>& List) {
     return Out;
 }
 
-using K = TAnnouncementKind;
-using KindList = std::vector<TAnnouncementKind>;
-
 } // namespace
+
+// A class that warns comes with its notice, and no notice comes without one: both read what
+// the month's record reached.
+TEST(AnnouncementTest, TheNoticesSayWhatTheRecordsClassWarnsOf) {
+    TIniPackage Package1500 = Package1GB();
+    Package1500.Name = QStringLiteral("Srednji 1,5 GB");
+    Package1500.LimitBlock = 1500;
+    const QDateTime LastDay(QDate(2026, 12, 31), QTime(10, 0)); // too late to pass the limit
+    const QDateTime Tenth(QDate(2026, 12, 10), QTime(12, 0));   // ... early enough
+    struct Case {
+        const char* What;
+        double UsedMB;
+        QDateTime At;
+        TIniPackage Package;
+        int Share;
+        std::optional<double> Chance; // the range's chance of passing the limit, as set
+        TClass Class;
+        KindList Said;
+        const char* Summary; // of the first notice
+    };
+    const Case Cases[] = {
+        {"under the share", 700, LastDay, Package1GB(), 80, {}, TClass::Ok, {}, ""},
+        // 1500 * (55 / 100.0) rounds to 825.0000000000001: the traffic is exactly the share.
+        {"exactly the share",
+         825,
+         LastDay,
+         Package1500,
+         55,
+         {},
+         TClass::Warning,
+         KindList{K::ShareReached},
+         "Iskorišteno 55 % uključenog prometa"},
+        {"just under the share", 824.99, LastDay, Package1500, 55, {}, TClass::Ok, {}, ""},
+        {"exactly the limit, with a share",
+         1024,
+         LastDay,
+         Package1GB(),
+         80,
+         {},
+         TClass::Warning,
+         KindList{K::ShareReached},
+         "Iskorišteno 80 % uključenog prometa"},
+        {"exactly the limit, the share warning off",
+         1024,
+         LastDay,
+         Package1GB(),
+         0,
+         {},
+         TClass::Warning,
+         KindList{K::ShareReached},
+         "Iskorišteno 100 % uključenog prometa"},
+        {"over the limit",
+         1025,
+         LastDay,
+         Package1GB(),
+         80,
+         {},
+         TClass::Critical,
+         KindList{K::LimitPassed},
+         "Prekoračen uključeni promet"},
+        {"over the limit, the share warning off",
+         1025,
+         LastDay,
+         Package1GB(),
+         0,
+         {},
+         TClass::Critical,
+         KindList{K::LimitPassed},
+         "Prekoračen uključeni promet"},
+        {"heading past the limit this month",
+         600,
+         Tenth,
+         Package1GB(),
+         80,
+         {},
+         TClass::Warning,
+         KindList{K::RunOut},
+         "Uključeni promet potrošit će se prije kraja mjeseca"},
+        {"heading past it at a chance under a half", 600, Tenth, Package1GB(), 80, 0.4,
+         TClass::Warning, KindList{K::RunOut},
+         "Uključeni promet potrošit će se prije kraja mjeseca"},
+        {"past the share and heading past the limit",
+         900,
+         Tenth,
+         Package1GB(),
+         80,
+         {},
+         TClass::Warning,
+         KindList{K::ShareReached, K::RunOut},
+         "Iskorišteno 80 % uključenog prometa"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        TAnnouncementFacts F = Facts(0);
+        F.Package = C.Package;
+        F.Month = Record(C.UsedMB, C.At, C.Package, C.Share);
+        EXPECT_EQ(F.Month.Settled, C.Class);
+        if (C.Chance) {
+            History::TProjection& P = *F.Month.Projection.Projection;
+            P.Range = History::TProjectionRange{500, 2500, C.Chance, {}, {}};
+        }
+        TMemoryAnnouncements Memory;
+        const auto Said = Announce(F, Memory);
+        EXPECT_EQ(Kinds(Said), C.Said);
+        if (!Said.empty()) {
+            EXPECT_EQ(Said[0].Summary, QString::fromUtf8(C.Summary));
+        }
+    }
+}
 
 TEST(AnnouncementTest, TrafficWarningsComeOncePerMonthInTheirOrder) {
     TMemoryAnnouncements Memory;
@@ -68,7 +199,7 @@ TEST(AnnouncementTest, TrafficWarningsComeOncePerMonthInTheirOrder) {
 TEST(AnnouncementTest, PassingAtOnceSaysOnlyThatAndSilencesTheRestOfTheMonth) {
     TMemoryAnnouncements Memory;
     TAnnouncementFacts F = Facts(2000);
-    F.RunOut = TRunOutForecast{QDate(2026, 12, 20), 300};
+    F.Month = Record(2000, QDateTime(QDate(2026, 12, 10), QTime(12, 0)), F.Package, 80);
     EXPECT_EQ(Kinds(Announce(F, Memory)), KindList{K::LimitPassed});
     for (K Kind : {K::ShareReached, K::RunOut, K::LimitPassed})
         EXPECT_TRUE(Memory.WasAnnounced(QStringLiteral("ivan.horvat"), 202612, Kind));
@@ -85,35 +216,45 @@ TEST(AnnouncementTest, NoTrafficWarningsWithoutALimit) {
     for (const TIniPackage& P : {Unlimited, Unknown, Zero}) {
         TMemoryAnnouncements Memory;
         TAnnouncementFacts F = Facts(100000, 12, P);
-        F.RunOut = TRunOutForecast{QDate(2026, 12, 20), 300};
+        F.Month = Record(100000, QDateTime(QDate(2026, 12, 10), QTime(12, 0)), P, 80);
         EXPECT_EQ(Kinds(Announce(F, Memory)), KindList{}) << P.Name.toStdString();
     }
 }
 
 TEST(AnnouncementTest, ShareZeroTurnsOnlyTheShareWarningOff) {
     TMemoryAnnouncements Memory;
-    TAnnouncementFacts F = Facts(1000);
-    F.SharePercent = 0;
-    EXPECT_EQ(Kinds(Announce(F, Memory)), KindList{});
-    F = Facts(1030);
-    F.SharePercent = 0;
-    EXPECT_EQ(Kinds(Announce(F, Memory)), KindList{K::LimitPassed});
+    EXPECT_EQ(Kinds(Announce(Facts(1000, 12, Package1GB(), 0), Memory)), KindList{});
+    EXPECT_EQ(Kinds(Announce(Facts(1030, 12, Package1GB(), 0), Memory)), KindList{K::LimitPassed});
 }
 
+// The day the projection passes the limit and the month's bill, from the record, once.
 TEST(AnnouncementTest, RunOutForecastGivesTheDateAndTheBillOnce) {
+    const QDateTime Tenth(QDate(2026, 12, 10), QTime(12, 0));
     TMemoryAnnouncements Memory;
-    TAnnouncementFacts F = Facts(300);
-    F.RunOut = TRunOutForecast{QDate(2026, 12, 24), 308};
+    TAnnouncementFacts F = Facts(0);
+    F.Month = Record(600, Tenth, F.Package, 80);
+    const History::TProjection* P = F.Month.Projected();
+    ASSERT_TRUE(P != nullptr && P->LimitCrossing && F.Month.MonthEndBill);
+    const QString Day =
+        P->LimitCrossing->toLocalTime().date().toString(QStringLiteral("dd.MM.yyyy"));
+    ASSERT_EQ(P->LimitCrossing->toLocalTime().date().month(), 12);
     const auto Said = Announce(F, Memory);
     ASSERT_EQ(Kinds(Said), KindList{K::RunOut});
-    EXPECT_EQ(Said[0].Body, QStringLiteral("Uz dosadašnju potrošnju oko 24.12.2026. Procijenjeni "
-                                           "račun za mjesec: 308 kn."));
+    EXPECT_EQ(Said[0].Body, QStringLiteral("Uz dosadašnju potrošnju oko %1. Procijenjeni "
+                                           "račun za mjesec: %2 kn.")
+                                .arg(Day)
+                                .arg(*F.Month.MonthEndBill));
     EXPECT_EQ(Kinds(Announce(F, Memory)), KindList{});
-    F.RunOut->Bill.reset(); // no line speed chosen: the day alone
+    F.Month = Record(600, Tenth, F.Package, 80, TIniBandwidth{}); // no line speed: the day alone
+    ASSERT_FALSE(F.Month.MonthEndBill);
     TMemoryAnnouncements Fresh;
     const auto Unpriced = Announce(F, Fresh);
     ASSERT_EQ(Kinds(Unpriced), KindList{K::RunOut});
-    EXPECT_EQ(Unpriced[0].Body, QStringLiteral("Uz dosadašnju potrošnju oko 24.12.2026."));
+    EXPECT_EQ(Unpriced[0].Body, QStringLiteral("Uz dosadašnju potrošnju oko %1.").arg(Day));
+    // Not on the month's first day: no projection yet, the share alone.
+    TMemoryAnnouncements First;
+    F.Month = Record(900, QDateTime(QDate(2026, 12, 1), QTime(20, 0)), F.Package, 80);
+    EXPECT_EQ(Kinds(Announce(F, First)), KindList{K::ShareReached});
 }
 
 TEST(AnnouncementTest, RefusedLoginEveryTimeFailuresAtTheThirdOnly) {

@@ -68,98 +68,43 @@ std::vector<TAnnouncementKind> Kinds(const std::vector<TAnnouncement>& List) {
 // A class that warns comes with its notice, and no notice comes without one: both read what
 // the month's record reached.
 TEST(AnnouncementTest, TheNoticesSayWhatTheRecordsClassWarnsOf) {
-    TIniPackage Package1500 = Package1GB();
-    Package1500.Name = QStringLiteral("Srednji 1,5 GB");
-    Package1500.LimitBlock = 1500;
-    const QDateTime LastDay(QDate(2026, 12, 31), QTime(10, 0)); // too late to pass the limit
-    const QDateTime Tenth(QDate(2026, 12, 10), QTime(12, 0));   // ... early enough
+    const QString Share55 = QStringLiteral("Iskorišteno 55 % uključenog prometa");
+    const QString Share80 = QStringLiteral("Iskorišteno 80 % uključenog prometa");
+    const QString All = QStringLiteral("Iskorišteno 100 % uključenog prometa");
+    const QString Passed = QStringLiteral("Prekoračen uključeni promet");
+    const QString RunOut = QStringLiteral("Uključeni promet potrošit će se prije kraja mjeseca");
+    const KindList Both{K::ShareReached, K::RunOut};
+    const auto Ok = TClass::Ok, Warning = TClass::Warning, Critical = TClass::Critical;
     struct Case {
         const char* What;
         double UsedMB;
-        QDateTime At;
-        TIniPackage Package;
+        std::int32_t LimitMB;
         int Share;
-        std::optional<double> Chance; // the range's chance of passing the limit, as set
         TClass Class;
+        bool Early; // checked on the 10th, early enough to pass the limit; else the 31st
         KindList Said;
-        const char* Summary; // of the first notice
+        QString Summary;                   // of the first notice
+        std::optional<double> Chance = {}; // the range's chance of passing the limit, as set
     };
     const Case Cases[] = {
-        {"under the share", 700, LastDay, Package1GB(), 80, {}, TClass::Ok, {}, ""},
+        {"under the share", 700, 1024, 80, Ok, false, {}, {}},
         // 1500 * (55 / 100.0) rounds to 825.0000000000001: the traffic is exactly the share.
-        {"exactly the share",
-         825,
-         LastDay,
-         Package1500,
-         55,
-         {},
-         TClass::Warning,
-         KindList{K::ShareReached},
-         "Iskorišteno 55 % uključenog prometa"},
-        {"just under the share", 824.99, LastDay, Package1500, 55, {}, TClass::Ok, {}, ""},
-        {"exactly the limit, with a share",
-         1024,
-         LastDay,
-         Package1GB(),
-         80,
-         {},
-         TClass::Warning,
-         KindList{K::ShareReached},
-         "Iskorišteno 80 % uključenog prometa"},
-        {"exactly the limit, the share warning off",
-         1024,
-         LastDay,
-         Package1GB(),
-         0,
-         {},
-         TClass::Warning,
-         KindList{K::ShareReached},
-         "Iskorišteno 100 % uključenog prometa"},
-        {"over the limit",
-         1025,
-         LastDay,
-         Package1GB(),
-         80,
-         {},
-         TClass::Critical,
-         KindList{K::LimitPassed},
-         "Prekoračen uključeni promet"},
-        {"over the limit, the share warning off",
-         1025,
-         LastDay,
-         Package1GB(),
-         0,
-         {},
-         TClass::Critical,
-         KindList{K::LimitPassed},
-         "Prekoračen uključeni promet"},
-        {"heading past the limit this month",
-         600,
-         Tenth,
-         Package1GB(),
-         80,
-         {},
-         TClass::Warning,
-         KindList{K::RunOut},
-         "Uključeni promet potrošit će se prije kraja mjeseca"},
-        {"heading past it at a chance under a half", 600, Tenth, Package1GB(), 80, 0.4,
-         TClass::Warning, KindList{K::RunOut},
-         "Uključeni promet potrošit će se prije kraja mjeseca"},
-        {"past the share and heading past the limit",
-         900,
-         Tenth,
-         Package1GB(),
-         80,
-         {},
-         TClass::Warning,
-         KindList{K::ShareReached, K::RunOut},
-         "Iskorišteno 80 % uključenog prometa"},
+        {"exactly the share", 825, 1500, 55, Warning, false, {K::ShareReached}, Share55},
+        {"just under the share", 824.99, 1500, 55, Ok, false, {}, {}},
+        {"the limit exactly", 1024, 1024, 80, Warning, false, {K::ShareReached}, Share80},
+        {"the limit exactly, no share", 1024, 1024, 0, Warning, false, {K::ShareReached}, All},
+        {"over the limit", 1025, 1024, 80, Critical, false, {K::LimitPassed}, Passed},
+        {"over the limit, no share", 1025, 1024, 0, Critical, false, {K::LimitPassed}, Passed},
+        {"heading past the limit", 600, 1024, 80, Warning, true, {K::RunOut}, RunOut},
+        {"... at a chance under a half", 600, 1024, 80, Warning, true, {K::RunOut}, RunOut, 0.4},
+        {"the share and heading past", 900, 1024, 80, Warning, true, Both, Share80},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);
         TAnnouncementFacts F = Facts(0);
-        F.Package = C.Package;
-        F.Month = Record(C.UsedMB, C.At, C.Package, C.Share);
+        F.Package.LimitBlock = C.LimitMB;
+        const QDateTime At(QDate(2026, 12, C.Early ? 10 : 31), QTime(12, 0));
+        F.Month = Record(C.UsedMB, At, F.Package, C.Share);
         EXPECT_EQ(F.Month.Settled, C.Class);
         if (C.Chance) {
             History::TProjection& P = *F.Month.Projection.Projection;
@@ -169,7 +114,7 @@ TEST(AnnouncementTest, TheNoticesSayWhatTheRecordsClassWarnsOf) {
         const auto Said = Announce(F, Memory);
         EXPECT_EQ(Kinds(Said), C.Said);
         if (!Said.empty()) {
-            EXPECT_EQ(Said[0].Summary, QString::fromUtf8(C.Summary));
+            EXPECT_EQ(Said[0].Summary, C.Summary);
         }
     }
 }

@@ -512,6 +512,8 @@ namespace {
 class PairToolTest : public HouseholdToolTest {
 protected:
     enum class TGiven { Ok, Warning, Critical, Stale, Error, None };
+    // Past the 6 hours after which hourly checks' figures are stale.
+    static constexpr qint64 StaleSeconds = qint64{7} * 3600;
 
     void SetUp() override {
         HouseholdToolTest::SetUp();
@@ -532,7 +534,7 @@ protected:
         case TGiven::Critical:
             return Record(2000, true, 600, Account);
         case TGiven::Stale:
-            return Record(10, true, 7 * 3600, Account);
+            return Record(10, true, StaleSeconds, Account);
         case TGiven::Error:
             return Record(0, false, 60, Account);
         case TGiven::None:
@@ -546,7 +548,7 @@ protected:
 // kavrilo-check(1): the most pressing class of all (error, stale, critical, warning, ok; an
 // account without a check least of all) and its exit status, in either order.
 TEST_F(PairToolTest, TheMostPressingClassOfEveryPairAndItsExitStatus) {
-    if (QDateTime::currentDateTime().addSecs(-7 * 3600).date().month() !=
+    if (QDateTime::currentDateTime().addSecs(-StaleSeconds).date().month() !=
         QDate::currentDate().month())
         GTEST_SKIP() << "a stale check of this month needs 7 hours of it";
     using G = TGiven;

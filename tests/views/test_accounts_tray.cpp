@@ -36,28 +36,28 @@ TEST(AccountsTray, AnAccountsLineSaysItsShareItsErrorOrItsMessage) {
     const QLocale Croatian(QLocale::Croatian, QLocale::Croatia);
     const auto Text = [&](const QString& Name, const QString& Message, bool Stopped) {
         const TTipLine L = Views::AccountTipLine(Name, Result, Message, Month, Stopped, Croatian);
-        return L.Account + "|" + L.State + "|" + L.Detail;
+        return L.Account + "|" + L.State + "|" + L.Detail + (L.Failed ? "|!" : "");
     };
     EXPECT_EQ(Text("demo.korisnik", {}, false), QString::fromUtf8("demo.korisnik|72 %|3.713 MB"));
     EXPECT_EQ(Text("ana", "Nema podataka.", true), "ana|Nema podataka.|");
     Month.SharePercent.reset();
     EXPECT_EQ(Text("ana", {}, false), QString::fromUtf8("ana|3.713 MB|"));
     Result.ErrorText = QStringLiteral("Pogrešna lozinka.");
-    EXPECT_EQ(Text("ana", {}, false), QString::fromUtf8("ana|greška|Pogrešna lozinka."));
+    EXPECT_EQ(Text("ana", {}, false), QString::fromUtf8("ana|greška|Pogrešna lozinka.|!"));
     EXPECT_EQ(Text("ana", {}, true),
-              QString::fromUtf8("ana|provjere zaustavljene|Pogrešna lozinka."));
+              QString::fromUtf8("ana|provjere zaustavljene|Pogrešna lozinka.|!"));
 }
 
-// What goes first is the detail (the longest line's first), then the names are shortened
-// alike, and the shares stay: three and four accounts, short and e-mail names, the program's
-// length and the demonstration's shorter one.
+// What goes first is an error's text, then every line's traffic, then the names are
+// shortened alike, and the shares stay: three and four accounts, short and e-mail names, the
+// program's length and the demonstration's shorter one.
 TEST(AccountsTray, EveryAccountKeepsItsShareWithinTheLength) {
     const TTipLine Ivan{"ivan.horvat@example.com", "93 %", "960 MB"};
     const TTipLine Ana{"ana.horvat@example.com", "12 %", "120 MB"};
     const TTipLine Marko{"marko.horvat@example.com", "100 %", "1.234 MB"};
     const TTipLine Pero{"pero", "40 %", "410 MB"};
     const TTipLine Refused{"ana", QString::fromUtf8("provjere zaustavljene"),
-                           QStringLiteral("Pogrešna lozinka.")};
+                           QStringLiteral("Pogrešna lozinka."), true};
     const TTipLine Korisnik{"demo.korisnik", "72 %", "3.713 MB"};
     const TTipLine Vikendica{"demo.vikendica", "25 %", "257 MB"};
     const TTipLine Running{"demo.vikendica", QStringLiteral("Prijavljujem se na portal..."), {}};
@@ -72,10 +72,10 @@ TEST(AccountsTray, EveryAccountKeepsItsShareWithinTheLength) {
          {Korisnik, Vikendica},
          TipLength,
          "demo.korisnik: 72 % · 3.713 MB|demo.vikendica: 25 % · 257 MB"},
-        {"the longer line's detail first",
+        {"every line's traffic goes together",
          {Korisnik, Vikendica},
          DemoTipLength,
-         "demo.korisnik: 72 %|demo.vikendica: 25 % · 257 MB"},
+         "demo.korisnik: 72 %|demo.vikendica: 25 %"},
         {"an error's text before a share's traffic",
          {Korisnik, Refused},
          TipLength,
@@ -140,10 +140,7 @@ TEST(AccountsTray, ATooltipOfExactlyTheLengthIsKeptWhole) {
         QString Expected;
     };
     for (const Case& C :
-         {Case{Whole.size(), Whole},
-          Case{Whole.size() - 1,
-               QString::fromUtf8("ivan: 93 %\r\nana: 12 % · 120 MB\r\nana.2: greška")},
-          Case{Shares.size(), Shares}})
+         {Case{Whole.size(), Whole}, Case{Whole.size() - 1, Shares}, Case{Shares.size(), Shares}})
         EXPECT_EQ(Views::AccountsTooltip(Three, C.Length), C.Expected) << C.Length;
     EXPECT_LT(Views::AccountsTooltip(Three, Shares.size() - 1).size(), Shares.size());
 }
@@ -171,7 +168,7 @@ TEST(AccountsTray, AnOwnIconKeepsTheTimeOfItsCheckWhole) {
                   QString::fromUtf8("ivan.horvat@exa: 72 % · 3.713 MB\r\n") + Checked},
              Case{Over, Usual, TipLength,
                   QString::fromUtf8("ivan.horvat@exam: 72 %\r\n") + Checked},
-             Case{{"ana", QString::fromUtf8("greška"), "Pogrešna lozinka."},
+             Case{{"ana", QString::fromUtf8("greška"), "Pogrešna lozinka.", true},
                   Views::StoppedTooltip(QString::fromUtf8("Greška: Pogrešna lozinka.\r\n") +
                                         Checked),
                   DemoTipLength,

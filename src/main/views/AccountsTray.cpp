@@ -73,27 +73,17 @@ QStringList ShortNames(const std::vector<TTipLine>& Lines, const std::vector<qsi
     return Names;
 }
 
-// The details go one at a time, the longest line's first.
-std::optional<QString> WithoutSomeDetails(const std::vector<TTipLine>& Lines, qsizetype Length) {
-    std::vector<bool> Kept(Lines.size(), true);
-    const auto Texts = [&] {
-        QStringList Out;
-        for (std::size_t I = 0; I < Lines.size(); ++I)
-            Out << LineText(Lines[I], Kept[I]);
-        return Out;
-    };
-    for (QStringList Now = Texts(); TextSize(Now) > Length; Now = Texts()) {
-        std::size_t Longest = Lines.size();
-        for (std::size_t I = 0; I < Lines.size(); ++I)
-            if (Kept[I] && !Lines[I].Detail.isEmpty() &&
-                (Longest == Lines.size() || Now[static_cast<qsizetype>(I)].size() >
-                                                Now[static_cast<qsizetype>(Longest)].size()))
-                Longest = I;
-        if (Longest == Lines.size())
-            return std::nullopt;
-        Kept[Longest] = false;
+// The lines whole, else without the errors' texts, else without every line's traffic too, so
+// that the lines still read alike.
+std::optional<QString> WithFewerDetails(const std::vector<TTipLine>& Lines, qsizetype Length) {
+    for (const int Kept : {2, 1, 0}) {
+        QStringList Texts;
+        for (const TTipLine& Line : Lines)
+            Texts << LineText(Line, Kept == 2 || (Kept == 1 && !Line.Failed));
+        if (TextSize(Texts) <= Length)
+            return Texts.join(LineBreak);
     }
-    return Texts().join(LineBreak);
+    return std::nullopt;
 }
 
 } // namespace
@@ -118,6 +108,7 @@ TTipLine AccountTipLine(const QString& Account, const TThreadResult& Result, con
     } else if (!Result.ErrorText.isEmpty()) {
         Line.State = Stopped ? QStringLiteral("provjere zaustavljene") : QStringLiteral("greška");
         Line.Detail = Result.ErrorText;
+        Line.Failed = true;
     } else {
         const QString MB =
             FormatFloat(QStringLiteral("#,###,##0"),
@@ -134,7 +125,7 @@ TTipLine AccountTipLine(const QString& Account, const TThreadResult& Result, con
 QString AccountsTooltip(const std::vector<TTipLine>& Lines, qsizetype Length) {
     if (Lines.empty())
         return {};
-    if (const auto Fits = WithoutSomeDetails(Lines, Length))
+    if (const auto Fits = WithFewerDetails(Lines, Length))
         return *Fits;
     const auto Count = static_cast<qsizetype>(Lines.size());
     const qsizetype Room = Length - (Count - 1) * LineBreak.size() - Count * Colon.size();

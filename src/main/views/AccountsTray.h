@@ -23,8 +23,9 @@ std::size_t NearestLimit(const std::vector<std::optional<double>>& Shares);
 // account's message (a check running). The detail is the first to go when lines do not fit.
 struct TTipLine {
     QString Account;
-    QString State;  // the share, what went wrong, or the message
-    QString Detail; // the month's traffic, or the error's text
+    QString State;       // the share, what went wrong, or the message
+    QString Detail;      // the month's traffic, or the error's text
+    bool Failed = false; // the detail is an error's text
 };
 
 // Stopped: the account's automatic checks stopped after its failure.
@@ -33,8 +34,9 @@ TTipLine AccountTipLine(const QString& Account, const TThreadResult& Result, con
                         const QLocale& Locale = KavriloLocale());
 
 // The lines one under another within Length characters. What goes when they do not fit:
-// first the details, then the names are shortened alike (a name shorter than its share stays
-// whole), and only when a name is down to a few letters are the states cut too.
+// first the errors' texts, then every line's traffic, then the names are shortened alike (a name
+// shorter than its share stays whole), and only when a name is down to a few letters are the states
+// cut too.
 QString AccountsTooltip(const std::vector<TTipLine>& Lines, qsizetype Length);
 
 // An account's own icon: its line above the usual tooltip's last line (the time of the

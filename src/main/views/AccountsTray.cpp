@@ -156,7 +156,7 @@ QString OwnIconTooltip(const TTipLine& Line, const QString& UsualTip, qsizetype 
     const qsizetype Break = UsualTip.lastIndexOf(LineBreak);
     if (Break < 0)
         return AccountsTooltip({Line}, Length);
-    const QString Last = UsualTip.mid(Break + LineBreak.size()).left(Length);
+    QString Last = UsualTip.mid(Break + LineBreak.size()).left(Length);
     const qsizetype Room = Length - Last.size() - LineBreak.size();
     if (Room <= 0)
         return Last;

@@ -609,7 +609,7 @@ TIniPackage TFormMain::ChosenPackage() const {
 }
 
 Figures::TFiguresSettings TFormMain::FiguresSettings() const {
-    return {ParamData.WarningShare, ParamData.CheckFlag ? ParamData.CheckInterval : 0};
+    return Session::FiguresSettingsOf(ParamData);
 }
 
 // The session's word on an account: the first one's also goes to the design's globals.

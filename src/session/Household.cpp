@@ -26,4 +26,8 @@ Figures::TTariffChoice TariffOf(const TAccountEntry& Account, const TIniBandwidt
     return Choice;
 }
 
+Figures::TFiguresSettings FiguresSettingsOf(const TParamData& Settings) {
+    return {Settings.WarningShare, Settings.CheckFlag ? Settings.CheckInterval : 0};
+}
+
 } // namespace Session

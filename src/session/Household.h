@@ -23,4 +23,8 @@ TAccountEntry AccountIn(const std::vector<TAccountEntry>& Household, const TPara
 Figures::TTariffChoice TariffOf(const TAccountEntry& Account, const TIniBandwidths& Bandwidths,
                                 const TIniPackages& Packages);
 
+// The figures' settings every process composes with: the warning share, and the check
+// interval while automatic checks are on (their figures go stale after it).
+Figures::TFiguresSettings FiguresSettingsOf(const TParamData& Settings);
+
 } // namespace Session

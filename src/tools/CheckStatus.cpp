@@ -60,6 +60,7 @@ int PrintStatus(const QString& Account, const QString& TariffsFile, Status::TFor
     const std::vector<std::string> Files = SourceFiles(TariffsFile);
     const QDateTime Now = QDateTime::currentDateTime();
     const TParamData Params = LoadParams();
+    const Figures::TFiguresSettings Way = Session::FiguresSettingsOf(Params);
     std::vector<TAccountEntry> Accounts = Session::Household(Params, LoadFurtherAccounts());
     if (!All || Accounts.empty())
         Accounts = {
@@ -76,9 +77,9 @@ int PrintStatus(const QString& Account, const QString& TariffsFile, Status::TFor
         const auto Rows = Status::ReadStatusRows(History, A.Username, Now, Error);
         if (!Rows)
             return Unreadable(Error, Form);
-        Composed.push_back(Status::ComposeStatus(
-            *Rows, Tariff->Package, Tariff->Bandwidth,
-            {A.Username, Params.WarningShare, Params.CheckFlag ? Params.CheckInterval : 0}, Now));
+        Composed.push_back(
+            Status::ComposeStatus(*Rows, Tariff->Package, Tariff->Bandwidth,
+                                  {A.Username, Way.WarningShare, Way.CheckIntervalMinutes}, Now));
         // Rows read in separate transactions: the snapshot is only as fresh as the oldest.
         Changes = Composed.size() == 1 || Changes == Rows->Changes ? Rows->Changes : std::nullopt;
         Expires = std::min(Expires, ExpiresUnix(Now, *Rows));

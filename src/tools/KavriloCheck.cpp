@@ -934,8 +934,7 @@ int main(int argc, char** argv) {
     const QString PortalAddress = PortalArgument.value_or(Portal.PortalAddress);
     const QString CAFile = Parser.isSet(CAOption) ? Parser.value(CAOption) : Portal.PortalCAFile;
     const bool Record = !Parser.isSet(NoRecordOption);
-    const Figures::TFiguresSettings Settings{Stored.WarningShare,
-                                             Stored.CheckFlag ? Stored.CheckInterval : 0};
+    const Figures::TFiguresSettings Settings = Session::FiguresSettingsOf(Stored);
     const TCheckWay Way{Settings, *OutputSettings, Record, Json, Known};
     if (Parser.isSet(AllOption))
         return CheckAll(Stored, LoadFurtherAccountParams(Vault.get()), PortalAddress, CAFile,

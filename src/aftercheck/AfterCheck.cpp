@@ -69,14 +69,10 @@ std::vector<TAnnouncement> TAfterCheck::Warnings(const TCheckOutcome& Outcome, i
     Facts.Account = Outcome.Account;
     Facts.Result = Outcome.Result;
     Facts.Package = Outcome.Tariff.Package;
-    Facts.SharePercent = Outcome.Settings.WarningShare;
+    Facts.Month = F;
     Facts.FailuresInRow = FailuresInRow;
     Facts.SuspectReason = Figures::SuspectText(F);
     try {
-        if (Outcome.Result.ErrorText.isEmpty() && F.Traffic) {
-            Facts.UsedMB = F.Traffic->TotalMB();
-            Facts.RunOut = RunOutOf(F);
-        }
         return Announce(Facts, Memory());
     } catch (...) {
         return {};

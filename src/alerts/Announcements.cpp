@@ -3,7 +3,6 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <cmath>
 
 #include "Locale.h"
 #include "NumberFormat.h"
@@ -65,11 +64,7 @@ TAnnouncement RunOut(const TRunOutForecast& Forecast) {
 
 std::optional<TRunOutForecast> RunOutOf(const Figures::TMonthFigures& F) {
     const History::TProjection* P = F.Projected();
-    if (P == nullptr || P->LimitPassed || !P->LimitCrossing ||
-        *P->LimitCrossing >= History::NextMonthStart(P->At))
-        return std::nullopt;
-    // The warning never says more than the report: not while passing is the less likely end.
-    if (P->Range && P->Range->LimitChance && *P->Range->LimitChance < 0.5)
+    if (!Figures::ReachedOf(F.ClassFacts).Crossing || P == nullptr || !P->LimitCrossing)
         return std::nullopt;
     return TRunOutForecast{P->LimitCrossing->toLocalTime().date(), F.MonthEndBill};
 }
@@ -124,23 +119,20 @@ DecideAnnouncements(const TAnnouncementFacts& Facts,
                                .arg(R.ErrorText)});
         return Out;
     }
-    const TIniPackage& Package = Facts.Package;
-    if (!Package.Valid || Package.LimitBlock <= 0)
-        return Out;
-    if (!Facts.UsedMB || !std::isfinite(*Facts.UsedMB))
-        return Out;
-    const double UsedMB = *Facts.UsedMB;
-    if (UsedMB > Package.LimitBlock) {
+    const Figures::TClassFacts& Month = Facts.Month.ClassFacts;
+    const Figures::TReached Reached = Figures::ReachedOf(Month);
+    if (Reached.OverLimit) {
         if (!WasAnnounced(TAnnouncementKind::LimitPassed))
-            Out.push_back(LimitPassed(UsedMB, Package));
+            Out.push_back(LimitPassed(Month.TotalMB, Facts.Package));
         return Out;
     }
-    const int Share = Facts.SharePercent;
-    if (Share > 0 && UsedMB >= Package.LimitBlock * (Share / 100.0) &&
-        !WasAnnounced(TAnnouncementKind::ShareReached))
-        Out.push_back(ShareReached(UsedMB, Package, Share));
-    if (Facts.RunOut && Facts.RunOut->Date.isValid() && !WasAnnounced(TAnnouncementKind::RunOut))
-        Out.push_back(RunOut(*Facts.RunOut));
+    // All of the included traffic used is all of it, also with the share warning off.
+    if ((Reached.Share || Reached.AtLimit) && !WasAnnounced(TAnnouncementKind::ShareReached))
+        Out.push_back(
+            ShareReached(Month.TotalMB, Facts.Package, Reached.Share ? Month.WarningShare : 100));
+    if (const auto Forecast = RunOutOf(Facts.Month);
+        Forecast && !WasAnnounced(TAnnouncementKind::RunOut))
+        Out.push_back(RunOut(*Forecast));
     return Out;
 }
 

@@ -62,17 +62,19 @@ struct TRunOutForecast {
     std::optional<std::int64_t> Bill; // kn, the month's bill at its end, when it can be priced
 };
 
-// The run-out the month's record foresees: a crossing of the included traffic before the
-// month ends that is more likely than not, the traffic not yet past it.
+// The run-out the month's record foresees: the crossing of the included traffic its class
+// warns of (Figures::ReachedOf). The report shows the same crossing, beside its chance; a
+// crossing within the month is the projection's own course passing the limit, so the month is
+// then more likely than not to end above it.
 std::optional<TRunOutForecast> RunOutOf(const Figures::TMonthFigures& F);
 
 struct TAnnouncementFacts {
     QString Account;
     TThreadResult Result;
-    TIniPackage Package;
-    std::optional<double> UsedMB; // the month's traffic, from its record; none: not known
-    int SharePercent = 80;        // 0: no share warning
-    std::optional<TRunOutForecast> RunOut;
+    TIniPackage Package; // names the package and prices its additional blocks in the texts
+    // The month's record with the check in it: what its figures reached (its class facts)
+    // decides the traffic notices.
+    Figures::TMonthFigures Month;
     int FailuresInRow = 0; // other than refusals, since the last success, this check included
     // Why the portal's answer cannot be right, from the month's record; empty: nothing.
     QString SuspectReason;

@@ -29,10 +29,37 @@ struct TClassFacts {
     bool AnswerSuspect = false;     // the portal's latest answer cannot be right
 };
 
+// What the month's traffic has reached, each a reason for the class. The month's traffic
+// notices say these and nothing else, so that such a class comes with its notice (said once a
+// month) and no notice comes without one: past the included traffic, at it, at the warning
+// share of it, or heading past it before the month ends.
+struct TReached {
+    bool OverLimit = false; // critical
+    bool AtLimit = false;   // all of it used, not more
+    bool Share = false;
+    bool Crossing = false;
+};
+
+// Compared as products: a share of a limit computed first (80 / 100.0 * 1500) can round below
+// the traffic that is exactly that share of it.
+constexpr TReached ReachedOf(const TClassFacts& F) {
+    TReached R;
+    if (!F.MonthFigures)
+        return R;
+    R.Crossing = F.ProjectedCrossing;
+    if (!F.IncludedMB)
+        return R;
+    const double Limit = *F.IncludedMB;
+    R.OverLimit = F.TotalMB > Limit;
+    R.AtLimit = Limit > 0 && F.TotalMB == Limit;
+    R.Share = Limit > 0 && F.WarningShare > 0 && F.TotalMB * 100.0 >= F.WarningShare * Limit;
+    return R;
+}
+
 // The class before the figures' age is judged: none without a check, or without one in the
-// present month (the month has turned since); over the included traffic is critical, at it or
-// at the warning share or heading past it is a warning, and so is an answer that cannot be
-// right, however good its figures look.
+// present month (the month has turned since); over the included traffic is critical, any other
+// of ReachedOf is a warning, and so is an answer that cannot be right, however good its
+// figures look.
 constexpr TClass SettledClass(const TClassFacts& F) {
     if (!F.Checked)
         return TClass::None;
@@ -40,13 +67,10 @@ constexpr TClass SettledClass(const TClassFacts& F) {
         return TClass::Error;
     if (!F.MonthFigures)
         return TClass::None;
-    if (F.IncludedMB && F.TotalMB > *F.IncludedMB)
+    const TReached R = ReachedOf(F);
+    if (R.OverLimit)
         return TClass::Critical;
-    const bool AtLimit = F.IncludedMB && *F.IncludedMB > 0 && F.TotalMB >= *F.IncludedMB;
-    const bool ShareReached = F.IncludedMB && *F.IncludedMB > 0 && F.WarningShare > 0 &&
-                              F.TotalMB * 100.0 >= F.WarningShare * *F.IncludedMB;
-    return AtLimit || ShareReached || F.ProjectedCrossing || F.AnswerSuspect ? TClass::Warning
-                                                                             : TClass::Ok;
+    return R.AtLimit || R.Share || R.Crossing || F.AnswerSuspect ? TClass::Warning : TClass::Ok;
 }
 
 // Figures are fresh while the newest success is no older than StaleAfter; none is never fresh.

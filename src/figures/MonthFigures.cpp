@@ -98,7 +98,7 @@ void ComposeMonth(TMonthFigures& F, const std::vector<History::TStoredCheck>& Mo
     }
 }
 
-TClass SettledOf(const TMonthFigures& F, const TFiguresSettings& Settings) {
+TClassFacts ClassFactsOf(const TMonthFigures& F, const TFiguresSettings& Settings) {
     TClassFacts Facts;
     Facts.Checked = F.LastCheck.has_value();
     Facts.LastFailed = Facts.Checked && !F.LastCheckSuccess;
@@ -110,7 +110,7 @@ TClass SettledOf(const TMonthFigures& F, const TFiguresSettings& Settings) {
     const History::TProjection* P = F.Projected();
     Facts.ProjectedCrossing = P != nullptr && P->LimitCrossing.has_value() &&
                               *P->LimitCrossing < History::NextMonthStart(F.Now);
-    return SettledClass(Facts);
+    return Facts;
 }
 
 } // namespace
@@ -161,7 +161,8 @@ TMonthFigures ComposeFigures(const QString& Account, const History::TAccountRows
         if (const auto Previous = OfMonths(All, {F.PreviousMonth}); !Previous.empty())
             F.PreviousTraffic = TrafficOf(Previous.back());
     }
-    F.Settled = SettledOf(F, Settings);
+    F.ClassFacts = ClassFactsOf(F, Settings);
+    F.Settled = SettledClass(F.ClassFacts);
     F.Class = ClassAt(F.Settled, F.AgeSeconds, F.StaleAfterSeconds);
     F.ChecksRecorded = Rows.ChecksRecorded;
     F.SkippedRows = Rows.SkippedRows;

@@ -87,6 +87,8 @@ struct TMonthFigures {
     TSuspect Suspect = TSuspect::None;
     std::optional<TTrafficFall> Fall; // with TrafficFell
 
+    // What Settled is judged from; what they reached (ReachedOf) is what the notices say.
+    TClassFacts ClassFacts;
     TClass Settled = TClass::None;              // before the figures' age is judged
     TClass Class = TClass::None;                // at Now
     std::optional<std::int64_t> ChecksRecorded; // every check kept, failed too; none: unknown

@@ -11,8 +11,7 @@
 namespace {
 
 const QString Section = QStringLiteral("Accounts");
-// More than any household or small office has; bounds what a damaged file can make us read.
-constexpr int MostAccounts = 64;
+constexpr int MostAccounts = MostFurtherAccounts;
 
 QString Numbered(const char* Name, int N) {
     return QLatin1String(Name) + QString::number(N);

@@ -15,6 +15,9 @@
 #include "Registry.h"
 #include "UnitParams.h"
 
+// More than any household or small office has; bounds what a damaged file can make us read.
+constexpr int MostFurtherAccounts = 64;
+
 struct TAccountEntry {
     QString Username;
     QString Password; // empty when kept in the keyring, or not stored

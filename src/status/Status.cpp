@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "NearestLimit.h"
+
 namespace Status {
 
 namespace {
@@ -263,12 +265,11 @@ TClass WorstClass(const std::vector<TStatus>& All) {
 }
 
 const TStatus& NearestLimit(const std::vector<TStatus>& All) {
-    const auto Share = [](const TStatus& S) {
-        return S.MonthFigures && S.SharePercent ? *S.SharePercent : -1.0;
-    };
-    return *std::max_element(All.begin(), All.end(), [&Share](const auto& A, const auto& B) {
-        return Share(A) < Share(B);
-    });
+    std::vector<std::optional<double>> Shares;
+    Shares.reserve(All.size());
+    for (const TStatus& S : All)
+        Shares.push_back(S.MonthFigures ? S.SharePercent : std::nullopt);
+    return All[Figures::NearestLimit(Shares)];
 }
 
 std::string WrittenAll(const std::vector<TStatus>& All, TForm Form) {

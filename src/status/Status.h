@@ -88,7 +88,8 @@ std::string WaybarJson(const TStatus& S);
 // The most pressing class of them, an account with no check yet the least: the exit status
 // and waybar's class.
 TClass WorstClass(const std::vector<TStatus>& All);
-// The account nearest its limit: the highest share, else the first.
+// The account nearest its limit (Figures::NearestLimit): the highest share, the first of a
+// tie, else the first.
 const TStatus& NearestLimit(const std::vector<TStatus>& All);
 // A line per account, named; a JSON array of StatusJson's objects; or one waybar module whose
 // text is the account nearest its limit and whose tooltip has every account.

@@ -9,6 +9,10 @@
 
 namespace {
 
+using K = TAnnouncementKind;
+using KindList = std::vector<TAnnouncementKind>;
+using Figures::TClass;
+
 TIniPackage Package1GB() {
     TIniPackage P;
     P.Name = QStringLiteral("Mali 1 GB");
@@ -20,14 +24,35 @@ TIniPackage Package1GB() {
     return P;
 }
 
-TAnnouncementFacts Facts(double UsedMB, int Month = 12, TIniPackage Package = Package1GB()) {
+const TIniBandwidth Line{QStringLiteral("ADSL 2048/384"), 99, true};
+
+// The month's record as a check composes it, after one check with UsedMB (downloaded) at At.
+Figures::TMonthFigures Record(double UsedMB, const QDateTime& At, const TIniPackage& Package,
+                              int Share, const TIniBandwidth& Bandwidth = Line) {
+    History::TAccountRows Rows;
+    Rows.Month.push_back({At, UsedMB * BytesPerMB, 0});
+    Rows.LastSuccess = Rows.Month.back();
+    History::TCheckRecord Check;
+    Check.Account = QStringLiteral("ivan.horvat");
+    Check.EndedAt = At;
+    Check.Success = true;
+    Check.DownloadBytes = UsedMB * BytesPerMB;
+    Rows.LastCheck = Check;
+    return Figures::ComposeFigures(Check.Account, Rows, {Package, Bandwidth}, {Share, 60}, At);
+}
+
+// Checked on the 17th at 10:00, the month's record from its last day: too late for the
+// projection to pass the limit, so only what the traffic reached is said.
+TAnnouncementFacts Facts(double UsedMB, int Month = 12, TIniPackage Package = Package1GB(),
+                         int Share = 80) {
     TAnnouncementFacts F;
     F.Account = QStringLiteral("ivan.horvat");
     F.Package = std::move(Package);
     F.Result.Success = true;
     F.Result.DownloadBytes = UsedMB * BytesPerMB;
-    F.UsedMB = UsedMB;
     F.Result.EndTime = ToTDateTime(QDateTime(QDate(2026, Month, 17), QTime(10, 0)));
+    const QDate Last = QDate(2026, Month, 1).addMonths(1).addDays(-1);
+    F.Month = Record(UsedMB, QDateTime(Last, QTime(10, 0)), F.Package, Share);
     return F;
 }
 
@@ -38,10 +63,61 @@ std::vector<TAnnouncementKind> Kinds(const std::vector<TAnnouncement>& List) {
     return Out;
 }
 
-using K = TAnnouncementKind;
-using KindList = std::vector<TAnnouncementKind>;
-
 } // namespace
+
+// A class that warns comes with its notice, and no notice comes without one: both read what
+// the month's record reached.
+TEST(AnnouncementTest, TheNoticesSayWhatTheRecordsClassWarnsOf) {
+    const QString Share55 = QStringLiteral("Iskorišteno 55 % uključenog prometa");
+    const QString Share80 = QStringLiteral("Iskorišteno 80 % uključenog prometa");
+    const QString All = QStringLiteral("Iskorišteno 100 % uključenog prometa");
+    const QString Passed = QStringLiteral("Prekoračen uključeni promet");
+    const QString RunOut = QStringLiteral("Uključeni promet potrošit će se prije kraja mjeseca");
+    const KindList Both{K::ShareReached, K::RunOut};
+    const auto Ok = TClass::Ok, Warning = TClass::Warning, Critical = TClass::Critical;
+    struct Case {
+        const char* What;
+        double UsedMB;
+        std::int32_t LimitMB;
+        int Share;
+        TClass Class;
+        bool Early; // checked on the 10th, early enough to pass the limit; else the 31st
+        KindList Said;
+        QString Summary;                   // of the first notice
+        std::optional<double> Chance = {}; // the range's chance of passing the limit, as set
+    };
+    const Case Cases[] = {
+        {"under the share", 700, 1024, 80, Ok, false, {}, {}},
+        // 1500 * (55 / 100.0) rounds to 825.0000000000001: the traffic is exactly the share.
+        {"exactly the share", 825, 1500, 55, Warning, false, {K::ShareReached}, Share55},
+        {"just under the share", 824.99, 1500, 55, Ok, false, {}, {}},
+        {"the limit exactly", 1024, 1024, 80, Warning, false, {K::ShareReached}, Share80},
+        {"the limit exactly, no share", 1024, 1024, 0, Warning, false, {K::ShareReached}, All},
+        {"over the limit", 1025, 1024, 80, Critical, false, {K::LimitPassed}, Passed},
+        {"over the limit, no share", 1025, 1024, 0, Critical, false, {K::LimitPassed}, Passed},
+        {"heading past the limit", 600, 1024, 80, Warning, true, {K::RunOut}, RunOut},
+        {"... at a chance under a half", 600, 1024, 80, Warning, true, {K::RunOut}, RunOut, 0.4},
+        {"the share and heading past", 900, 1024, 80, Warning, true, Both, Share80},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        TAnnouncementFacts F = Facts(0);
+        F.Package.LimitBlock = C.LimitMB;
+        const QDateTime At(QDate(2026, 12, C.Early ? 10 : 31), QTime(12, 0));
+        F.Month = Record(C.UsedMB, At, F.Package, C.Share);
+        EXPECT_EQ(F.Month.Settled, C.Class);
+        if (C.Chance) {
+            History::TProjection& P = *F.Month.Projection.Projection;
+            P.Range = History::TProjectionRange{500, 2500, C.Chance, {}, {}};
+        }
+        TMemoryAnnouncements Memory;
+        const auto Said = Announce(F, Memory);
+        EXPECT_EQ(Kinds(Said), C.Said);
+        if (!Said.empty()) {
+            EXPECT_EQ(Said[0].Summary, C.Summary);
+        }
+    }
+}
 
 TEST(AnnouncementTest, TrafficWarningsComeOncePerMonthInTheirOrder) {
     TMemoryAnnouncements Memory;
@@ -68,7 +144,7 @@ TEST(AnnouncementTest, TrafficWarningsComeOncePerMonthInTheirOrder) {
 TEST(AnnouncementTest, PassingAtOnceSaysOnlyThatAndSilencesTheRestOfTheMonth) {
     TMemoryAnnouncements Memory;
     TAnnouncementFacts F = Facts(2000);
-    F.RunOut = TRunOutForecast{QDate(2026, 12, 20), 300};
+    F.Month = Record(2000, QDateTime(QDate(2026, 12, 10), QTime(12, 0)), F.Package, 80);
     EXPECT_EQ(Kinds(Announce(F, Memory)), KindList{K::LimitPassed});
     for (K Kind : {K::ShareReached, K::RunOut, K::LimitPassed})
         EXPECT_TRUE(Memory.WasAnnounced(QStringLiteral("ivan.horvat"), 202612, Kind));
@@ -85,35 +161,45 @@ TEST(AnnouncementTest, NoTrafficWarningsWithoutALimit) {
     for (const TIniPackage& P : {Unlimited, Unknown, Zero}) {
         TMemoryAnnouncements Memory;
         TAnnouncementFacts F = Facts(100000, 12, P);
-        F.RunOut = TRunOutForecast{QDate(2026, 12, 20), 300};
+        F.Month = Record(100000, QDateTime(QDate(2026, 12, 10), QTime(12, 0)), P, 80);
         EXPECT_EQ(Kinds(Announce(F, Memory)), KindList{}) << P.Name.toStdString();
     }
 }
 
 TEST(AnnouncementTest, ShareZeroTurnsOnlyTheShareWarningOff) {
     TMemoryAnnouncements Memory;
-    TAnnouncementFacts F = Facts(1000);
-    F.SharePercent = 0;
-    EXPECT_EQ(Kinds(Announce(F, Memory)), KindList{});
-    F = Facts(1030);
-    F.SharePercent = 0;
-    EXPECT_EQ(Kinds(Announce(F, Memory)), KindList{K::LimitPassed});
+    EXPECT_EQ(Kinds(Announce(Facts(1000, 12, Package1GB(), 0), Memory)), KindList{});
+    EXPECT_EQ(Kinds(Announce(Facts(1030, 12, Package1GB(), 0), Memory)), KindList{K::LimitPassed});
 }
 
+// The day the projection passes the limit and the month's bill, from the record, once.
 TEST(AnnouncementTest, RunOutForecastGivesTheDateAndTheBillOnce) {
+    const QDateTime Tenth(QDate(2026, 12, 10), QTime(12, 0));
     TMemoryAnnouncements Memory;
-    TAnnouncementFacts F = Facts(300);
-    F.RunOut = TRunOutForecast{QDate(2026, 12, 24), 308};
+    TAnnouncementFacts F = Facts(0);
+    F.Month = Record(600, Tenth, F.Package, 80);
+    const History::TProjection* P = F.Month.Projected();
+    ASSERT_TRUE(P != nullptr && P->LimitCrossing && F.Month.MonthEndBill);
+    const QString Day =
+        P->LimitCrossing->toLocalTime().date().toString(QStringLiteral("dd.MM.yyyy"));
+    ASSERT_EQ(P->LimitCrossing->toLocalTime().date().month(), 12);
     const auto Said = Announce(F, Memory);
     ASSERT_EQ(Kinds(Said), KindList{K::RunOut});
-    EXPECT_EQ(Said[0].Body, QStringLiteral("Uz dosadašnju potrošnju oko 24.12.2026. Procijenjeni "
-                                           "račun za mjesec: 308 kn."));
+    EXPECT_EQ(Said[0].Body, QStringLiteral("Uz dosadašnju potrošnju oko %1. Procijenjeni "
+                                           "račun za mjesec: %2 kn.")
+                                .arg(Day)
+                                .arg(*F.Month.MonthEndBill));
     EXPECT_EQ(Kinds(Announce(F, Memory)), KindList{});
-    F.RunOut->Bill.reset(); // no line speed chosen: the day alone
+    F.Month = Record(600, Tenth, F.Package, 80, TIniBandwidth{}); // no line speed: the day alone
+    ASSERT_FALSE(F.Month.MonthEndBill);
     TMemoryAnnouncements Fresh;
     const auto Unpriced = Announce(F, Fresh);
     ASSERT_EQ(Kinds(Unpriced), KindList{K::RunOut});
-    EXPECT_EQ(Unpriced[0].Body, QStringLiteral("Uz dosadašnju potrošnju oko 24.12.2026."));
+    EXPECT_EQ(Unpriced[0].Body, QStringLiteral("Uz dosadašnju potrošnju oko %1.").arg(Day));
+    // Not on the month's first day: no projection yet, the share alone.
+    TMemoryAnnouncements First;
+    F.Month = Record(900, QDateTime(QDate(2026, 12, 1), QTime(20, 0)), F.Package, 80);
+    EXPECT_EQ(Kinds(Announce(F, First)), KindList{K::ShareReached});
 }
 
 TEST(AnnouncementTest, RefusedLoginEveryTimeFailuresAtTheThirdOnly) {

@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "ProgressText.h"
 #include "SettingsStore.h"
 #include "TestPortal.h"
+#include "ToolHome.h"
 #include "UnitParams.h"
 
 namespace {
@@ -25,19 +25,8 @@ struct ToolRun {
     QString Err;
 };
 
-class SharedFilesTest : public testing::Test {
+class SharedFilesTest : public TToolHomeTest {
 protected:
-    QTemporaryDir Home;
-    const QString Tariffs = QStringLiteral(KAVRILO_TEST_DATA "/window/kavrilo.ini");
-
-    void SetUp() override {
-        qputenv("XDG_CONFIG_HOME", Home.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_STATE_HOME", Home.filePath(QStringLiteral("state")).toUtf8());
-        qputenv("XDG_RUNTIME_DIR", Home.filePath(QStringLiteral("run")).toUtf8());
-        // No Secret Service: the passwords go into the settings file, as on a server.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kavrilo-test-bus");
-    }
-
     static std::unique_ptr<QProcess> Start(const QStringList& Arguments, const QByteArray& Input) {
         auto Process = std::make_unique<QProcess>();
         Process->start(QStringLiteral(KAVRILO_CHECK_PATH), Arguments);
@@ -204,6 +193,52 @@ TEST_F(SharedFilesTest, OneConversationPerAccountAtATime) {
     }
     EXPECT_EQ(Portal.Logins("ana"), 2);
     EXPECT_EQ(Portal.MostConcurrent("ana"), 1);
+}
+
+// The list holds as many further accounts as it allows, the last one read back too; one more
+// is refused and nothing of the list changes; the last one stored again is no new account.
+TEST_F(SharedFilesTest, TheMostFurtherAccountsAreStoredOneMoreIsRefused) {
+    ASSERT_EQ(Tool({"--store-account", "ivan"}).Exit, 0);
+    std::vector<TAccountEntry> Most;
+    for (int N = 1; N <= MostFurtherAccounts; ++N)
+        Most.push_back({QStringLiteral("racun%1").arg(N), QStringLiteral("lozinka"), {}, {}});
+    ASSERT_EQ(SaveFurtherAccounts(Most), QString());
+    EXPECT_EQ(LoadFurtherAccounts(), Most);
+    const ToolRun More = Tool({"--store-account", "jos-jedan"});
+    EXPECT_NE(More.Exit, 0);
+    EXPECT_TRUE(More.Err.contains(QString::number(MostFurtherAccounts))) << More.Err.toStdString();
+    EXPECT_EQ(LoadFurtherAccounts(), Most);
+    ASSERT_EQ(Tool({"--store-account", Most.back().Username}, "nova\n").Exit, 0);
+    Most.back().Password = QStringLiteral("nova");
+    EXPECT_EQ(LoadFurtherAccounts(), Most);
+}
+
+// A further account stored again with another package and line speed has them in place of its
+// own, still once in the list; the first account's tariff stays.
+TEST_F(SharedFilesTest, StoringAFurtherAccountWithAnotherTariffReplacesItsTariff) {
+    ASSERT_EQ(Tool({"--store-account", "ivan", "--package", "Mali 1 GB", "--speed", "ADSL 2048/384",
+                    "--tariffs", Tariffs})
+                  .Exit,
+              0);
+    ASSERT_EQ(Tool({"--store-account", "ana", "--package", "Veliki 5 GB", "--speed",
+                    "ADSL 4096/512", "--tariffs", Tariffs})
+                  .Exit,
+              0);
+    ASSERT_EQ(Tool({"--store-account", "ana", "--package", "Mali 1 GB", "--speed", "ADSL 2048/384",
+                    "--tariffs", Tariffs},
+                   "nova\n")
+                  .Exit,
+              0);
+    EXPECT_EQ(LoadFurtherAccounts(),
+              (std::vector<TAccountEntry>{{"ana", "nova", "ADSL 2048/384", "Mali 1 GB"}}));
+    ASSERT_EQ(
+        Tool({"--store-account", "ana", "--package", "Veliki 5 GB", "--tariffs", Tariffs}, "nova\n")
+            .Exit,
+        0);
+    EXPECT_EQ(LoadFurtherAccounts(),
+              (std::vector<TAccountEntry>{{"ana", "nova", "ADSL 2048/384", "Veliki 5 GB"}}));
+    EXPECT_EQ(LoadParams().Package, "Mali 1 GB");
+    EXPECT_EQ(LoadParams().Bandwidth, "ADSL 2048/384");
 }
 
 } // namespace

@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "FurtherAccounts.h"
@@ -16,6 +22,7 @@
 #include "Registry.h"
 #include "SettingsStore.h"
 #include "TestPortal.h"
+#include "ToolHome.h"
 #include "UnitParams.h"
 
 namespace {
@@ -25,17 +32,10 @@ struct ToolRun {
     QString Out, Err;
 };
 
-class StatusToolTest : public testing::Test {
+class StatusToolTest : public TToolHomeTest {
 protected:
-    QTemporaryDir Home;
-    const QString Tariffs = QStringLiteral(KAVRILO_TEST_DATA "/window/kavrilo.ini");
-
     void SetUp() override {
-        qputenv("XDG_CONFIG_HOME", Home.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_STATE_HOME", Home.filePath(QStringLiteral("state")).toUtf8());
-        qputenv("XDG_RUNTIME_DIR", Home.filePath(QStringLiteral("run")).toUtf8());
-        // No Secret Service to ask: whatever asked it would fail or wait here.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kavrilo-test-bus");
+        TToolHomeTest::SetUp();
         Save(QString());
     }
 
@@ -504,4 +504,168 @@ TEST_F(HouseholdToolTest, TheMetricsFileIsWrittenWholeFromTheHistory) {
                         : 1;
     }
     EXPECT_EQ(Lost, 0) << "series lost in " << Rounds << " rounds";
+}
+
+namespace {
+
+// Two accounts of one household, each with a history that gives one class; ivan first.
+class PairToolTest : public HouseholdToolTest {
+protected:
+    enum class TGiven { Ok, Warning, Critical, Stale, Error, None };
+    // Past the 6 hours after which hourly checks' figures are stale.
+    static constexpr qint64 StaleSeconds = qint64{7} * 3600;
+
+    void SetUp() override {
+        HouseholdToolTest::SetUp();
+        Further({{QStringLiteral("ana"), QStringLiteral("anina-lozinka"), {}, {}}});
+    }
+    // Each case on a history of its own, and no snapshot of the one before.
+    void Forget() {
+        ASSERT_TRUE(QDir(Home.filePath(QStringLiteral("state"))).removeRecursively());
+        ASSERT_TRUE(QDir(Home.filePath(QStringLiteral("run"))).removeRecursively());
+    }
+    // 10 MB a month passes no limit at any pace the projection can read from one check.
+    void Give(TGiven Class, const QString& Account) {
+        switch (Class) {
+        case TGiven::Ok:
+            return Record(10, true, 600, Account);
+        case TGiven::Warning:
+            return Record(900, true, 600, Account);
+        case TGiven::Critical:
+            return Record(2000, true, 600, Account);
+        case TGiven::Stale:
+            return Record(10, true, StaleSeconds, Account);
+        case TGiven::Error:
+            return Record(0, false, 60, Account);
+        case TGiven::None:
+            return;
+        }
+    }
+};
+
+} // namespace
+
+// kavrilo-check(1): the most pressing class of all (error, stale, critical, warning, ok; an
+// account without a check least of all) and its exit status, in either order.
+TEST_F(PairToolTest, TheMostPressingClassOfEveryPairAndItsExitStatus) {
+    if (QDateTime::currentDateTime().addSecs(-StaleSeconds).date().month() !=
+        QDate::currentDate().month())
+        GTEST_SKIP() << "a stale check of this month needs 7 hours of it";
+    using G = TGiven;
+    struct Case {
+        G Ivan, Ana;
+        const char* Class;
+        int Exit;
+    };
+    const Case Cases[] = {
+        {G::Critical, G::Stale, "stale", 5},
+        {G::Stale, G::Critical, "stale", 5},
+        {G::Critical, G::Error, "error", 6},
+        {G::Error, G::Stale, "error", 6},
+        {G::Warning, G::Critical, "critical", 4},
+        {G::Critical, G::Warning, "critical", 4},
+        {G::Ok, G::Warning, "warning", 3},
+        {G::Stale, G::Warning, "stale", 5},
+        {G::None, G::Critical, "critical", 4},
+        {G::Error, G::None, "error", 6},
+        {G::Ok, G::None, "ok", 0},
+        {G::None, G::None, "none", 7},
+        {G::Ok, G::Ok, "ok", 0},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(testing::Message()
+                     << static_cast<int>(C.Ivan) << " " << static_cast<int>(C.Ana));
+        Forget();
+        Give(C.Ivan, QStringLiteral("ivan"));
+        Give(C.Ana, QStringLiteral("ana"));
+        for (int Poll = 0; Poll < 2; ++Poll) { // composed, then from the snapshot
+            const ToolRun Lines = Status({"--all"});
+            EXPECT_EQ(Lines.Exit, C.Exit) << Lines.Out.toStdString();
+            const ToolRun Waybar = Status({"--all", "--waybar"});
+            EXPECT_EQ(Waybar.Exit, 0);
+            EXPECT_EQ(Json(Waybar)["class"].toString(), C.Class);
+        }
+    }
+}
+
+// The waybar module names the account nearest its limit, the first one on a tie, and shows
+// its share as the whole percent below it.
+TEST_F(PairToolTest, WaybarNamesTheAccountNearestItsLimitTheFirstOnATie) {
+    struct Case {
+        const char* What;
+        double IvanMB, AnaMB; // negative: no check
+        const char* Named;
+        int Percentage;
+    };
+    const Case Cases[] = {
+        {"a tie", 500, 500, "ivan", 48},
+        {"no shares", -1, -1, "ivan", 0},
+        {"the second nearer", 100, 500, "ana", 48},
+        {"72.6 %", 10, 0.726 * 1024, "ana", 72},
+        {"the first nearer", 743, 742, "ivan", 72},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Forget();
+        if (C.IvanMB >= 0)
+            Record(C.IvanMB, true, 600, QStringLiteral("ivan"));
+        if (C.AnaMB >= 0)
+            Record(C.AnaMB, true, 600, QStringLiteral("ana"));
+        for (int Poll = 0; Poll < 2; ++Poll) {
+            const QJsonObject Waybar = Json(Status({"--all", "--waybar"}));
+            EXPECT_TRUE(Waybar["text"].toString().startsWith(QString::fromLatin1(C.Named) + ": "))
+                << Waybar["text"].toString().toStdString();
+            EXPECT_EQ(Waybar["percentage"].toInt(-1), C.Percentage);
+        }
+    }
+}
+
+// One account checked twice in a row, the last of the list: the file holds each series once,
+// each family once, and every family's accounts in the order the settings give them.
+TEST_F(HouseholdToolTest, TheMetricsFileCheckedTwiceHoldsEachSeriesOnceInTheAccountsOrder) {
+    const QStringList Names{QStringLiteral("ivan"), QStringLiteral("ana"), QStringLiteral("marko")};
+    Further({{Names[1], QStringLiteral("anina-lozinka"), {}, {}},
+             {Names[2], QStringLiteral("markova-lozinka"), {}, {}}});
+    for (const QString& Name : Names)
+        Record(10, true, 600, Name);
+    for (int Run = 0; Run < 2; ++Run)
+        ASSERT_EQ(Tool({"--user", "marko", "--tariffs", Tariffs, "--metrics", Metrics},
+                       "markova-lozinka\n")
+                      .Exit,
+                  0);
+    QSet<QByteArray> Series, Families;
+    QMap<QByteArray, QList<qsizetype>> Order; // each family's accounts by their place
+    for (const QByteArray& Line : MetricsText().split('\n')) {
+        if (Line.startsWith("# TYPE ")) {
+            EXPECT_FALSE(Families.contains(Line)) << Line.toStdString();
+            Families.insert(Line);
+        }
+        if (Line.isEmpty() || Line.startsWith('#'))
+            continue;
+        const QByteArray Key = Line.left(Line.lastIndexOf(' '));
+        EXPECT_FALSE(Series.contains(Key)) << "twice: " << Key.toStdString();
+        Series.insert(Key);
+        const qsizetype From = Key.indexOf("account=\"") + 9;
+        const QString Account = QString::fromUtf8(Key.mid(From, Key.indexOf('"', From) - From));
+        ASSERT_TRUE(Names.contains(Account)) << Key.toStdString();
+        Order[Key.left(Key.indexOf('{'))].append(Names.indexOf(Account));
+    }
+    EXPECT_EQ(Order.value("kavrilo_last_check_success"), (QList<qsizetype>{0, 1, 2}));
+    for (auto Family = Order.cbegin(); Family != Order.cend(); ++Family)
+        EXPECT_TRUE(std::is_sorted(Family->begin(), Family->end())) << Family.key().toStdString();
+}
+
+// A further entry with the first account's name (a file edited by hand): that account is
+// signed in and shown once.
+TEST_F(HouseholdToolTest, AFurtherEntryRepeatingTheFirstAccountIsCheckedOnce) {
+    Further({{QStringLiteral("ivan"), QStringLiteral("tajna-lozinka-42"), {}, {}},
+             {QStringLiteral("ana"), QStringLiteral("anina-lozinka"), {}, {}}});
+    const ToolRun All = Tool({"--all", "--json", "--tariffs", Tariffs});
+    ASSERT_EQ(All.Exit, 0) << All.Err.toStdString();
+    const QJsonArray Checked = QJsonDocument::fromJson(All.Out.toUtf8()).array();
+    ASSERT_EQ(Checked.size(), 2) << All.Out.toStdString();
+    EXPECT_EQ(Checked[0]["Account"].toString(), "ivan");
+    EXPECT_EQ(Checked[1]["Account"].toString(), "ana");
+    EXPECT_EQ(Logins("ivan"), 1);
+    EXPECT_EQ(Status({"--all"}).Out.trimmed().split(QLatin1Char('\n')).size(), 2);
 }

@@ -18,7 +18,9 @@ TEST(AccountsTray, TheGaugeShowsTheAccountNearestItsLimit) {
         std::size_t Expected;
     };
     for (const Case& C : {Case{{40.0, 93.0, 12.0}, 1}, Case{{None, 20.0}, 1}, Case{{None, None}, 0},
-                          Case{{130.0, 129.9}, 0}, Case{{NaN, 5.0}, 1}, Case{{5.0, NaN}, 0}})
+                          Case{{130.0, 129.9}, 0}, Case{{NaN, 5.0}, 1}, Case{{5.0, NaN}, 0},
+                          // A tie goes to the first, as kavrilo-check --status --all --waybar.
+                          Case{{72.6, 72.6}, 0}, Case{{10.0, 72.6, 72.6}, 1}})
         EXPECT_EQ(Views::NearestLimit(C.Shares), C.Expected);
 }
 

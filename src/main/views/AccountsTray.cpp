@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "FigureAge.h"
+#include "NearestLimit.h"
 #include "NumberFormat.h"
 #include "Pricing.h"
 
@@ -17,12 +18,7 @@ const QString Separator = QStringLiteral(" · ");
 } // namespace
 
 std::size_t NearestLimit(const std::vector<std::optional<double>>& Shares) {
-    std::size_t Nearest = 0;
-    for (std::size_t I = 0; I < Shares.size(); ++I)
-        if (Shares[I] && std::isfinite(*Shares[I]) &&
-            (!Shares[Nearest] || !std::isfinite(*Shares[Nearest]) || *Shares[I] > *Shares[Nearest]))
-            Nearest = I;
-    return Nearest;
+    return Figures::NearestLimit(Shares);
 }
 
 QString AccountTipLine(const QString& Account, const TThreadResult& Result, const QString& Message,

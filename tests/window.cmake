@@ -6,7 +6,7 @@ kavrilo_test(test_window
           window/test_check.cpp window/test_support.cpp window/test_layout.cpp
           window/test_history_window.cpp window/test_settings_files.cpp window/test_warnings.cpp
           window/test_outputs.cpp window/test_demo_window.cpp
-          window/test_support_report.cpp
+          window/test_support_report.cpp window/test_accounts_dialog.cpp
           alerts/FakeNotifications.h outputs/Peers.cpp
   LIBS kavrilo_window kavrilo_testportal Qt6::Test Qt6::DBus CURL::libcurl
   OWN_MAIN)

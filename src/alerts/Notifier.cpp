@@ -49,11 +49,13 @@ TNotifier::TNotifier(QDBusConnection Bus, QObject* Parent) : QObject(Parent), Bu
                       SLOT(NotificationClosed(uint, uint)));
 }
 
-void TNotifier::Notify(const QString& Summary, const QString& Given, int Tag) {
+void TNotifier::Notify(const QString& Summary, const QString& Given, int Tag,
+                       const QString& Account) {
+    const TClick Click{Tag, Account};
     const QString Body = FirstNote.isEmpty() ? Given : Given + QStringLiteral("\n\n") + FirstNote;
     FirstNote.clear();
     if (!Enabled || !Bus.isConnected()) {
-        Fallback(Summary, Body, Tag);
+        Fallback(Summary, Body, Click);
         return;
     }
     QVariantMap Hints;
@@ -67,28 +69,28 @@ void TNotifier::Notify(const QString& Summary, const QString& Given, int Tag) {
          << QStringList{DefaultAction, QStringLiteral("Otvori")} << Hints << int{-1};
     auto* Watcher = new QDBusPendingCallWatcher(Bus.asyncCall(Call, AnswerTimeoutMs), this);
     connect(Watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, Summary, Body, Tag](QDBusPendingCallWatcher* Done) {
-                Answered(Done, Summary, Body, Tag);
+            [this, Summary, Body, Click](QDBusPendingCallWatcher* Done) {
+                Answered(Done, Summary, Body, Click);
             });
 }
 
 void TNotifier::Answered(QDBusPendingCallWatcher* Call, const QString& Summary, const QString& Body,
-                         int Tag) {
+                         const TClick& Click) {
     Call->deleteLater();
     const QDBusPendingReply<uint> Reply = *Call;
     if (Reply.isError()) {
-        Fallback(Summary, Body, Tag);
+        Fallback(Summary, Body, Click);
         return;
     }
-    Open.emplace_back(Reply.value(), Tag);
+    Open.emplace_back(Reply.value(), Click);
     // A service that never reports closing must not make this grow without end.
     while (Open.size() > OpenKept)
         Open.pop_front();
 }
 
-void TNotifier::Fallback(const QString& Summary, const QString& Body, int Tag) {
+void TNotifier::Fallback(const QString& Summary, const QString& Body, const TClick& Click) {
     if (Enabled && TrayMessage && TrayMessage(Summary, Body)) {
-        TrayTag = Tag;
+        TrayClick = Click;
         return;
     }
     if (StatusText)
@@ -100,9 +102,9 @@ void TNotifier::ActionInvoked(uint Id, const QString& Key) {
                                     [Id](const auto& Entry) { return Entry.first == Id; });
     if (Found == Open.end() || Key != DefaultAction)
         return;
-    const int Tag = Found->second;
+    const TClick Click = Found->second;
     Open.erase(Found);
-    emit Activated(Tag);
+    emit Activated(Click.Tag, Click.Account);
 }
 
 void TNotifier::NotificationClosed(uint Id, uint) {
@@ -112,6 +114,8 @@ void TNotifier::NotificationClosed(uint Id, uint) {
 }
 
 void TNotifier::TrayMessageClicked() {
-    if (TrayTag >= 0)
-        emit Activated(std::exchange(TrayTag, -1));
+    if (TrayClick.Tag < 0)
+        return;
+    const TClick Click = std::exchange(TrayClick, TClick{});
+    emit Activated(Click.Tag, Click.Account);
 }

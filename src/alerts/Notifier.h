@@ -32,22 +32,28 @@ public:
     std::function<bool(const QString& Summary, const QString& Body)> TrayMessage;
     std::function<void(const QString& Text)> StatusText;
 
-    // Tag comes back through Activated when the user clicks the notification.
-    void Notify(const QString& Summary, const QString& Body, int Tag);
+    // Tag and Account (whom the notification is about) come back through Activated when the
+    // user clicks the notification.
+    void Notify(const QString& Summary, const QString& Body, int Tag,
+                const QString& Account = QString());
 
     void TrayMessageClicked(); // the tray's message was clicked
 
 private:
+    struct TClick {
+        int Tag = -1;
+        QString Account;
+    };
     void Answered(QDBusPendingCallWatcher* Call, const QString& Summary, const QString& Body,
-                  int Tag);
-    void Fallback(const QString& Summary, const QString& Body, int Tag);
+                  const TClick& Click);
+    void Fallback(const QString& Summary, const QString& Body, const TClick& Click);
 
     QDBusConnection Bus;
-    std::deque<std::pair<uint, int>> Open; // service id, tag
-    int TrayTag = -1;
+    std::deque<std::pair<uint, TClick>> Open; // service id, what its click opens
+    TClick TrayClick;
 
 signals:
-    void Activated(int Tag);
+    void Activated(int Tag, const QString& Account);
 
 private slots: // by name: the bus's signals connect through SLOT()
     void ActionInvoked(uint Id, const QString& Key);

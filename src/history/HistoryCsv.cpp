@@ -62,4 +62,15 @@ QByteArray DaysCsv(const QString& Account, const std::vector<TMonthDay>& Days) {
     return Text.toUtf8();
 }
 
+QString DaysCsvFileName(const QString& Account, const QDate& Month) {
+    // Well within any file system's limit on a name, with room for the rest of it.
+    constexpr qsizetype LongestAccount = 64;
+    QString Safe = Account.left(LongestAccount);
+    for (QChar& C : Safe)
+        if (!C.isLetterOrNumber() && !QStringLiteral(".@-_+").contains(C))
+            C = u'_';
+    return QStringLiteral("kavrilo-") + (Safe.isEmpty() ? QString() : Safe + u'-') +
+           Month.toString(QStringLiteral("yyyy-MM")) + QStringLiteral(".csv");
+}
+
 } // namespace History

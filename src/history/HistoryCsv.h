@@ -4,6 +4,7 @@
 // quotes doubled), lines ended by CR LF, numbers with a dot and no thousands separator, UTF-8.
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 #include <cstdint>
@@ -28,5 +29,10 @@ QByteArray MonthsCsv(const QString& Account, const std::vector<TMonthSummary>& M
 QByteArray DaysCsv(const QString& Account, const std::vector<TMonthDay>& Days);
 
 QString CsvField(const QString& Text);
+
+// The name offered for Account's days of Month: "kavrilo-ivan.horvat@example.com-2026-12.csv".
+// The account's name is outside input to a path: every character but a letter, a digit and
+// ".@-_+" becomes "_", so that no separator, control character or blank reaches the name.
+QString DaysCsvFileName(const QString& Account, const QDate& Month);
 
 } // namespace History

@@ -9,32 +9,49 @@ TAccountTrays::TAccountTrays(TTrayIcon& Shared, QMenu* Menu, QObject* Parent)
 
 TAccountTrays::~TAccountTrays() = default;
 
+namespace {
+
+// An account's usual tooltip, with the note of its stopped checks in place of the time.
+QString UsualTip(const TAccountTrays::TAccount& Account, const QString& Usual) {
+    return Account.Stopped && Account.Message->isEmpty() ? Views::StoppedTooltip(Usual) : Usual;
+}
+
+// The prefix and the line breaks count in the tooltip's length.
+qsizetype TipRoom(const TTrayIcon& Icon) {
+    return TTrayIcon::TipLength - Icon.TipPrefix.size();
+}
+
+} // namespace
+
 void TAccountTrays::Show(const std::vector<TAccount>& Accounts, bool Apart,
-                         std::int32_t& IconLineValue,
-                         const std::function<QString(const QString&)>& FirstTip) {
+                         std::int32_t& IconLineValue) {
     const bool Several = Accounts.size() > 1;
     Keep(Apart && Several ? Accounts.size() - 1 : 0);
-    if (Apart && Several) {
+    if (!Several) {
+        Draw(Shared, Accounts[0], IconLineValue,
+             [&](const QString& Usual) { return UsualTip(Accounts[0], Usual); });
+        return;
+    }
+    if (Apart) {
         for (std::size_t I = 0; I < Accounts.size(); ++I) {
-            Draw(I == 0 ? Shared : *Own[I - 1], Accounts[I], IconLineValue,
-                 [&](const QString& Usual) {
-                     return Accounts[I].Name + QStringLiteral("\r\n") +
-                            (I == 0 ? FirstTip(Usual) : Usual);
-                 });
+            const TAccount& A = Accounts[I];
+            TTrayIcon& Icon = I == 0 ? Shared : *Own[I - 1];
+            Draw(Icon, A, IconLineValue, [&](const QString& Usual) {
+                return Views::OwnIconTooltip(
+                    Views::AccountTipLine(A.Name, *A.Result, *A.Message, *A.Month),
+                    UsualTip(A, Usual), TipRoom(Icon));
+            });
         }
         return;
     }
     std::vector<std::optional<double>> Shares;
-    QStringList Lines;
+    std::vector<Views::TTipLine> Lines;
     for (const TAccount& A : Accounts) {
         Shares.push_back(A.Message->isEmpty() ? A.Month->SharePercent : std::nullopt);
-        Lines << Views::AccountTipLine(A.Name, *A.Result, *A.Message, *A.Month);
+        Lines.push_back(Views::AccountTipLine(A.Name, *A.Result, *A.Message, *A.Month, A.Stopped));
     }
-    Draw(Shared, Accounts[Views::NearestLimit(Shares)], IconLineValue, [&](const QString& Usual) {
-        return Several
-                   ? Views::AccountsTooltip(Lines, TTrayIcon::TipLength - Shared.TipPrefix.size())
-                   : FirstTip(Usual);
-    });
+    Draw(Shared, Accounts[Views::NearestLimit(Shares)], IconLineValue,
+         [&](const QString&) { return Views::AccountsTooltip(Lines, TipRoom(Shared)); });
 }
 
 void TAccountTrays::Draw(TTrayIcon& Icon, const TAccount& Account, std::int32_t& IconLineValue,

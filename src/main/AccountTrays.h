@@ -29,6 +29,7 @@ public:
         const QString* Message; // a check running, no data yet; empty: Result stands
         const Figures::TMonthFigures* Month;
         TIniPackage Package;
+        bool Stopped = false; // its automatic checks stopped after a failure
     };
 
     // Shared: the program's own icon, which shows the first account; the further accounts'
@@ -36,9 +37,8 @@ public:
     TAccountTrays(TTrayIcon& Shared, QMenu* Menu, QObject* Parent = nullptr);
     ~TAccountTrays() override;
 
-    // Accounts[0] is the first account. FirstTip makes its tooltip when it is shown alone.
-    void Show(const std::vector<TAccount>& Accounts, bool Apart, std::int32_t& IconLineValue,
-              const std::function<QString(const QString&)>& FirstTip);
+    // Accounts[0] is the first account.
+    void Show(const std::vector<TAccount>& Accounts, bool Apart, std::int32_t& IconLineValue);
     // Every icon's tooltip, the shared icon first.
     QStringList Tips() const;
     // The icon that shows the Index-th account (0: the first): its own, else the shared one.

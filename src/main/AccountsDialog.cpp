@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,7 +44,6 @@ TAccountsDialog::TAccountsDialog(const std::vector<TAccountEntry>& Accounts,
     EditPassword->setObjectName(QStringLiteral("EditAccountPassword"));
     EditPassword->setMaxLength(32);
     EditPassword->setEchoMode(QLineEdit::Password);
-    EditPassword->setPlaceholderText(QStringLiteral("prazno: lozinka ostaje"));
     ComboPackage = Choice(this, "ComboAccountPackage", Packages);
     ComboBandwidth = Choice(this, "ComboAccountBandwidth", Bandwidths);
     CheckTrayPerAccount =
@@ -72,6 +74,7 @@ TAccountsDialog::TAccountsDialog(const std::vector<TAccountEntry>& Accounts,
     Layout->addWidget(Buttons);
 
     connect(List, &QListWidget::currentRowChanged, this, &TAccountsDialog::ShowAccount);
+    connect(EditName, &QLineEdit::textEdited, this, &TAccountsDialog::NameEdited);
     connect(BtnStore, &QPushButton::clicked, this, &TAccountsDialog::StoreClicked);
     connect(BtnRemove, &QPushButton::clicked, this, &TAccountsDialog::RemoveClicked);
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -79,7 +82,16 @@ TAccountsDialog::TAccountsDialog(const std::vector<TAccountEntry>& Accounts,
         if (SetTrayPerAccount)
             LabelError->setText(SetTrayPerAccount(On));
     });
+    AskYesNo = [this](const QString& Question) {
+        return QMessageBox::question(this, windowTitle(), Question) == QMessageBox::Yes;
+    };
     Fill(Accounts);
+}
+
+void TAccountsDialog::Select(const QString& Name) {
+    const auto Found = std::find_if(Shown.begin(), Shown.end(),
+                                    [&](const TAccountEntry& A) { return A.Username == Name; });
+    List->setCurrentRow(Found == Shown.end() ? -1 : static_cast<int>(Found - Shown.begin()));
 }
 
 void TAccountsDialog::ShowTrayPerAccount(bool On) {
@@ -93,16 +105,38 @@ void TAccountsDialog::Fill(const std::vector<TAccountEntry>& Accounts) {
         List->addItem(A.Package.isEmpty() ? A.Username
                                           : QStringLiteral("%1 (%2)").arg(A.Username, A.Package));
     List->setCurrentRow(-1);
+    ClearForm();
 }
 
 void TAccountsDialog::ShowAccount(int Row) {
     if (Row < 0 || Row >= static_cast<int>(Shown.size()))
         return;
     const TAccountEntry& A = Shown[static_cast<std::size_t>(Row)];
+    Loaded = Row;
     EditName->setText(A.Username);
     EditPassword->clear();
+    // Only a stored password can stay.
+    EditPassword->setPlaceholderText(
+        A.Password.isEmpty() ? QString() : QStringLiteral("prazno: lozinka ostaje"));
     ComboPackage->setCurrentIndex(std::max(0, ComboPackage->findData(A.Package)));
     ComboBandwidth->setCurrentIndex(std::max(0, ComboBandwidth->findData(A.Bandwidth)));
+}
+
+// A name typed over a stored account's is a new account: it takes nothing of the one shown.
+void TAccountsDialog::NameEdited(const QString& Name) {
+    if (Loaded < 0 || Name == Shown[static_cast<std::size_t>(Loaded)].Username)
+        return;
+    List->setCurrentRow(-1);
+    EditPassword->clear();
+    ClearForm();
+}
+
+// The form of a new account: the first account's tariff, no password to keep.
+void TAccountsDialog::ClearForm() {
+    Loaded = -1;
+    EditPassword->setPlaceholderText(QString());
+    ComboPackage->setCurrentIndex(0);
+    ComboBandwidth->setCurrentIndex(0);
 }
 
 void TAccountsDialog::Said(const QString& Error) {
@@ -111,6 +145,7 @@ void TAccountsDialog::Said(const QString& Error) {
         return;
     EditName->clear();
     EditPassword->clear();
+    ClearForm();
     if (Entries)
         Fill(Entries());
 }
@@ -123,6 +158,13 @@ void TAccountsDialog::StoreClicked() {
 }
 
 void TAccountsDialog::RemoveClicked() {
+    const QString Name = EditName->text();
+    const bool Stored = std::any_of(Shown.begin(), Shown.end(),
+                                    [&](const TAccountEntry& A) { return A.Username == Name; });
+    // A name that is no account needs no question: the window says so.
+    if (Stored && AskYesNo &&
+        !AskYesNo(QString::fromUtf8("Ukloniti račun „%1” i njegovu lozinku?").arg(Name)))
+        return;
     if (Remove)
-        Said(Remove(EditName->text()));
+        Said(Remove(Name));
 }

@@ -31,6 +31,11 @@ public:
     // Stores the choice of a tray icon per account: empty, else why not.
     std::function<QString(bool)> SetTrayPerAccount;
     void ShowTrayPerAccount(bool On);
+    // Asks before an account and its password are removed; a message box unless a test
+    // answers.
+    std::function<bool(const QString& Question)> AskYesNo;
+    // Shows the stored account Name in the form (none: an empty form for a new one).
+    void Select(const QString& Name);
 
     void StoreClicked();
     void RemoveClicked();
@@ -38,9 +43,12 @@ public:
 private:
     void Fill(const std::vector<TAccountEntry>& Accounts);
     void ShowAccount(int Row);
+    void NameEdited(const QString& Name);
+    void ClearForm();
     void Said(const QString& Error);
 
     std::vector<TAccountEntry> Shown;
+    int Loaded = -1; // the stored account the form shows, until its name is edited away
     QListWidget* List = nullptr;
     QLineEdit* EditName = nullptr;
     QLineEdit* EditPassword = nullptr;

@@ -29,6 +29,7 @@ const QString SizeName = QStringLiteral("History");
 constexpr QSize DefaultSize(360, 520);
 constexpr QSize SmallestSize(300, 360);
 const QString NotMeasured = QStringLiteral("—");
+const QString Title = QStringLiteral("Kavrilo - Povijest provjera");
 
 void SetUpTable(QTableWidget& Table, const QString& Name, const QStringList& Headers) {
     Table.setObjectName(Name);
@@ -89,7 +90,7 @@ THistoryWindow::THistoryWindow(QWidget* Owner, std::function<void()> Shown)
       Days(new QTableWidget(0, 4, Inside)), Explanation(new QLabel(Inside)),
       SaveButton(new QPushButton(QStringLiteral("Spremi kao &CSV…"), Inside)) {
     setObjectName(QStringLiteral("FormHistory"));
-    setWindowTitle(QStringLiteral("Kavrilo - Povijest provjera"));
+    setWindowTitle(Title);
     setMinimumSize(SmallestSize);
 
     // A window too short for the least of every part scrolls as a whole, never sideways.
@@ -142,6 +143,8 @@ THistoryWindow::THistoryWindow(QWidget* Owner, std::function<void()> Shown)
 
 void THistoryWindow::SetPage(Views::THistoryPageModel NewModel) {
     Model = std::move(NewModel);
+    setWindowTitle(Model.Account.isEmpty() ? Title
+                                           : Title + QStringLiteral(" (%1)").arg(Model.Account));
     FillTables();
     Place();
 }
@@ -207,8 +210,8 @@ void THistoryWindow::Place() {
 
 void THistoryWindow::SaveCsv() {
     const QDate First = Model.DayRows.empty() ? QDate::currentDate() : Model.DayRows.front().Date;
-    const QString Name = AskFileName(
-        QDir::home().filePath(QStringLiteral("kavrilo-%1.csv").arg(First.toString("yyyy-MM"))));
+    const QString Name =
+        AskFileName(QDir::home().filePath(History::DaysCsvFileName(Model.Account, First)));
     if (Name.isEmpty())
         return;
     // Written on a thread of its own: a slow or stuck disk never holds the window.

@@ -76,7 +76,6 @@ const QString CloseQuestion = QStringLiteral("Želite li zatvoriti program?");
 const QString StoppedText = QStringLiteral("Automatske provjere zaustavljene: prijava odbijena.");
 const QString BrokenInstallText =
     QStringLiteral("Automatske provjere zaustavljene: program nije ispravno instaliran.");
-const QString StoppedTip = QStringLiteral("Provjere zaustavljene.");
 constexpr int DesignPointSize = 8;
 // Bounded so that ending the program during a check is over within two seconds.
 constexpr std::chrono::milliseconds WorkerShutdownTimeout{1500};
@@ -247,7 +246,7 @@ TFormMain::TFormMain(const TFormOptions& Options, QWidget* Parent)
     };
     Notifier->StatusText = [this](const QString& Text) { ShowStatus(Text); };
     connect(TrayIcon.get(), &TTrayIcon::MessageClicked, Notifier, &TNotifier::TrayMessageClicked);
-    connect(Notifier, &TNotifier::Activated, this, &TFormMain::MnuShowClick);
+    connect(Notifier, &TNotifier::Activated, this, &TFormMain::NoticeClicked);
     FormCreate();
 }
 
@@ -325,9 +324,7 @@ void TFormMain::BuildWindow() {
     static_cast<QBoxLayout*>(layout())->insertWidget(0, Chooser);
     connect(Chooser, &QComboBox::activated, this,
             [this](int Index) { ChooseAccount(Chooser->itemData(Index).toString()); });
-    // The chooser speaks for the pages that show an account.
-    connect(Ui->PageControlMain, &QTabWidget::currentChanged, Chooser,
-            [this](int Page) { Chooser->setEnabled(Page == PageStatus || Page == PageCalc); });
+    connect(Ui->PageControlMain, &QTabWidget::currentChanged, this, &TFormMain::ShowChooser);
     if (Options.StartDemonstration) {
         auto* BtnDemo = new QPushButton(QStringLiteral("Isprobaj &demo"), Ui->TabSettings);
         BtnDemo->setObjectName(QStringLiteral("BtnDemonstration"));
@@ -588,7 +585,16 @@ void TFormMain::Announce(const QString& Account, const QString& Summary, const Q
                          int Page) {
     Notifier->Notify(AccountNames().size() <= 1 ? Summary
                                                 : Account + QStringLiteral(": ") + Summary,
-                     Body, Page);
+                     Body, Page, Account);
+}
+
+// A notice opens its page on its account. The settings page edits the first account; a
+// further account's password is mended in the further accounts' dialog.
+void TFormMain::NoticeClicked(int Page, const QString& Account) {
+    ChooseAccount(Account);
+    MnuShowClick(Page);
+    if (Page == PageSettings && !Chosen.isEmpty())
+        OpenAccountsDialog(Chosen);
 }
 
 const Session::TAccountState* TFormMain::ChosenState() const {
@@ -971,12 +977,6 @@ void TFormMain::ShowStatus(const QString& Text) {
         Ui->StatusBarMain->showMessage(Text);
 }
 
-QString TFormMain::TrayTip(const QString& Tip, const QString& Message) const {
-    if (!Schedule().Stopped() || !Message.isEmpty())
-        return Tip;
-    return Tip.section(QStringLiteral("\r\n"), 0, 0) + QStringLiteral("\r\n") + StoppedTip;
-}
-
 void TFormMain::TrayAppeared() {
     Options.TrayAvailable = true;
     TrayIcon->Add(TrayIcon->Icon(), TrayIcon->Tip());
@@ -1027,7 +1027,7 @@ void TFormMain::ShowAccountChoice() {
     Chooser->clear();
     for (const QString& Name : AccountNames())
         Chooser->addItem(Name, Name == ParamData.Username ? QString() : Name);
-    Chooser->setCurrentIndex(std::max(0, Chooser->findData(Chosen)));
+    ShowChooser();
     // The pages keep their size: the window grows by the chooser.
     Chooser->setVisible(Further > 0);
     const int Below = std::max(layout()->spacing(), 6);
@@ -1038,7 +1038,7 @@ void TFormMain::ChooseAccount(const QString& Account) {
     Chosen = Account != ParamData.Username && Household->Account(Account) != nullptr ? Account
                                                                                      : QString();
     if (Ui)
-        Chooser->setCurrentIndex(std::max(0, Chooser->findData(Chosen)));
+        ShowChooser();
     const Session::TAccountState* State = ChosenState();
     HistoryPanel->Update(State != nullptr ? State->Entry.Username : ParamData.Username,
                          ChosenPackage(),
@@ -1086,7 +1086,20 @@ QString TFormMain::RemoveOtherAccount(const QString& Name) {
     return {};
 }
 
+// The chooser names the account the page shows, and speaks for the pages that show the
+// chosen one; the settings page edits the first account.
+void TFormMain::ShowChooser() {
+    const int Page = Ui->PageControlMain->currentIndex();
+    Chooser->setCurrentIndex(
+        std::max(0, Chooser->findData(Page == PageSettings ? QString() : Chosen)));
+    Chooser->setEnabled(Page == PageStatus || Page == PageCalc);
+}
+
 void TFormMain::BtnAccountsClick() {
+    OpenAccountsDialog({});
+}
+
+void TFormMain::OpenAccountsDialog(const QString& Shown) {
     // The dialog shows what each further account stores of its own, not what it inherits.
     const auto StoredFurther = [this] {
         std::vector<TAccountEntry> Now = LoadFurtherAccountParams(Options.Vault.get());
@@ -1116,6 +1129,7 @@ void TFormMain::BtnAccountsClick() {
         return ErrorText;
     };
     Dialog->Entries = StoredFurther;
+    Dialog->Select(Shown);
     Dialog->open();
 }
 
@@ -1125,12 +1139,11 @@ void TFormMain::ShowTray() {
         const bool First = State.Entry.Username == ParamData.Username;
         Accounts.push_back({State.Entry.Username, First ? &ShownResult : &State.Result,
                             First ? &ShownMessage : &State.Message, &State.Month,
-                            State.Tariff.Package});
+                            State.Tariff.Package, Schedule(State.Entry.Username).Stopped()});
     }
     if (Accounts.empty())
         return;
-    Trays->Show(Accounts, TrayPerAccount, ParamData.IconLineValue,
-                [this](const QString& Tip) { return TrayTip(Tip, ShownMessage); });
+    Trays->Show(Accounts, TrayPerAccount, ParamData.IconLineValue);
 }
 
 QStringList TFormMain::TrayTips() const {

@@ -175,9 +175,12 @@ private:
     void ProgressOf(const QString& Account, int Step);
     void RoundEnded();
     void Announce(const QString& Account, const QString& Summary, const QString& Body, int Page);
+    void NoticeClicked(int Page, const QString& Account);
     void ShowTray();
     void LoadOtherAccounts();
     void ShowAccountChoice();
+    void ShowChooser();
+    void OpenAccountsDialog(const QString& Shown);
     void ShareAccounts();
     Session::TSettings SessionSettings() const;
     const Session::TAccountState* ChosenState() const;
@@ -191,7 +194,6 @@ private:
     void FillSettingsPage();
     void ShowStatus(const QString& Text); // on the status bar, now or when the window is built
     std::optional<TCheckLogPlace> LogPlace() const;
-    QString TrayTip(const QString& Tip, const QString& Message) const;
     QString Title() const;
     void ShowDemonstrationOffer();
 

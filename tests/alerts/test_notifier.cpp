@@ -50,8 +50,10 @@ TEST_F(NotifierTest, ServiceGetsTheNoticeAndItsClickOpensTheRightPage) {
     ASSERT_TRUE(Service.Register(Bus->Address, QStringLiteral("service-1")));
     auto N = Make(QStringLiteral("client-1"));
     QSignalSpy Activated(N.get(), &TNotifier::Activated);
-    N->Notify(QStringLiteral("Prekoračen uključeni promet"), QStringLiteral("Više"), 2);
-    N->Notify(QStringLiteral("Portal je odbio prijavu"), QStringLiteral("Lozinka"), 1);
+    N->Notify(QStringLiteral("Prekoračen uključeni promet"), QStringLiteral("Više"), 2,
+              QStringLiteral("ivan"));
+    N->Notify(QStringLiteral("Portal je odbio prijavu"), QStringLiteral("Lozinka"), 1,
+              QStringLiteral("ana"));
     ASSERT_TRUE(WaitFor([&] { return Service.Calls.size() == 2; }));
     const TNotifyCall& Call = Service.Calls[0];
     EXPECT_EQ(Call.AppName, QStringLiteral("Kavrilo - Provjera prometa"));
@@ -81,6 +83,7 @@ TEST_F(NotifierTest, ServiceGetsTheNoticeAndItsClickOpensTheRightPage) {
     Service.Click(102);
     ASSERT_TRUE(WaitFor([&] { return Activated.count() == 1; }));
     EXPECT_EQ(Activated.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(Activated.at(0).at(1).toString(), QStringLiteral("ana")) << "the account it is about";
     Service.Close(101);
     Service.Click(101);
     Spin(std::chrono::milliseconds(300));
@@ -124,12 +127,13 @@ TEST_F(NotifierTest, AClickFromAPeerThatDoesNotOwnTheServiceIsIgnored) {
 TEST_F(NotifierTest, WithoutAServiceTheTrayThenTheStatusBar) {
     auto N = Make(QStringLiteral("client-2"));
     QSignalSpy Activated(N.get(), &TNotifier::Activated);
-    N->Notify(QStringLiteral("Naslov"), QStringLiteral("Tekst"), 3);
+    N->Notify(QStringLiteral("Naslov"), QStringLiteral("Tekst"), 3, QStringLiteral("ana"));
     ASSERT_TRUE(WaitFor([&] { return !TrayMessages.isEmpty(); }));
     EXPECT_EQ(TrayMessages, QStringList{QStringLiteral("Naslov|Tekst")});
     N->TrayMessageClicked();
     ASSERT_EQ(Activated.count(), 1);
     EXPECT_EQ(Activated.at(0).at(0).toInt(), 3);
+    EXPECT_EQ(Activated.at(0).at(1).toString(), QStringLiteral("ana"));
     N->TrayMessageClicked();
     EXPECT_EQ(Activated.count(), 1) << "one click per message";
 

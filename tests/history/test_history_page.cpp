@@ -3,6 +3,7 @@
 #include <QTimeZone>
 
 #include "../views/RecordPage.h"
+#include "HistoryCsv.h"
 #include "HistoryPage.h"
 #include "Zagreb.h"
 
@@ -115,6 +116,22 @@ TEST(HistoryPage, ScaleIsWholeGigabytesThenFiveAndNeverBreaks) {
                                                 {10241, 15360},
                                                 {std::numeric_limits<double>::infinity(), 1.0e9}})
         EXPECT_EQ(Views::HistoryScaleMB(MB), Scale) << MB;
+}
+
+// The name offered for the days' file carries the account's name, with nothing in it that a
+// path could take for a folder, a control or a blank.
+TEST(HistoryPage, TheDaysFileIsNamedAfterItsAccountSafely) {
+    const QDate December(2026, 12, 1);
+    for (const auto& [Account, Expected] : std::initializer_list<std::pair<QString, QString>>{
+             {QStringLiteral("ivan.horvat@example.com"),
+              QStringLiteral("kavrilo-ivan.horvat@example.com-2026-12.csv")},
+             {QStringLiteral("ivančica"), QStringLiteral("kavrilo-ivančica-2026-12.csv")},
+             {QStringLiteral("../../etc/x"), QStringLiteral("kavrilo-.._.._etc_x-2026-12.csv")},
+             {QStringLiteral("a\\b c\n\t:*"), QStringLiteral("kavrilo-a_b_c____-2026-12.csv")},
+             {QString(), QStringLiteral("kavrilo-2026-12.csv")},
+             {QString(100, u'a'),
+              QStringLiteral("kavrilo-") + QString(64, u'a') + QStringLiteral("-2026-12.csv")}})
+        EXPECT_EQ(History::DaysCsvFileName(Account, December), Expected) << Account.toStdString();
 }
 
 } // namespace

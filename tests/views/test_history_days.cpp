@@ -150,4 +150,25 @@ TEST(HistoryDays, TheChartGrowsWithTheWindowAndMarksNow) {
         Tall.save(QDir::temp().filePath(QStringLiteral("kavrilo-history-days.png")));
 }
 
+// The heading names whose history it is; a name too long for the picture is shortened at its
+// end, the title stays whole.
+TEST(HistoryDays, TheHeadingNamesTheAccount) {
+    Views::THistoryPageModel Model;
+    Model.Title = QStringLiteral("Promet u mjesecu 12.2026.");
+    const auto Chars = [](const QString& Text) { return static_cast<int>(Text.size()); };
+    EXPECT_EQ(Views::HistoryHeading(Model, 10, Chars), Model.Title) << "no account: the title";
+    Model.Account = QStringLiteral("ivan.horvat@example.com");
+    struct Case {
+        int Room;
+        QString Expected;
+    };
+    for (const Case& C :
+         {Case{100, QString::fromUtf8("Promet u mjesecu 12.2026. · ivan.horvat@example.com")},
+          Case{51, QString::fromUtf8("Promet u mjesecu 12.2026. · ivan.horvat@example.com")},
+          Case{50, QString::fromUtf8("Promet u mjesecu 12.2026. · ivan.horvat@example.c…")},
+          Case{36, QString::fromUtf8("Promet u mjesecu 12.2026. · ivan.ho…")},
+          Case{5, QString::fromUtf8("Promet u mjesecu 12.2026. · …")}})
+        EXPECT_EQ(Views::HistoryHeading(Model, C.Room, Chars), C.Expected) << C.Room;
+}
+
 } // namespace

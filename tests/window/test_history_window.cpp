@@ -450,8 +450,10 @@ TEST_F(WindowHistoryTest, TheDayTableIsSavedAsCsv) {
 
     SaveAs(Dir.filePath(QStringLiteral("dani.csv")));
     ASSERT_EQ(Asked.size(), 1);
-    EXPECT_TRUE(Asked[0].endsWith(QDate::currentDate().toString("'/kavrilo-'yyyy-MM'.csv'")))
+    EXPECT_TRUE(
+        Asked[0].endsWith(QDate::currentDate().toString("'/kavrilo-ivančica-'yyyy-MM'.csv'")))
         << Asked[0].toStdString();
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Kavrilo - Povijest provjera (ivančica)"));
     QFile File(Dir.filePath(QStringLiteral("dani.csv")));
     ASSERT_TRUE(File.open(QIODevice::ReadOnly));
     const QByteArray Saved = File.readAll();

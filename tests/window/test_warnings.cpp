@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -325,7 +327,7 @@ TEST_F(WarningsTest, TwoAccountsAreCheckedInTurnAndCountedApart) {
     const QStringList Tip = Form->Tray().Tip().split(QStringLiteral("\r\n"));
     ASSERT_EQ(Tip.size(), 2) << Form->Tray().Tip().toStdString();
     EXPECT_EQ(Tip[0], QStringLiteral("ivančica: 87 % · 900 MB"));
-    EXPECT_EQ(Tip[1], QStringLiteral("ana: greška"));
+    EXPECT_EQ(Tip[1], QStringLiteral("ana: provjere zaustavljene")) << "not only the first's";
 
     // The timer checks the account that is due; the refused one waits for the user.
     Form->TimerRefreshTimer();
@@ -357,13 +359,51 @@ TEST_F(WarningsTest, TwoAccountsAreCheckedInTurnAndCountedApart) {
     Apart->click();
     const QStringList Tips = Form->TrayTips();
     ASSERT_EQ(Tips.size(), 2);
-    EXPECT_TRUE(Tips[0].startsWith(QStringLiteral("ivančica\r\nIskorišteno: 900")))
+    EXPECT_TRUE(Tips[0].startsWith(QStringLiteral("ivančica: 87 % · 900 MB\r\nProvjera: ")))
         << Tips[0].toStdString();
-    EXPECT_TRUE(Tips[1].startsWith(QStringLiteral("ana\r\nGreška: "))) << Tips[1].toStdString();
+    EXPECT_EQ(Tips[0].size(), QStringLiteral("ivančica: 87 % · 900 MB\r\n").size() +
+                                  QStringLiteral("Provjera: dd.mm.yyyy hh:nn:ss").size())
+        << "the time whole";
+    EXPECT_TRUE(Tips[1].startsWith(QStringLiteral("ana: greška")));
+    EXPECT_TRUE(Tips[1].endsWith(QStringLiteral("\r\nProvjere zaustavljene.")))
+        << Tips[1].toStdString();
     EXPECT_TRUE(LoadTrayPerAccount());
     Apart->click();
     EXPECT_EQ(Form->TrayTips(), QStringList{Form->Tray().Tip()});
     EXPECT_EQ(Form->Tray().Tip().count(QStringLiteral("\r\n")), 1);
+    Apart->window()->close();
+
+    // A notice opens its page on its account, and the chooser follows; the settings page,
+    // which edits the first account, names it, and ana's refusal opens her in the further
+    // accounts' dialog.
+    auto* Pages = Find<QTabWidget>(*Form, "PageControlMain");
+    const auto ClickOn = [&](const QString& Summary) {
+        Form->hide();
+        Service->Click(static_cast<uint>(Summaries().indexOf(Summary)) + 101);
+        return WaitFor([&] { return Form->isVisible(); });
+    };
+    Form->ChooseAccount(QStringLiteral("ana"));
+    ASSERT_TRUE(ClickOn(Share));
+    EXPECT_EQ(Pages->currentIndex(), 0);
+    EXPECT_EQ(Form->ChosenAccount(), QString()) << "the first account";
+    EXPECT_EQ(Chooser->currentText(), QStringLiteral("ivančica"));
+    ASSERT_TRUE(ClickOn(Refused));
+    EXPECT_EQ(Pages->currentIndex(), 1);
+    EXPECT_EQ(Form->ChosenAccount(), QStringLiteral("ana"));
+    EXPECT_EQ(Chooser->currentText(), QStringLiteral("ivančica")) << "the account the page edits";
+    EXPECT_FALSE(Chooser->isEnabled());
+    if (const QString Shots = qEnvironmentVariable("KAVRILO_SCREENSHOT_DIR"); !Shots.isEmpty())
+        Form->grab().save(Shots + QStringLiteral("/settings-of-two-accounts.png"));
+    const auto Dialogs = Form->findChildren<QDialog*>(QStringLiteral("FormAccounts"));
+    ASSERT_FALSE(Dialogs.isEmpty());
+    EXPECT_TRUE(Dialogs.last()->isVisible());
+    EXPECT_EQ(Dialogs.last()->findChild<QLineEdit*>(QStringLiteral("EditAccountName"))->text(),
+              QStringLiteral("ana"));
+    Dialogs.last()->close();
+    Pages->setCurrentIndex(2);
+    EXPECT_EQ(Chooser->currentText(), QStringLiteral("ana")) << "the cost page shows hers";
+    EXPECT_TRUE(Chooser->isEnabled());
+    Form->hide();
 }
 
 // Three accounts: one removed while its check runs (its result is nobody's), then one added,

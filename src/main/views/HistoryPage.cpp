@@ -239,6 +239,17 @@ int HistoryPageTextHeight(const THistoryPageModel& Model, int Width) {
     return DrawBelowChart(Measure, Model, Geometry, Width) - (Geometry.Bottom - Geometry.Top);
 }
 
+QString HistoryHeading(const THistoryPageModel& Model, int Room,
+                       const std::function<int(const QString&)>& TextWidth) {
+    if (Model.Account.isEmpty())
+        return Model.Title;
+    const QString Before = Model.Title + QStringLiteral(" · ");
+    QString Name = Model.Account;
+    while (Name.size() > 1 && TextWidth(Before + Name) > Room)
+        Name = Name.left(Name.size() - (Name.endsWith(QChar(0x2026)) ? 2 : 1)) + QChar(0x2026);
+    return Before + Name;
+}
+
 QImage DrawHistoryPage(const THistoryPageModel& Model, int Width, int ChartHeight) {
     Width = std::clamp(Width, 160, 4000);
     const TChartGeometry Geometry(Model, Width, ChartHeight);
@@ -247,7 +258,9 @@ QImage DrawHistoryPage(const THistoryPageModel& Model, int Width, int ChartHeigh
     TCanvas C(QSize(Width, Height), Palette::White);
     C.SetFont(FontName, FontPoints + 1, true, false, Palette::Navy);
     C.SetBrush(Palette::White, TBrushStyle::Clear);
-    C.TextOut(4, 4, Model.Title);
+    C.TextOut(4, 4, HistoryHeading(Model, Width - 8, [&C](const QString& Text) {
+                  return C.TextWidth(Text);
+              }));
     DrawChartArea(C, Geometry);
     DrawBelowChart(C, Model, Geometry, Width);
     return C.Bitmap();

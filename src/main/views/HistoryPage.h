@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -77,7 +78,12 @@ THistoryPageModel ComposeHistoryPage(const Figures::TMonthFigures& F,
 QString PastAccuracyText(const std::vector<History::TBacktestRow>& Rows, int Day,
                          const QLocale& Locale = KavriloLocale());
 
-// Width pixels wide with a chart ChartHeight tall: the title, the chart, its legend and the
+// The title and whose history it is ("Promet u mjesecu 12.2026. · ivan"), the account's name
+// shortened at its end when the whole is wider than Room by TextWidth.
+QString HistoryHeading(const THistoryPageModel& Model, int Room,
+                       const std::function<int(const QString&)>& TextWidth);
+
+// Width pixels wide with a chart ChartHeight tall: the heading, the chart, its legend and the
 // notes.
 QImage DrawHistoryPage(const THistoryPageModel& Model, int Width, int ChartHeight = 140);
 // The height of that picture less its chart's.

@@ -49,3 +49,22 @@ function(kavrilo_pch Target)
   endif()
   target_precompile_headers(${Target} REUSE_FROM ${Shared})
 endfunction()
+
+# A test build (scripts/test.sh, CI) trades what only a person at a debugger needs for time:
+# each target compiles as a few unity files, so that the Qt and GoogleTest templates every test
+# file instantiates are compiled once per target instead of once per file, and debug
+# information is line tables only, which is what a sanitizer's or a crash's backtrace reads.
+# Names in anonymous namespaces must then be unique within a target. The default build keeps
+# one object per file, for an IDE's compile_commands.json and for the packager.
+option(KAVRILO_TEST_BUILD "Unity files and line-table debug information, for a faster test build"
+       OFF)
+if(KAVRILO_TEST_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+  add_compile_options(-g1)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC warns of a test fixture in an anonymous namespace once the file is included by a
+    # unity file rather than compiled as the main file: harmless here, and a false alarm.
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
+endif()

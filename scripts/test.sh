@@ -7,7 +7,7 @@ if [ "${BENCH:-0}" = 1 ]; then scripts/deps.sh bench; else scripts/deps.sh; fi
 
 BUILD_DIR=${BUILD_DIR:-build}
 SANITIZE=${SANITIZE:-0}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DKAVRILO_WERROR=ON \
+cmake -S . -B "$BUILD_DIR" -G Ninja -DKAVRILO_WERROR=ON -DKAVRILO_TEST_BUILD=ON \
   -DKAVRILO_SANITIZE=$([ "$SANITIZE" = 1 ] && echo ON || echo OFF) \
   -DKAVRILO_BENCH=$([ "${BENCH:-0}" = 1 ] && echo ON || echo OFF)
 cmake --build "$BUILD_DIR" -j"$(nproc)"

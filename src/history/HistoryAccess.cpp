@@ -11,10 +11,6 @@ namespace History {
 
 namespace {
 
-double Finite(double Value) {
-    return std::isfinite(Value) ? Value : 0.0;
-}
-
 bool Successful(const TCheckRecord& Check, const QString& Account) {
     return Check.Success && Check.Account == Account && Check.EndedAt.isValid();
 }
@@ -26,8 +22,8 @@ std::vector<TStoredCheck> WithPending(std::vector<TStoredCheck> Stored,
                                       const QString& Account, const QString& Month) {
     for (const TCheckRecord& Check : Pending)
         if (Successful(Check, Account) && (Month.isEmpty() || MonthKey(Check.EndedAt) == Month))
-            Stored.push_back({Check.EndedAt.toLocalTime(), Finite(Check.DownloadBytes),
-                              Finite(Check.UploadBytes)});
+            Stored.push_back({Check.EndedAt.toLocalTime(), StoredBytes(Check.DownloadBytes),
+                              StoredBytes(Check.UploadBytes)});
     std::stable_sort(Stored.begin(), Stored.end(),
                      [](const TStoredCheck& A, const TStoredCheck& B) {
                          return A.EndedAt.toSecsSinceEpoch() < B.EndedAt.toSecsSinceEpoch();
@@ -49,8 +45,8 @@ std::vector<TMonthSummary> WithPending(std::vector<TMonthSummary> Months,
         ++Found->Checks;
         // Queued after what the file holds, so the month's latest traffic.
         if (Check.Success) {
-            Found->DownloadBytes = Finite(Check.DownloadBytes);
-            Found->UploadBytes = Finite(Check.UploadBytes);
+            Found->DownloadBytes = StoredBytes(Check.DownloadBytes);
+            Found->UploadBytes = StoredBytes(Check.UploadBytes);
             Found->TrafficBytes = Found->DownloadBytes + Found->UploadBytes;
         }
     }
@@ -71,8 +67,8 @@ TAccountRows WithPending(TAccountRows Rows, const std::vector<TCheckRecord>& Pen
             ++*Rows.ChecksRecorded;
         if (!Check.Success)
             continue;
-        const TStoredCheck Stored{Check.EndedAt.toLocalTime(), Finite(Check.DownloadBytes),
-                                  Finite(Check.UploadBytes)};
+        const TStoredCheck Stored{Check.EndedAt.toLocalTime(), StoredBytes(Check.DownloadBytes),
+                                  StoredBytes(Check.UploadBytes)};
         Rows.LastSuccess = Stored;
         const QString Of = MonthKey(Check.EndedAt);
         if (Of == Month)

@@ -24,28 +24,18 @@ namespace {
 
 constexpr int BusyTimeoutMs = 5000;
 
-bool IsBusy(int Code) {
-    const int Primary = Code & 0xff;
-    return Primary == SQLITE_BUSY || Primary == SQLITE_LOCKED;
-}
-
 const QString LockedText = QStringLiteral("baza je zaključana, drugi program upravo piše u nju.");
 
 // For the user: a database held by another program says so in Croatian; anything else keeps
 // SQLite's own words.
 QString Reason(const std::exception& Error) {
     const auto* Sqlite = dynamic_cast<const ESqliteError*>(&Error);
-    return Sqlite != nullptr && IsBusy(Sqlite->Code()) ? LockedText
-                                                       : QString::fromUtf8(Error.what());
+    return Sqlite != nullptr && Sqlite->Busy() ? LockedText : QString::fromUtf8(Error.what());
 }
 
 bool IsCorrupt(int Code) {
     const int Primary = Code & 0xff;
     return Primary == SQLITE_NOTADB || Primary == SQLITE_CORRUPT;
-}
-
-double Finite(double Value) {
-    return std::isfinite(Value) ? Value : 0.0;
 }
 
 // A clock set wrong once must not leave its check the newest for years: a check is read
@@ -343,8 +333,8 @@ void THistoryStore::Insert(const TCheckRecord& Check) {
     Insert.Bind(4, EndedAtText(Check.EndedAt))
         .Bind(5, Check.Success ? 1 : 0)
         .Bind(6, Check.ErrorText)
-        .Bind(7, Finite(Check.DownloadBytes))
-        .Bind(8, Finite(Check.UploadBytes))
+        .Bind(7, StoredBytes(Check.DownloadBytes))
+        .Bind(8, StoredBytes(Check.UploadBytes))
         .Bind(9, Check.ConnectionCount)
         .Bind(10, Check.OnlineSeconds)
         .Bind(11, Check.UnknownPage ? 1 : 0);

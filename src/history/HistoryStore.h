@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,12 @@
 #include "Sqlite.h"
 
 namespace History {
+
+// A byte count as the history keeps and reads it: a non-finite one, which no portal could
+// have meant, as 0.
+inline double StoredBytes(double Bytes) {
+    return std::isfinite(Bytes) ? Bytes : 0.0;
+}
 
 struct TCheckRecord {
     QString Account; // the portal user name as entered

@@ -1,19 +1,8 @@
 #include "HistoryWriter.h"
 
-#include <sqlite3.h>
-
 #include <utility>
 
 namespace History {
-
-namespace {
-
-bool IsBusy(int Code) {
-    const int Primary = Code & 0xff;
-    return Primary == SQLITE_BUSY || Primary == SQLITE_LOCKED;
-}
-
-} // namespace
 
 THistoryWriter::THistoryWriter(QString FileName, std::chrono::milliseconds RetryDelay)
     : FileName(std::move(FileName)), RetryDelay(RetryDelay) {}
@@ -109,7 +98,7 @@ THistoryWriter::TAttempt THistoryWriter::Attempt(const TItem& Item) {
         Item.Write(*Store);
         return TAttempt::Written;
     } catch (const ESqliteError& Error) {
-        if (IsBusy(Error.Code()))
+        if (Error.Busy())
             return TAttempt::Busy;
         return Fail(QString::fromUtf8(Error.what()));
     } catch (const std::exception& Error) {

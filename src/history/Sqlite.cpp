@@ -12,6 +12,11 @@ namespace {
 ESqliteError::ESqliteError(int Code, const std::string& Message)
     : std::runtime_error(Message), Code_(Code) {}
 
+bool ESqliteError::Busy() const {
+    const int Primary = Code_ & 0xff;
+    return Primary == SQLITE_BUSY || Primary == SQLITE_LOCKED;
+}
+
 TStatement::TStatement(sqlite3* Db, const char* Sql) : Db_(Db) {
     const int Code = sqlite3_prepare_v2(Db, Sql, -1, &Stmt_, nullptr);
     if (Code != SQLITE_OK)

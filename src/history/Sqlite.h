@@ -15,6 +15,8 @@ class ESqliteError : public std::runtime_error {
 public:
     ESqliteError(int Code, const std::string& Message);
     int Code() const { return Code_; }
+    // Another connection holds the database: worth waiting for, not a fault.
+    bool Busy() const;
 
 private:
     int Code_;

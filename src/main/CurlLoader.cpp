@@ -47,7 +47,7 @@ struct TCurlApi {
 template <typename T> void Bind(void* Library, T& Function, const char* Name, std::string& Error) {
     Function = reinterpret_cast<T>(dlsym(Library, Name));
     if (Function == nullptr && Error.empty())
-        Error = std::string(LibraryName) + ": no function " + Name;
+        Error.append(LibraryName).append(": no function ").append(Name);
 }
 
 // Loaded once, on whichever thread asks first; a library that cannot be loaded, or lacks a
@@ -59,7 +59,8 @@ const TCurlApi& Api() {
         void* Library = dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
         if (Library == nullptr) {
             const char* Why = dlerror();
-            A.Error = Why != nullptr ? Why : std::string(LibraryName) + ": cannot be loaded";
+            A.Error = Why != nullptr ? std::string(Why)
+                                     : std::string(LibraryName).append(": cannot be loaded");
             return A;
         }
         Bind(Library, A.GlobalInit, "curl_global_init", A.Error);

@@ -3,11 +3,12 @@
 #include <csignal>
 
 #include "DataPair.h"
+#include "SettingsSections.h"
 #include "SettingsStore.h"
 
 namespace {
 
-const QString Application = QStringLiteral("Application");
+using SettingsSections::Application;
 const QString MqttPublished = QStringLiteral("MqttPublished");
 
 // Older builds kept the password as a pair's halves side by side, which holds Windows-1250

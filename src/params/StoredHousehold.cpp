@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "DataPair.h"
+#include "SettingsSections.h"
 #include "SettingsStore.h"
 
 namespace {
 
-const QString User = QStringLiteral("User");
+using SettingsSections::User;
 
 void Apply(TAccountEntry& Entry, const TAccountChange& Change) {
     Entry.Username = Change.Username;

@@ -5,6 +5,7 @@
 #include "Cp1250.h"
 #include "DataPair.h"
 #include "FileVersion.h"
+#include "SettingsSections.h"
 #include "SettingsStore.h"
 #include "VersionText.h"
 
@@ -14,8 +15,8 @@
 
 namespace {
 
-const QString User = QStringLiteral("User");
-const QString Application = QStringLiteral("Application");
+using SettingsSections::Application;
+using SettingsSections::User;
 
 TParamData DefaultParams() {
     TParamData P;

@@ -1,9 +1,10 @@
 #include "WindowSize.h"
 
+#include "SettingsSections.h"
 #include "SettingsStore.h"
 
 namespace {
-const QString Application = QStringLiteral("Application");
+using SettingsSections::Application;
 constexpr int Largest = 16384;
 } // namespace
 

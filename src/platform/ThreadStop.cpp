@@ -4,16 +4,16 @@
 
 namespace {
 
-thread_local std::stop_token Current;
+thread_local std::stop_token CurrentStop;
 
 } // namespace
 
-TStopScope::TStopScope(std::stop_token Token) : Outer(std::exchange(Current, std::move(Token))) {}
+TStopScope::TStopScope(std::stop_token Token) : Outer(std::exchange(CurrentStop, std::move(Token))) {}
 
 TStopScope::~TStopScope() {
-    Current = std::move(Outer);
+    CurrentStop = std::move(Outer);
 }
 
 bool StopRequested() {
-    return Current.stop_requested();
+    return CurrentStop.stop_requested();
 }

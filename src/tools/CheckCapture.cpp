@@ -1,19 +1,10 @@
 #include "CheckCapture.h"
 
-#include <iostream>
-
 #include "FileVersion.h"
 #include "PortalCapture.h"
 #include "ProgressText.h"
+#include "ToolLines.h"
 #include "VersionText.h"
-
-namespace {
-
-void PrintErr(const QString& Text) {
-    std::cerr << Text.toStdString() << '\n';
-}
-
-} // namespace
 
 int CaptureCheck(QCoreApplication& App, const TCaptureRequest& Request) {
     Capture::TCaptureThread* Worker =

@@ -52,6 +52,7 @@
 #include "Session.h"
 #include "StoredHousehold.h"
 #include "TariffLocation.h"
+#include "ToolLines.h"
 #include "UnitParams.h"
 #include "UnitThreadKavrilo.h"
 #include "VersionText.h"
@@ -144,13 +145,6 @@ const char* const Help =
     "A metrics file or broker that fails is reported on standard error; the check still counts.\n"
     "Exit status: 0 success, 1 the check failed, 2 usage error, 8 a password refused (or\n"
     "none stored, with --all) and nothing else failed.\n";
-
-void PrintErr(const QString& Text) {
-    std::cerr << Text.toStdString() << '\n';
-}
-void PrintOut(const QString& Text) {
-    std::cout << Text.toStdString() << '\n';
-}
 
 int UsageError(const QString& Why) {
     if (!Why.isEmpty())

@@ -16,16 +16,11 @@
 #include "AfterCheck.h"
 #include "DateTime.h"
 #include "Sqlite.h"
+#include "Zagreb.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-const bool ZoneSet = [] {
-    qputenv("TZ", "Europe/Zagreb");
-    tzset();
-    return true;
-}();
 
 TTariffChoice Tariff() {
     TTariffChoice T;

@@ -5,17 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
 #include "FakeNotifications.h"
 #include "Notifier.h"
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& Done, int Ms = 5000) {
-    const QDeadlineTimer Deadline(Ms);
-    while (!Done() && !Deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return Done();
-}
+using TestWait::Spin;
+using TestWait::WaitFor;
 
 class NotifierTest : public testing::Test {
 protected:
@@ -80,7 +77,7 @@ TEST_F(NotifierTest, ServiceGetsTheNoticeAndItsClickOpensTheRightPage) {
     EXPECT_EQ(Data.size(), Stride * Height);
 
     // Wait until both ids are known, then click: an unknown id and another action do nothing.
-    WaitFor([] { return false; }, 200);
+    Spin(std::chrono::milliseconds(200));
     Service.Click(999);
     Service.Click(101, QStringLiteral("other"));
     Service.Click(102);
@@ -89,7 +86,7 @@ TEST_F(NotifierTest, ServiceGetsTheNoticeAndItsClickOpensTheRightPage) {
     EXPECT_EQ(Activated.at(0).at(1).toString(), QStringLiteral("ana")) << "the account it is about";
     Service.Close(101);
     Service.Click(101);
-    WaitFor([] { return false; }, 300);
+    Spin(std::chrono::milliseconds(300));
     EXPECT_EQ(Activated.count(), 1) << "a closed notification is forgotten";
     EXPECT_TRUE(TrayMessages.isEmpty());
     EXPECT_TRUE(StatusTexts.isEmpty());
@@ -118,9 +115,9 @@ TEST_F(NotifierTest, AClickFromAPeerThatDoesNotOwnTheServiceIsIgnored) {
     QSignalSpy Activated(N.get(), &TNotifier::Activated);
     N->Notify(QStringLiteral("Prekoračen uključeni promet"), QStringLiteral("Više"), 2);
     ASSERT_TRUE(WaitFor([&] { return Service.Calls.size() == 1; }));
-    WaitFor([] { return false; }, 200); // the id is known
+    Spin(std::chrono::milliseconds(200)); // the id is known
     Impostor.Click(101);
-    WaitFor([] { return false; }, 300);
+    Spin(std::chrono::milliseconds(300));
     EXPECT_EQ(Activated.count(), 0);
     Service.Click(101);
     ASSERT_TRUE(WaitFor([&] { return Activated.count() == 1; })) << "the owner's click counts";
@@ -162,7 +159,7 @@ TEST_F(NotifierTest, NoBusOrNotificationsOffGoStraightToTheFallback) {
     Off->Enabled = false;
     Off->Notify(QStringLiteral("Isključeno"), QStringLiteral("Tekst"), 0);
     EXPECT_EQ(StatusTexts, QStringList{QStringLiteral("Isključeno: Tekst")});
-    WaitFor([] { return false; }, 300);
+    Spin(std::chrono::milliseconds(300));
     EXPECT_TRUE(Service.Calls.empty());
     EXPECT_EQ(TrayMessages.size(), 1);
 }

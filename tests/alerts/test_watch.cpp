@@ -18,18 +18,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void Spin(std::chrono::milliseconds For) {
-    const QDeadlineTimer Deadline(For);
-    while (!Deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-bool WaitFor(const std::function<bool()>& Done, std::chrono::milliseconds For = 5s) {
-    const QDeadlineTimer Deadline(For);
-    while (!Done() && !Deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return Done();
-}
+using TestWait::Spin;
+using TestWait::WaitFor;
 
 TClockReading Start() {
     return {std::chrono::steady_clock::time_point{10h},
@@ -272,4 +262,5 @@ TEST(LateTrayTest, ReportsATrayThatAppearsWithinTheWindowOnce) {
     EXPECT_EQ(Never.count(), 0);
 }
 
+#include "EventWait.h"
 #include "test_watch.moc"

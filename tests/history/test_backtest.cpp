@@ -3,12 +3,13 @@
 #include <QTimeZone>
 
 #include "Backtest.h"
+#include "Zagreb.h"
 
 using namespace History;
 
 namespace {
 
-const QTimeZone Zagreb("Europe/Zagreb");
+using TestZagreb::Zagreb;
 
 // A check at midnight after each day, from the traffic of each day.
 std::vector<TStoredCheck> Month(int MonthOfYear, const std::vector<double>& DayMB) {

@@ -21,17 +21,11 @@
 #include "Projection.h"
 #include "TestPortal.h"
 #include "UnitParams.h"
+#include "Zagreb.h"
 
 namespace {
 
-const bool ZoneSet = [] {
-    qputenv("TZ", "Europe/Zagreb");
-    tzset();
-    return true;
-}();
-
 const QByteArray Password = "tajna-lozinka-42";
-constexpr double ListingTotal = 6000.5 + 900.25; // TTestPortal::DefaultListing
 
 struct ToolRun {
     int Exit = -1;
@@ -107,7 +101,7 @@ TEST_F(CheckHistoryTest, EveryCheckIsRecordedUnlessToldNot) {
     const auto Months = Store.Months(QStringLiteral("ivan"));
     ASSERT_EQ(Months.size(), 1u);
     EXPECT_EQ(Months[0].Checks, 2); // the good one and the failed one, not the unrecorded one
-    EXPECT_DOUBLE_EQ(Months[0].TrafficBytes.value_or(0), ListingTotal);
+    EXPECT_DOUBLE_EQ(Months[0].TrafficBytes.value_or(0), TTestPortal::DefaultListingBytes);
     EXPECT_FALSE(Store.Message().contains(QString::fromLatin1(Password)));
 }
 
@@ -438,7 +432,7 @@ TEST_F(CheckHistoryTest, AFileSizeLimitFailsTheWriteNotTheTool) {
     const QJsonObject Out = QJsonDocument::fromJson(Process.readAllStandardOutput()).object();
     EXPECT_TRUE(Out.value("Success").toBool());
     EXPECT_DOUBLE_EQ(Out.value("DownloadBytes").toDouble() + Out.value("UploadBytes").toDouble(),
-                     ListingTotal);
+                     TTestPortal::DefaultListingBytes);
     EXPECT_TRUE(Err.contains(QStringLiteral("Povijest provjera"))) << Err.toStdString();
 }
 

@@ -10,14 +10,9 @@
 
 #include "CheckRecord.h"
 #include "HistoryStore.h"
+#include "Zagreb.h"
 
 namespace {
-
-const bool ZoneSet = [] {
-    qputenv("TZ", "Europe/Zagreb");
-    tzset();
-    return true;
-}();
 
 // As the clock gives it: local time, from the instant.
 QDateTime LocalClock(const char* Utc) {

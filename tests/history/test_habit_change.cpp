@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "DaySeries.h"
 #include "HabitChange.h"
 
 using namespace History;
@@ -12,13 +13,6 @@ namespace {
 
 // A day's log spread of 0.25, a new habit anywhere within 1.5 of 5, a change one day in 100.
 const THabitModel Model{0.0625, 5, 2.25, 0.01};
-
-std::vector<double> Runs(std::initializer_list<std::pair<int, double>> Pairs) {
-    std::vector<double> Values;
-    for (const auto& [Count, Value] : Pairs)
-        Values.insert(Values.end(), static_cast<std::size_t>(Count), Value);
-    return Values;
-}
 
 // The run length the chances favour and its chance.
 std::pair<std::size_t, double> Likeliest(const std::vector<double>& Chances) {

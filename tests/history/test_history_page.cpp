@@ -5,12 +5,13 @@
 #include "../views/RecordPage.h"
 #include "HistoryCsv.h"
 #include "HistoryPage.h"
+#include "Zagreb.h"
 
 using namespace History;
 
 namespace {
 
-const QTimeZone Zagreb("Europe/Zagreb");
+using TestZagreb::Zagreb;
 
 TStoredCheck At(int DayOfMonth, int Hour, double MB) {
     return {QDateTime(QDate(2026, 12, DayOfMonth), QTime(Hour, 0), Zagreb), MB * 1048576.0, 0};

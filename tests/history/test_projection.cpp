@@ -2,13 +2,15 @@
 
 #include <QTimeZone>
 
+#include "DaySeries.h"
 #include "Projection.h"
+#include "Zagreb.h"
 
 using namespace History;
 
 namespace {
 
-const QTimeZone Zagreb("Europe/Zagreb");
+using TestZagreb::Zagreb;
 constexpr double Day = 86400.0;
 
 TStoredCheck At(int Year, int Month, int DayOfMonth, int Hour, double MB) {
@@ -48,13 +50,6 @@ struct ProjectionCase {
 };
 
 // Days of MB each, in runs: {{10, 1000}, {7, 100}} is ten days of 1000 MB and seven of 100.
-std::vector<double> Runs(std::initializer_list<std::pair<int, double>> Pairs) {
-    std::vector<double> Days;
-    for (const auto& [Count, MB] : Pairs)
-        Days.insert(Days.end(), static_cast<std::size_t>(Count), MB);
-    return Days;
-}
-
 // Three months before December of the same MB every day.
 std::vector<TStoredCheck> ThreeMonthsOf(double MB) {
     std::vector<TStoredCheck> Checks;

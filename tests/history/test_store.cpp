@@ -15,18 +15,13 @@
 
 #include "HistoryStore.h"
 #include "Projection.h"
+#include "Zagreb.h"
 
 using namespace History;
 
 namespace {
 
 // ended_at is written in local time: the cases are written for a zone with summer time.
-const bool ZoneSet = [] {
-    qputenv("TZ", "Europe/Zagreb");
-    tzset();
-    return true;
-}();
-
 class HistoryStoreTest : public testing::Test {
 protected:
     QTemporaryDir Dir;

@@ -14,17 +14,12 @@
 
 #include "HistoryAccess.h"
 #include "Projection.h"
+#include "Zagreb.h"
 
 using namespace History;
 using namespace std::chrono_literals;
 
 namespace {
-
-const bool ZoneSet = [] {
-    qputenv("TZ", "Europe/Zagreb");
-    tzset();
-    return true;
-}();
 
 TCheckRecord Check(const QString& When, double MB, bool Success = true,
                    const QString& Account = QStringLiteral("ivan")) {

@@ -11,12 +11,11 @@
 
 #include "Locale.h"
 #include "StatusCompose.h"
+#include "Zagreb.h"
 
 namespace {
 
-const bool ZoneSet = [] {
-    qputenv("TZ", "Europe/Zagreb");
-    tzset();
+const bool LocaleSet = [] {
     SetKavriloLocale(QLocale(QLocale::Croatian, QLocale::Croatia));
     return true;
 }();

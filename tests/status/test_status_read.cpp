@@ -15,14 +15,9 @@
 
 #include "HistoryStore.h"
 #include "StatusCompose.h"
+#include "Zagreb.h"
 
 namespace {
-
-const bool ZoneSet = [] {
-    qputenv("TZ", "Europe/Zagreb");
-    tzset();
-    return true;
-}();
 
 QDateTime At(int Month, int Day, int Hour) {
     return QDateTime(QDate(2026, Month, Day), QTime(Hour, 0), QTimeZone("Europe/Zagreb"));

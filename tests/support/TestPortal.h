@@ -69,6 +69,7 @@ public:
     static std::string LoginFormPage();
     static std::string UserPage(const std::string& UserName = "ivan.horvat");
     static std::string DefaultListing(); // totals: down 6000.5, up 900.25, 3 lines, 3660 s
+    static constexpr double DefaultListingBytes = 6000.5 + 900.25; // its traffic, both ways
 
 private:
     struct TImpl;

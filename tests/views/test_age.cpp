@@ -6,11 +6,12 @@
 #include "FigureTexts.h"
 #include "Views.h"
 #include "ViewsTestUtil.h"
+#include "Zagreb.h"
 
 using namespace Views;
 
 namespace {
-const QLocale Hr(QStringLiteral("hr_HR"));
+using TestZagreb::Hr;
 const QDateTime At(QDate(2026, 12, 17), QTime(14, 5, 30));
 
 TThreadResult FailedCheck() {

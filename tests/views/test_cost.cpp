@@ -1,11 +1,12 @@
 #include "Canvas.h"
 #include "Views.h"
 #include "ViewsTestUtil.h"
+#include "Zagreb.h"
 
 using namespace Views;
 
 namespace {
-const QLocale Hr(QStringLiteral("hr_HR"));
+using TestZagreb::Hr;
 
 TIniBandwidth Speed() {
     TIniBandwidth B;

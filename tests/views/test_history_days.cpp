@@ -8,11 +8,12 @@
 
 #include "HistoryPage.h"
 #include "RecordPage.h"
+#include "Zagreb.h"
 
 namespace {
 
-const QTimeZone Zagreb("Europe/Zagreb");
-const QLocale Hr(QStringLiteral("hr_HR"));
+using TestZagreb::Hr;
+using TestZagreb::Zagreb;
 
 // Ten days of two checks each, 50 MB apart: 100 MB a day.
 std::vector<History::TStoredCheck> TenDays() {

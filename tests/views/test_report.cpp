@@ -7,11 +7,12 @@
 
 #include "Views.h"
 #include "ViewsTestUtil.h"
+#include "Zagreb.h"
 
 using namespace Views;
 
 namespace {
-const QLocale Hr(QStringLiteral("hr_HR"));
+using TestZagreb::Hr;
 const QLocale Us(QStringLiteral("en_US"));
 
 TThreadResult FullResult() {

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr double ListingTotal = 6000.5 + 900.25; // TTestPortal::DefaultListing
-
 QString LogPath(const QTemporaryDir& Dir) {
     return Dir.filePath(QStringLiteral("kavrilo_") + QDate::currentDate().toString("yyyyMM") +
                         QStringLiteral(".log"));
@@ -62,7 +60,8 @@ TEST_F(WindowTest, AutomaticCheckAtStartReachesEveryViewAndTheHistory) {
 
     EXPECT_TRUE(CurrentResult.ErrorText.isEmpty()) << CurrentResult.ErrorText.toStdString();
     EXPECT_EQ(CurrentResult.UserName, QStringLiteral("ivan.horvat"));
-    EXPECT_DOUBLE_EQ(CurrentResult.UploadBytes + CurrentResult.DownloadBytes, ListingTotal);
+    EXPECT_DOUBLE_EQ(CurrentResult.UploadBytes + CurrentResult.DownloadBytes,
+                     TTestPortal::DefaultListingBytes);
     EXPECT_TRUE(StatusMessage.isEmpty());
     EXPECT_DOUBLE_EQ(TrafficHistory[74].DownloadBytes, CurrentResult.DownloadBytes);
     EXPECT_DOUBLE_EQ(TrafficHistory[74].UploadBytes, CurrentResult.UploadBytes);
@@ -151,7 +150,7 @@ TEST_F(WindowTest, LogRecordsEachCheckInWindows1250UnderOneHeader) {
     EXPECT_TRUE(Form->Tray().Tip().startsWith(QStringLiteral("Greška: ")));
     EXPECT_EQ(TrafficHistory[74].UploadBytes + TrafficHistory[74].DownloadBytes, 0);
     EXPECT_DOUBLE_EQ(TrafficHistory[73].UploadBytes + TrafficHistory[73].DownloadBytes,
-                     ListingTotal);
+                     TTestPortal::DefaultListingBytes);
 
     const QByteArray Log = ReadAll(LogPath(Dir));
     const QList<QByteArray> Lines = Log.split('\n');

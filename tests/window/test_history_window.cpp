@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr double ListingTotal = 6000.5 + 900.25; // TTestPortal::DefaultListing
-
 class WindowHistoryTest : public WindowTest {
 protected:
     QString HistoryFile() const {
@@ -56,7 +54,7 @@ TEST_F(WindowHistoryTest, EveryCheckIsKeptAndTheChartComesBackAtTheNextStart) {
     const auto Months = History.Months(QStringLiteral("ivančica"));
     ASSERT_EQ(Months.size(), 1u);
     EXPECT_EQ(Months[0].Checks, 2); // the failed one too
-    EXPECT_DOUBLE_EQ(Months[0].TrafficBytes.value_or(0), ListingTotal);
+    EXPECT_DOUBLE_EQ(Months[0].TrafficBytes.value_or(0), TTestPortal::DefaultListingBytes);
 
     // Next start, no automatic check: resting in the tray it has not read the history yet;
     // opened, the chart shows the stored check at once.
@@ -67,7 +65,7 @@ TEST_F(WindowHistoryTest, EveryCheckIsKeptAndTheChartComesBackAtTheNextStart) {
     EXPECT_EQ(TrafficHistory[74].DownloadBytes, 0);
     Form->show();
     EXPECT_DOUBLE_EQ(TrafficHistory[74].UploadBytes + TrafficHistory[74].DownloadBytes,
-                     ListingTotal);
+                     TTestPortal::DefaultListingBytes);
     EXPECT_EQ(TrafficHistory[73].DownloadBytes, 0);
 }
 
@@ -122,7 +120,7 @@ TEST_F(WindowHistoryTest, RowsThatAreNoCheckAreLeftOutAndCounted) {
     for (const TTrafficSample& Sample : TrafficHistory)
         EXPECT_TRUE(std::isfinite(Sample.DownloadBytes));
     EXPECT_DOUBLE_EQ(TrafficHistory[74].UploadBytes + TrafficHistory[74].DownloadBytes,
-                     ListingTotal);
+                     TTestPortal::DefaultListingBytes);
 }
 
 } // namespace
@@ -268,7 +266,7 @@ TEST_F(WindowHistoryTest, AfterAFailedCheckTheLastKnownFiguresAndTheirAgeAreShow
     Form->show();
     const QString Report = Find<QTextEdit>(*Form, "RichStatus")->toPlainText();
     EXPECT_TRUE(Report.contains(CurrentResult.ErrorText)) << Report.toStdString();
-    const QString Figure = Views::MBText(ListingTotal / 1048576.0);
+    const QString Figure = Views::MBText(TTestPortal::DefaultListingBytes / 1048576.0);
     EXPECT_TRUE(Report.contains(QStringLiteral("\n\nZadnje poznato stanje: ") + Figure + ", "))
         << Report.toStdString();
     // The month's projection kept from that check follows its figure.

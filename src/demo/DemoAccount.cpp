@@ -126,8 +126,9 @@ QByteArray UserPage(const QDateTime& Now, const QString& Of) {
                        "<tr><td>IP adresa:</td><td>%2</td></tr>\r\n"
                        "<tr><td>Početak veze:</td><td>%3</td></tr>\r\n"
                        "</table></body></html>\r\n")
-            .arg(Of, LineOf(Of).Address, Text(Online, "dd.MM.yyyy hh:mm:ss"),
-                 Of.contains(QLatin1Char('@')) ? Of : Of + QStringLiteral("@example.com"));
+            .arg(Of.toHtmlEscaped(), LineOf(Of).Address, Text(Online, "dd.MM.yyyy hh:mm:ss"),
+                 (Of.contains(QLatin1Char('@')) ? Of : Of + QStringLiteral("@example.com"))
+                     .toHtmlEscaped());
     return ToCp1250(Page);
 }
 

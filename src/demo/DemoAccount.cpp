@@ -70,8 +70,9 @@ double MonthBytesAt(const QDateTime& Moment, QDate Today, const QString& Of) {
             Before += Weight;
     }
     Before += DayWeight(Day) * Moment.time().msecsSinceStartOfDay() / 86400000.0;
-    const double EndMB = Of == SecondAccount ? SecondShare * SecondLimitMB
-                                             : MonthEndShare(First, Today) * PackageLimitMB;
+    const double EndMB = Of == Account         ? MonthEndShare(First, Today) * PackageLimitMB
+                         : Of == SecondAccount ? SecondShare * SecondLimitMB
+                                               : double{OtherMonthEndMB};
     return EndMB * BytesPerMB * Before / Total;
 }
 
@@ -96,6 +97,8 @@ TLine LineOf(const QString& Of) {
     // The weekend house's router stays on line for days at a time, on an address of its own.
     if (Of == SecondAccount)
         return {QStringLiteral("198.51.100.23"), QTime(18, 12, 40), 3};
+    if (Of != Account)
+        return {QStringLiteral("203.0.113.77"), QTime(6, 31, 5), 2};
     return {QStringLiteral("192.0.2.45"), QTime(7, 58, 12), 1};
 }
 
@@ -114,15 +117,18 @@ QDateTime ConnectionStart(const QDateTime& Now, const QString& Of) {
 
 QByteArray UserPage(const QDateTime& Now, const QString& Of) {
     const QDateTime Online = ConnectionStart(Now, Of);
-    const QString Page = QStringLiteral("<html><body><table>\r\n"
-                                        "<tr><td>Korisničko ime:</td><td><b> %1 </b></td></tr>\r\n"
-                                        "<tr><td>Tip korisnika:</td><td>ADSL privatni</td></tr>\r\n"
-                                        "<tr><td>Primarna e-mail adresa:</td><td>%1@example.com :: "
-                                        "<a href=\"m.php\">promijeni</a></td></tr>\r\n"
-                                        "<tr><td>IP adresa:</td><td>%2</td></tr>\r\n"
-                                        "<tr><td>Početak veze:</td><td>%3</td></tr>\r\n"
-                                        "</table></body></html>\r\n")
-                             .arg(Of, LineOf(Of).Address, Text(Online, "dd.MM.yyyy hh:mm:ss"));
+    const QString Page =
+        QStringLiteral("<html><body><table>\r\n"
+                       "<tr><td>Korisničko ime:</td><td><b> %1 </b></td></tr>\r\n"
+                       "<tr><td>Tip korisnika:</td><td>ADSL privatni</td></tr>\r\n"
+                       "<tr><td>Primarna e-mail adresa:</td><td>%4 :: "
+                       "<a href=\"m.php\">promijeni</a></td></tr>\r\n"
+                       "<tr><td>IP adresa:</td><td>%2</td></tr>\r\n"
+                       "<tr><td>Početak veze:</td><td>%3</td></tr>\r\n"
+                       "</table></body></html>\r\n")
+            .arg(Of.toHtmlEscaped(), LineOf(Of).Address, Text(Online, "dd.MM.yyyy hh:mm:ss"),
+                 (Of.contains(QLatin1Char('@')) ? Of : Of + QStringLiteral("@example.com"))
+                     .toHtmlEscaped());
     return ToCp1250(Page);
 }
 

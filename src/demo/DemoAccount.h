@@ -27,6 +27,9 @@ inline const QString SecondAccount = QStringLiteral("demo.vikendica");
 inline const QString SecondPackage = QString::fromUtf8("Početni 1 GB");
 constexpr int SecondLimitMB = 1024;
 constexpr double SecondShare = 0.45;
+// Any other name signed in with the same password: an account added to the household in the
+// demonstration, on a line of its own whose month ends at this much, whatever its package.
+constexpr int OtherMonthEndMB = 9216;
 // Of the month's traffic, this much comes in.
 constexpr double DownloadShare = 0.88;
 
@@ -37,7 +40,8 @@ double MonthEndShare(QDate Month, QDate Today);
 
 // The month's traffic in bytes at Moment (local time), without what checks added; rises
 // through the month by a rhythm fixed for each day and reaches the month's end share.
-// Of = SecondAccount: the weekend house's, every month at SecondShare of its package.
+// Of = SecondAccount: the weekend house's, every month at SecondShare of its package; another
+// name: an added account's, every month at OtherMonthEndMB.
 double MonthBytesAt(const QDateTime& Moment, QDate Today, const QString& Of = Account);
 
 // What one check adds on top (bytes): someone is on the line while the demonstration runs.

@@ -175,7 +175,8 @@ struct TDemoPortal::TImpl {
 
     QByteArray NextListing(const QString& Account) {
         const QDateTime Now = QDateTime::currentDateTime();
-        if (Account == Demo::SecondAccount)
+        // Someone is on the first line only.
+        if (Account != Demo::Account)
             return Demo::Listing(Now, Demo::MonthBytesAt(Now, Now.date(), Account), Account);
         const QString Month = Now.toString(QStringLiteral("yyyy-MM"));
         if (Extra.Month != Month)
@@ -215,14 +216,13 @@ struct TDemoPortal::TImpl {
                            ? QByteArray::fromStdString(Req.get_file_value(Name).content)
                            : QByteArray();
             };
+            // Any name with the password: an account added in the demonstration is checked too.
             const QByteArray User = Field("username");
-            const bool Known =
-                User == ToCp1250(Demo::Account) || User == ToCp1250(Demo::SecondAccount);
-            if (!Known || Field("passwd") != ToCp1250(Demo::Password)) {
+            if (User.isEmpty() || Field("passwd") != ToCp1250(Demo::Password)) {
                 Serve(Res, Demo::WrongPasswordPage(), HtmlType);
                 return;
             }
-            SignedIn[Session] = QString::fromLatin1(User);
+            SignedIn[Session] = FromCp1250(User);
             Serve(Res, Demo::UserPage(QDateTime::currentDateTime(), SignedIn[Session]), HtmlType);
         });
         Server->Get("/adsl_ispis_spajanja.php",

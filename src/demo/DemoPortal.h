@@ -1,7 +1,8 @@
 #pragma once
 // The demonstration's portal: HTTPS on 127.0.0.1 (a port the system picks) with a certificate
 // authority made at start, serving the sign-in, the user page and the month's listing of the
-// demonstration's account as the provider's portal does. Its CA can vouch for 127.0.0.1 alone,
+// demonstration's accounts as the provider's portal does (and of any other name with their
+// password, as an account added in the demonstration). Its CA can vouch for 127.0.0.1 alone,
 // its key never leaves memory, and only the demonstration's checks are told to trust it.
 
 #include <QString>

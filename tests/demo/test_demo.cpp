@@ -23,6 +23,8 @@
 namespace {
 
 constexpr double MB = 1048576.0;
+// A name the demonstration does not store: an account its user adds.
+const QString Added = QStringLiteral("ivan.horvat@example.hr");
 
 // Days that matter: the second (the first day has no projection), the middle, near the end
 // of a long and of a short month, and a day in the week summer time ends.
@@ -51,9 +53,9 @@ TEST(DemoAccount, MonthRisesToItsEndShare) {
             ASSERT_GE(Bytes, Previous) << At.toString(Qt::ISODate).toStdString();
             Previous = Bytes;
         }
-        const double End = Demo::MonthBytesAt(
-            QDateTime(First.addDays(First.daysInMonth() - 1), QTime(23, 59, 59)), Now.date());
-        EXPECT_NEAR(End / MB, 1.3 * Demo::PackageLimitMB, 1.0);
+        const QDateTime Last(First.addDays(First.daysInMonth() - 1), QTime(23, 59, 59));
+        EXPECT_NEAR(Demo::MonthBytesAt(Last, Now.date()) / MB, 1.3 * Demo::PackageLimitMB, 1.0);
+        EXPECT_NEAR(Demo::MonthBytesAt(Last, Now.date(), Added) / MB, Demo::OtherMonthEndMB, 1.0);
     }
     // The last month went over the package, the one before did not.
     const QDate Today(2026, 12, 17);
@@ -61,24 +63,26 @@ TEST(DemoAccount, MonthRisesToItsEndShare) {
     EXPECT_LT(Demo::MonthEndShare(QDate(2026, 10, 1), Today), 1.0);
 }
 
+// Every line: a connection a day, one of three days, one of two days.
 TEST(DemoAccount, ListingAddsUpToTheMonth) {
-    for (const QDateTime& Now : Moments) {
-        SCOPED_TRACE(Now.toString(Qt::ISODate).toStdString());
-        const double Bytes = Demo::MonthBytesAt(Now, Now.date()) + Demo::BurstBytes(1);
-        const QByteArray Listing = Demo::Listing(Now, Bytes);
-        const TTextDumpLines Lines = ParseTextDump(Listing);
-        ASSERT_EQ(static_cast<int>(Lines.size()), Now.date().day());
-        double Down = 0;
-        double Up = 0;
-        for (const TTextDumpLine& Line : Lines) {
-            EXPECT_GE(Line.DownloadBytes, 0);
-            EXPECT_GE(Line.UploadBytes, 0);
-            Down += Line.DownloadBytes;
-            Up += Line.UploadBytes;
+    for (const QString& Of : {Demo::Account, Demo::SecondAccount, Added})
+        for (const QDateTime& Now : Moments) {
+            SCOPED_TRACE(Of.toStdString() + " " + Now.toString(Qt::ISODate).toStdString());
+            const double Bytes = Demo::MonthBytesAt(Now, Now.date(), Of) + Demo::BurstBytes(1);
+            const QByteArray Listing = Demo::Listing(Now, Bytes, Of);
+            const TTextDumpLines Lines = ParseTextDump(Listing);
+            ASSERT_EQ(static_cast<int>(Lines.size()), Demo::ConnectionsBy(Now.date(), Of));
+            double Down = 0;
+            double Up = 0;
+            for (const TTextDumpLine& Line : Lines) {
+                EXPECT_GE(Line.DownloadBytes, 0);
+                EXPECT_GE(Line.UploadBytes, 0);
+                Down += Line.DownloadBytes;
+                Up += Line.UploadBytes;
+            }
+            EXPECT_NEAR(Down + Up, Bytes, 1.0);
+            EXPECT_NEAR(Down / (Down + Up), Demo::DownloadShare, 0.01);
         }
-        EXPECT_NEAR(Down + Up, Bytes, 1.0);
-        EXPECT_NEAR(Down / (Down + Up), Demo::DownloadShare, 0.01);
-    }
 }
 
 TEST(DemoAccount, ProjectionPassesThePackageBeforeTheMonthEnds) {
@@ -231,6 +235,19 @@ TEST_F(DemoPortalTest, ConversationSucceedsAndTheMonthGrowsAtEveryCheck) {
             << House.ConnectionStart.toStdString();
         EXPECT_TRUE(First.ConnectionStart.endsWith(QStringLiteral(" 07:58:12")))
             << First.ConnectionStart.toStdString();
+        // An account added in the demonstration signs in with the same password and has a
+        // line of its own, with its name as its address.
+        const TThreadResult Flat = Check(Portal, Demo::Password, Added);
+        ASSERT_EQ(Flat.ErrorText, QString());
+        EXPECT_EQ(Flat.UserName, Added);
+        EXPECT_EQ(Flat.EMail, Added);
+        EXPECT_EQ(Flat.IPAddress, QStringLiteral("203.0.113.77"));
+        EXPECT_EQ(Flat.ConnectionCount, (Today.day() - 1) / 2 + 1);
+        EXPECT_TRUE(Flat.ConnectionStart.endsWith(QStringLiteral(" 06:31:05")))
+            << Flat.ConnectionStart.toStdString();
+        EXPECT_LT(Flat.DownloadBytes + Flat.UploadBytes, Demo::OtherMonthEndMB * MB);
+        EXPECT_EQ(Check(Portal, QStringLiteral("nije"), Added).ErrorText,
+                  QStringLiteral("Pogrešna lozinka."));
         EXPECT_EQ(Portal.ListingsServed(), 2);
     }
     // A new run of the profile, with a new CA, goes on from the month's traffic so far.

@@ -8,7 +8,8 @@ thread_local std::stop_token CurrentStop;
 
 } // namespace
 
-TStopScope::TStopScope(std::stop_token Token) : Outer(std::exchange(CurrentStop, std::move(Token))) {}
+TStopScope::TStopScope(std::stop_token Token)
+    : Outer(std::exchange(CurrentStop, std::move(Token))) {}
 
 TStopScope::~TStopScope() {
     CurrentStop = std::move(Outer);

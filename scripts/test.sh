@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test. BUILD_DIR and SANITIZE=1 select a second,
 # sanitized build next to the plain one; BENCH=1 builds the benchmarks too (CI does).
+# It is a test build: unity files and line tables only (cmake/KavriloBuildSpeed.cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${BENCH:-0}" = 1 ]; then scripts/deps.sh bench; else scripts/deps.sh; fi

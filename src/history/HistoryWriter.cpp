@@ -1,5 +1,7 @@
 #include "HistoryWriter.h"
 
+#include <sqlite3.h>
+
 #include <utility>
 
 namespace History {

@@ -42,6 +42,14 @@ protected:
     static ToolRun Tool(const QStringList& Arguments, const QByteArray& Input = "lozinka\n") {
         return Finish(*Start(Arguments, Input));
     }
+    // --store-account NAME with a package and line speed of the tests' tariff file.
+    int StoreWithTariff(const QString& Name, const QString& Package, const QString& Speed,
+                        const QByteArray& Input = "lozinka\n") {
+        return Tool({"--store-account", Name, "--package", Package, "--speed", Speed, "--tariffs",
+                     Tariffs},
+                    Input)
+            .Exit;
+    }
 
     static QStringList StoredNames() {
         QStringList Names{LoadParams().Username};
@@ -123,14 +131,8 @@ TEST_F(SharedFilesTest, StoringAPasswordKeepsTheAccountsOwnTariff) {
 // Marko was priced on the first account's tariff; when the first account goes, he keeps it
 // as his own, and the next account takes the first place with its own.
 TEST_F(SharedFilesTest, RemovingTheFirstAccountRepricesNobody) {
-    ASSERT_EQ(Tool({"--store-account", "ivan", "--package", "Mali 1 GB", "--speed", "ADSL 2048/384",
-                    "--tariffs", Tariffs})
-                  .Exit,
-              0);
-    ASSERT_EQ(Tool({"--store-account", "ana", "--package", "Veliki 5 GB", "--speed",
-                    "ADSL 4096/512", "--tariffs", Tariffs})
-                  .Exit,
-              0);
+    ASSERT_EQ(StoreWithTariff("ivan", "Mali 1 GB", "ADSL 2048/384"), 0);
+    ASSERT_EQ(StoreWithTariff("ana", "Veliki 5 GB", "ADSL 4096/512"), 0);
     ASSERT_EQ(Tool({"--store-account", "marko"}).Exit, 0);
     const ToolRun Removed = Tool({"--remove-account", "ivan"}, {});
     ASSERT_EQ(Removed.Exit, 0) << Removed.Err.toStdString();
@@ -216,19 +218,9 @@ TEST_F(SharedFilesTest, TheMostFurtherAccountsAreStoredOneMoreIsRefused) {
 // A further account stored again with another package and line speed has them in place of its
 // own, still once in the list; the first account's tariff stays.
 TEST_F(SharedFilesTest, StoringAFurtherAccountWithAnotherTariffReplacesItsTariff) {
-    ASSERT_EQ(Tool({"--store-account", "ivan", "--package", "Mali 1 GB", "--speed", "ADSL 2048/384",
-                    "--tariffs", Tariffs})
-                  .Exit,
-              0);
-    ASSERT_EQ(Tool({"--store-account", "ana", "--package", "Veliki 5 GB", "--speed",
-                    "ADSL 4096/512", "--tariffs", Tariffs})
-                  .Exit,
-              0);
-    ASSERT_EQ(Tool({"--store-account", "ana", "--package", "Mali 1 GB", "--speed", "ADSL 2048/384",
-                    "--tariffs", Tariffs},
-                   "nova\n")
-                  .Exit,
-              0);
+    ASSERT_EQ(StoreWithTariff("ivan", "Mali 1 GB", "ADSL 2048/384"), 0);
+    ASSERT_EQ(StoreWithTariff("ana", "Veliki 5 GB", "ADSL 4096/512"), 0);
+    ASSERT_EQ(StoreWithTariff("ana", "Mali 1 GB", "ADSL 2048/384", "nova\n"), 0);
     EXPECT_EQ(LoadFurtherAccounts(),
               (std::vector<TAccountEntry>{{"ana", "nova", "ADSL 2048/384", "Mali 1 GB"}}));
     ASSERT_EQ(
